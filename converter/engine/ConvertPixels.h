@@ -1,0 +1,20 @@
+// The conversion of the captured picture into GBA data, palette and preview colours.
+#pragma once
+
+#include "ConversionWorkspace.h"
+#include "RandomSource.h"
+
+namespace lumaq {
+
+enum class ConvertResult {
+    Success,
+    Mode4Overflow, ///< more than 256 distinct GBA colours met in Mode 4; outputs are partial
+};
+
+/// Rebuilds every output of `ws` from `SourcePixels`, `Brightness`, `Contrast` and `Saturation`.
+/// `mode` and `ditherLevel` are the radio groups' item indexes, read by the caller when it runs.
+/// `random` is asked once per pixel in scan order with the dither amplitude as bound, and never
+/// when the amplitude is 0 (Mode 4 or no dithering). Allocates nothing.
+ConvertResult ConvertPixels(ConversionWorkspace& ws, int mode, int ditherLevel, RandomSource& random);
+
+} // namespace lumaq

@@ -1,0 +1,43 @@
+// The three export forms of a conversion: raw binary, assembler source and C source.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace lumaq {
+
+/// What a binary export answers; text exports raise instead.
+enum class BinaryWriteOutcome {
+    CannotCreate, ///< the target could not be created; nothing written
+    Complete,     ///< every write was complete
+    ShortWrite,   ///< a write fell short; the file holds what was written
+};
+
+/// Inputs every writer takes. `bitmap` is the first `BitmapDataSize` bytes of `BitmapData`.
+struct ExportData {
+    int mode;                                   ///< mode item index: 0 Mode 3, 1 Mode 4, 2 Mode 5
+    std::span<const std::uint8_t> bitmap;       ///< a multiple of 16 bytes
+    std::span<const std::uint8_t, 512> palette; ///< written in Mode 4 only
+};
+
+/// Names of the text forms, taken unchanged from the source image path.
+struct ImageNames {
+    std::string fileName; ///< without folder, extension kept: "title.bmp"
+    std::string baseName; ///< without extension and folder: "title"; names labels and arrays
+};
+
+/// Writes the palette (Mode 4 only) then the bitmap; a short palette write skips the bitmap.
+BinaryWriteOutcome WriteBinaryExport(const std::string& targetPath, const ExportData& data);
+
+/// The whole assembler text, every line ended by CR LF.
+std::string AssemblerExportText(const ExportData& data, const ImageNames& names);
+/// The whole C text, every line ended by CR LF.
+std::string CExportText(const ExportData& data, const ImageNames& names);
+
+/// Saves the text form with one write. Throws `EFCreateError` ("Cannot create file <targetPath>")
+/// or `EWriteError` ("Stream write error"); the file is closed on every path, never removed.
+void WriteAssemblerExport(const std::string& targetPath, const ExportData& data, const ImageNames& names);
+void WriteCExport(const std::string& targetPath, const ExportData& data, const ImageNames& names);
+
+} // namespace lumaq
