@@ -15,6 +15,7 @@ enum class ConvertResult {
 /// `mode` and `ditherLevel` are the radio groups' item indexes, read by the caller when it runs.
 /// `random` is asked once per pixel in scan order with the dither amplitude as bound, and never
 /// when the amplitude is 0 (Mode 4 or no dithering). Allocates nothing.
-ConvertResult ConvertPixels(ConversionWorkspace& ws, int mode, int ditherLevel, RandomSource& random);
+ConvertResult ConvertPixels(ConversionWorkspace& ws, int mode, int ditherLevel,
+                            RandomSource& random);
 
 } // namespace lumaq

@@ -31,7 +31,8 @@ public:
     using Exception::Exception;
 };
 
-/// An operation the object cannot do in its state, e.g. reading pixels of a picture that is no bitmap.
+/// An operation the object cannot do in its state, e.g. reading pixels of a picture that is no
+/// bitmap.
 class EInvalidOperation : public Exception {
 public:
     using Exception::Exception;

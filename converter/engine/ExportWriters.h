@@ -7,6 +7,8 @@
 
 namespace lumaq {
 
+class FileSink;
+
 /// What a binary export answers; text exports raise instead.
 enum class BinaryWriteOutcome {
     CannotCreate, ///< the target could not be created; nothing written
@@ -29,15 +31,23 @@ struct ImageNames {
 
 /// Writes the palette (Mode 4 only) then the bitmap; a short palette write skips the bitmap.
 BinaryWriteOutcome WriteBinaryExport(const std::string& targetPath, const ExportData& data);
+/// The same through `sink`, which it closes on every path once created.
+BinaryWriteOutcome WriteBinaryExport(FileSink& sink, const std::string& targetPath,
+                                     const ExportData& data);
 
 /// The whole assembler text, every line ended by CR LF.
 std::string AssemblerExportText(const ExportData& data, const ImageNames& names);
 /// The whole C text, every line ended by CR LF.
 std::string CExportText(const ExportData& data, const ImageNames& names);
 
+/// Creates `targetPath` through `sink`, writes `text` with one write and closes it on every path.
+/// Throws `EFCreateError` or `EWriteError` as the two writers below.
+void SaveExportText(FileSink& sink, const std::string& targetPath, const std::string& text);
+
 /// Saves the text form with one write. Throws `EFCreateError` ("Cannot create file <targetPath>")
 /// or `EWriteError` ("Stream write error"); the file is closed on every path, never removed.
-void WriteAssemblerExport(const std::string& targetPath, const ExportData& data, const ImageNames& names);
+void WriteAssemblerExport(const std::string& targetPath, const ExportData& data,
+                          const ImageNames& names);
 void WriteCExport(const std::string& targetPath, const ExportData& data, const ImageNames& names);
 
 } // namespace lumaq

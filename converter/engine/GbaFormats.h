@@ -35,13 +35,16 @@ inline constexpr ModeGeometry Mode3Geometry{240, 160, 76800};
 inline constexpr ModeGeometry Mode4Geometry{240, 160, 38400};
 inline constexpr ModeGeometry Mode5Geometry{160, 128, 40960};
 
-/// Geometry of a mode item index; unknown indexes fall back to Mode 3 the way the converter reads them.
+/// Geometry of a mode item index; unknown indexes fall back to Mode 3 the way the converter reads
+/// them.
 constexpr ModeGeometry GeometryOf(int mode) {
     return mode == Mode5Index ? Mode5Geometry : mode == Mode4Index ? Mode4Geometry : Mode3Geometry;
 }
 
 /// Cell of pixel (x, y) in a column-by-column grid.
-constexpr int CellIndex(int x, int y) { return x * GridHeight + y; }
+constexpr int CellIndex(int x, int y) {
+    return x * GridHeight + y;
+}
 
 /// BGR555 from 8-bit channels [0..255]: the top five bits of each.
 constexpr std::uint16_t GbaColor(int red, int green, int blue) {

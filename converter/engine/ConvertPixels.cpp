@@ -1,0 +1,184 @@
+// The conversion of the captured picture into GBA data, palette and preview colours.
+#include "ConvertPixels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace lumaq {
+namespace {
+
+// Contrast and brightness act on each channel alone, so one 256-entry table per run replaces
+// their multiply and two truncating divisions per channel. Values may leave 0..255 here: the
+// saturation step needs them unclamped.
+using ToneTable = std::array<std::int32_t, 256>;
+
+ToneTable MakeToneTable(std::int32_t contrast, std::int32_t brightness) {
+    ToneTable table{};
+    const std::int32_t k = 32 * contrast + 256;
+    for (std::int32_t c = 0; c < 256; ++c) {
+        std::int32_t v = c;
+        if (contrast != 0) {
+            v = (v - 16 * contrast + (v * k) / 256) / 2;
+        }
+        v += 8 * brightness;
+        table[static_cast<std::size_t>(c)] = v;
+    }
+    return table;
+}
+
+constexpr std::int32_t Clamp8(std::int32_t v) {
+    return std::clamp<std::int32_t>(v, 0, 255);
+}
+
+struct NoNoise {
+    static constexpr bool Active = false;
+    std::int32_t operator()() { return 0; }
+};
+
+// Holding the concrete generator type lets the draw inline; the virtual source serves scripted
+// ones.
+template <class Source> struct DrawnNoise {
+    static constexpr bool Active = true;
+    Source& source;
+    std::int32_t amplitude;
+    std::int32_t operator()() { return source.Next(amplitude) + 1 - amplitude / 2; }
+};
+
+// The settings that are not template parameters, copied into locals so that the byte stores into
+// the workspace (which may alias anything) do not force reloads inside the pixel loop.
+struct Scan {
+    const std::uint32_t* source;
+    std::uint32_t* preview;
+    std::uint8_t* bitmap;
+    std::uint8_t* palette;
+    std::uint16_t* histogram;
+    std::uint8_t* paletteMap;
+    const std::int32_t* tone;
+    std::int32_t saturation;
+    std::int32_t width;
+    std::int32_t height;
+};
+
+template <bool Mode4, bool Tone, bool Saturate, class Noise>
+ConvertResult Run(ConversionWorkspace& ws, const Scan& s, Noise noise) {
+    std::int32_t colorCount = 0;
+    std::int32_t dataSize = 0;
+    for (std::int32_t y = 0; y < s.height; ++y) {
+        for (std::int32_t x = 0; x < s.width; ++x) {
+            const std::int32_t cell = CellIndex(x, y);
+            const std::uint32_t value = s.source[cell];
+            std::int32_t r = static_cast<std::int32_t>(value & 0xFF);
+            std::int32_t g = static_cast<std::int32_t>((value >> 8) & 0xFF);
+            std::int32_t b = static_cast<std::int32_t>((value >> 16) & 0xFF);
+            if constexpr (Tone) {
+                r = s.tone[r];
+                g = s.tone[g];
+                b = s.tone[b];
+            }
+            if constexpr (Saturate) {
+                const std::int32_t m = (r + g + b) / 3;
+                r += ((r - m) * s.saturation) / 16;
+                g += ((g - m) * s.saturation) / 16;
+                b += ((b - m) * s.saturation) / 16;
+            }
+            if constexpr (Tone || Saturate) {
+                r = Clamp8(r);
+                g = Clamp8(g);
+                b = Clamp8(b);
+            }
+            if constexpr (Noise::Active) {
+                const std::int32_t n = noise();
+                r = Clamp8(r + n);
+                g = Clamp8(g + n);
+                b = Clamp8(b + n);
+            }
+            const auto gba = static_cast<std::uint16_t>((b >> 3) << 10 | (g >> 3) << 5 | (r >> 3));
+            if (s.histogram[gba]++ == 0) {
+                if (Mode4 && colorCount < PaletteEntries) {
+                    s.palette[2 * colorCount] = static_cast<std::uint8_t>(gba & 0xFF);
+                    s.palette[2 * colorCount + 1] = static_cast<std::uint8_t>(gba >> 8);
+                    s.paletteMap[gba] = static_cast<std::uint8_t>(colorCount);
+                }
+                ++colorCount;
+            }
+            if constexpr (Mode4) {
+                // Past a full palette this is a stale entry; such a pixel lies in the row whose end
+                // reports the overflow, so no successful run keeps one.
+                s.bitmap[dataSize++] = s.paletteMap[gba];
+            } else {
+                s.bitmap[dataSize] = static_cast<std::uint8_t>(gba & 0xFF);
+                s.bitmap[dataSize + 1] = static_cast<std::uint8_t>(gba >> 8);
+                dataSize += 2;
+            }
+            s.preview[cell] = PreviewColor(gba);
+        }
+        if (Mode4 && colorCount > PaletteEntries) {
+            ws.ColorCount = colorCount;
+            ws.BitmapDataSize = dataSize;
+            return ConvertResult::Mode4Overflow;
+        }
+    }
+    ws.ColorCount = colorCount;
+    ws.BitmapDataSize = dataSize;
+    return ConvertResult::Success;
+}
+
+template <bool Mode4, class Noise>
+ConvertResult RunAdjusted(ConversionWorkspace& ws, const Scan& s, Noise noise) {
+    const bool tone = ws.Contrast != 0 || ws.Brightness != 0;
+    const bool saturate = ws.Saturation != 0;
+    if (tone) {
+        return saturate ? Run<Mode4, true, true>(ws, s, noise)
+                        : Run<Mode4, true, false>(ws, s, noise);
+    }
+    return saturate ? Run<Mode4, false, true>(ws, s, noise)
+                    : Run<Mode4, false, false>(ws, s, noise);
+}
+
+} // namespace
+
+ConvertResult ConvertPixels(ConversionWorkspace& ws, int mode, int ditherLevel,
+                            RandomSource& random) {
+    ws.BitmapDataSize = 0;
+    ws.ColorCount = 0;
+    const bool mode4 = mode == Mode4Index;
+    // A negative level (no item selected) dithers nothing rather than asking for a negative bound.
+    const std::int32_t amplitude = mode4 || ditherLevel <= 0 ? 0 : ditherLevel * 8;
+    const ModeGeometry geometry = GeometryOf(mode);
+    ws.GBAWidth = geometry.width;
+    ws.GBAHeight = geometry.height;
+    ws.ColorHistogram.fill(0);
+    ws.BitmapData.fill(0);
+    ws.PaletteData.fill(0);
+
+    const ToneTable tone = MakeToneTable(ws.Contrast, ws.Brightness);
+    const Scan scan{ws.SourcePixels.data(),
+                    ws.PreviewPixels.data(),
+                    ws.BitmapData.data(),
+                    ws.PaletteData.data(),
+                    ws.ColorHistogram.data(),
+                    ws.PaletteMap.data(),
+                    tone.data(),
+                    ws.Saturation,
+                    geometry.width,
+                    geometry.height};
+
+    if (mode4) {
+        return RunAdjusted<true>(ws, scan, NoNoise{});
+    }
+    if (amplitude == 0) {
+        return RunAdjusted<false>(ws, scan, NoNoise{});
+    }
+    if (auto* own = dynamic_cast<LinearCongruentialRandom*>(&random)) {
+        // A local copy keeps the generator state in a register across the byte stores.
+        LinearCongruentialRandom local = *own;
+        const ConvertResult result =
+            RunAdjusted<false>(ws, scan, DrawnNoise<LinearCongruentialRandom>{local, amplitude});
+        *own = local;
+        return result;
+    }
+    return RunAdjusted<false>(ws, scan, DrawnNoise<RandomSource>{random, amplitude});
+}
+
+} // namespace lumaq
