@@ -1,0 +1,22 @@
+// Showing an exception that leaves an event handler, so that it never crosses Qt's dispatch.
+#include "ErrorReport.h"
+
+#include "Dialogs.h"
+
+namespace lumaq {
+
+QString ErrorReportText(const QString& message) {
+    if (!message.isEmpty() && message.back() > u'.') {
+        return message + u'.';
+    }
+    return message;
+}
+
+void ReportException(Dialogs& dialogs, const Exception& error) {
+    if (dynamic_cast<const EAbort*>(&error)) {
+        return;
+    }
+    dialogs.ShowError(ErrorReportText(QString::fromStdString(error.Message())));
+}
+
+} // namespace lumaq

@@ -1,0 +1,30 @@
+// The control that shows the loaded picture unscaled at its top-left corner.
+#pragma once
+
+#include "PictureLoader.h"
+
+#include <QWidget>
+
+namespace lumaq {
+
+class ImageBox : public QWidget {
+public:
+    explicit ImageBox(QWidget* parent = nullptr);
+
+    /// Loads by the file name's extension; on failure throws and keeps the former picture.
+    void LoadFromFile(const QString& path);
+    const LoadedPicture& Picture() const { return m_picture; }
+
+    /// While on, every newly loaded picture larger than 0 x 0 sizes the control to itself.
+    void SetAutoSize(bool autoSize) { m_autoSize = autoSize; }
+    bool AutoSize() const { return m_autoSize; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    LoadedPicture m_picture;
+    bool m_autoSize = false;
+};
+
+} // namespace lumaq

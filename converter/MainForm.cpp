@@ -1,0 +1,360 @@
+// The converter's only window: its controls, its handlers and the conversion workspace it owns.
+#include "MainForm.h"
+
+#include "ConversionWorkspace.h"
+#include "ConvertPixels.h"
+#include "ErrorReport.h"
+#include "ExportWriters.h"
+#include "ImageBox.h"
+#include "PaintBox.h"
+#include "PathNames.h"
+#include "RadioGroup.h"
+#include "StrToIntDef.h"
+#include "UpDown.h"
+
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <array>
+
+namespace lumaq {
+
+namespace {
+
+constexpr int AdjustmentMin = -16;
+constexpr int AdjustmentMax = 16;
+// The 240 x 160 area of each group box in which a picture is centred.
+constexpr QPoint PreviewAreaOrigin{8, 16};
+
+struct ExportType {
+    const char* extension;
+    bool binary;
+    void (*writeText)(const std::string&, const ExportData&, const ImageNames&);
+};
+
+constexpr std::array<ExportType, 3> ExportTypes{{
+    {".bin", true, nullptr},
+    {".asm", false, &WriteAssemblerExport},
+    {".c", false, &WriteCExport},
+}};
+
+QLineEdit* AdjustmentEdit(QWidget* parent, const QRect& geometry) {
+    auto* edit = new QLineEdit(QStringLiteral("0"), parent);
+    edit->setGeometry(geometry);
+    edit->setMaxLength(3);
+    return edit;
+}
+
+QLabel* AdjustmentLabel(const QString& caption, QLineEdit* buddy, QWidget* parent, int top) {
+    auto* label = new QLabel(caption, parent);
+    label->setGeometry(144, top, 65, 21);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QRgb ToQRgb(std::uint32_t sourceColor) {
+    return qRgb(sourceColor & 0xFF, (sourceColor >> 8) & 0xFF, (sourceColor >> 16) & 0xFF);
+}
+
+std::string Local(const QString& path) {
+    return path.toStdString();
+}
+
+} // namespace
+
+TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_dialogs(dialogs), m_workspace(std::make_unique<ConversionWorkspace>()) {
+    setWindowTitle(
+        QStringLiteral("Lumaq - Game Boy Advance Bitmap Mode Graphics Converter - V1.3"));
+    setFixedSize(538, 288);
+    // "MS Sans Serif" at 8 points does not exist here; DejaVu Sans at 11 pixels fits the boxes.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Original Image "), this);
+    GroupBox1->setGeometry(8, 8, 257, 185);
+    GroupBox2 = new QGroupBox(QStringLiteral("GBA Converted Image "), this);
+    GroupBox2->setGeometry(272, 8, 257, 185);
+    OpenDialog.Title = QStringLiteral("Open Image");
+    OpenDialog.Filter = QStringLiteral("Bitmap (*.bmp)|*.bmp");
+    OpenButton = new QPushButton(QStringLiteral("&Open..."), this);
+    OpenButton->setGeometry(8, 206, 121, 35);
+    ExportButton = new QPushButton(QStringLiteral("E&xport..."), this);
+    ExportButton->setGeometry(8, 246, 121, 35);
+    ExportButton->setEnabled(false);
+    GBAModeGroup = new RadioGroup(
+        QStringLiteral("GBA Graphics Mode "),
+        {QStringLiteral("Mode &3"), QStringLiteral("Mode &4"), QStringLiteral("Mode &5")}, this);
+    GBAModeGroup->setGeometry(272, 200, 153, 81);
+    GBAModeGroup->SetItemIndex(Mode3Index);
+    DitherGroup = new RadioGroup(
+        QStringLiteral("Dithering "),
+        {QStringLiteral("&None"), QStringLiteral("S&mooth"), QStringLiteral("&Rough")}, this);
+    DitherGroup->setGeometry(432, 200, 97, 81);
+    DitherGroup->SetItemIndex(DitherSmooth);
+    ExportDialog.Title = QStringLiteral("Export Image");
+    ExportDialog.Filter =
+        QStringLiteral("Binary (*.bin)|*.bin|Assembler Source (*.asm)|*.asm|C Source (*.c)|*.c");
+    GBAPaintBox = new PaintBox(GroupBox2);
+    GBAPaintBox->setGeometry(8, 16, 240, 160);
+    OrigImage = new ImageBox(GroupBox1);
+    OrigImage->setGeometry(8, 16, 240, 160);
+    BrightnessEdit = AdjustmentEdit(this, {217, 210, 25, 21});
+    UpDown1 = new UpDown(BrightnessEdit, AdjustmentMin, AdjustmentMax, this);
+    UpDown1->setGeometry(242, 210, 15, 21);
+    Label1 = AdjustmentLabel(QStringLiteral("&Brightness:"), BrightnessEdit, this, 210);
+    ContrastEdit = AdjustmentEdit(this, {217, 234, 25, 21});
+    UpDown2 = new UpDown(ContrastEdit, AdjustmentMin, AdjustmentMax, this);
+    UpDown2->setGeometry(242, 234, 15, 21);
+    Label2 = AdjustmentLabel(QStringLiteral("&Contrast:"), ContrastEdit, this, 234);
+    SaturationEdit = AdjustmentEdit(this, {217, 258, 25, 21});
+    UpDown3 = new UpDown(SaturationEdit, AdjustmentMin, AdjustmentMax, this);
+    UpDown3->setGeometry(242, 258, 15, 21);
+    Label3 = AdjustmentLabel(QStringLiteral("&Saturation:"), SaturationEdit, this, 258);
+
+    setTabOrder(OpenButton, ExportButton);
+    setTabOrder(ExportButton, BrightnessEdit);
+    setTabOrder(BrightnessEdit, ContrastEdit);
+    setTabOrder(ContrastEdit, SaturationEdit);
+    setTabOrder(SaturationEdit, GBAModeGroup);
+    setTabOrder(GBAModeGroup, DitherGroup);
+    OpenButton->setFocus();
+
+    connect(OpenButton, &QPushButton::clicked, this,
+            [this] { Handle([this] { OpenButtonClick(); }); });
+    connect(GBAModeGroup, &RadioGroup::Click, this,
+            [this] { Handle([this] { GBAModeGroupClick(); }); });
+    connect(DitherGroup, &RadioGroup::Click, this,
+            [this] { Handle([this] { DitherGroupClick(); }); });
+    connect(ExportButton, &QPushButton::clicked, this,
+            [this] { Handle([this] { ExportButtonClick(); }); });
+    connect(GBAPaintBox, &PaintBox::Paint, this,
+            [this] { Handle([this] { GBAPaintBoxPaint(); }); });
+    for (QLineEdit* edit : {BrightnessEdit, ContrastEdit, SaturationEdit}) {
+        connect(edit, &QLineEdit::textChanged, this,
+                [this] { Handle([this] { BrightnessEditChange(); }); });
+    }
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+template <typename Handler> void TMainForm::Handle(Handler handler) {
+    RunReported(m_dialogs, handler);
+}
+
+bool TMainForm::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate) {
+        Handle([this] { FormActivate(); });
+    }
+    return handled;
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_centred) {
+        return;
+    }
+    m_centred = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TMainForm::PlaceInPreviewArea(QWidget* control, const ModeGeometry& geometry) {
+    control->setGeometry((GridWidth - geometry.width) / 2 + PreviewAreaOrigin.x(),
+                         (GridHeight - geometry.height) / 2 + PreviewAreaOrigin.y(), geometry.width,
+                         geometry.height);
+}
+
+void TMainForm::OpenButtonClick() {
+    ConversionWorkspace& ws = *m_workspace;
+    ws.ImageLoaded = false;
+    OrigImage->hide();
+    GBAPaintBox->hide();
+    ExportButton->setEnabled(false);
+    if (!m_dialogs.ExecuteOpen(this, OpenDialog)) {
+        return;
+    }
+    OrigImage->SetAutoSize(true);
+    OrigImage->LoadFromFile(OpenDialog.FileName);
+    const LoadedPicture& picture = OrigImage->Picture();
+    const QSize size(picture.width, picture.height);
+    if (size != QSize(Mode3Geometry.width, Mode3Geometry.height) &&
+        size != QSize(Mode5Geometry.width, Mode5Geometry.height)) {
+        m_dialogs.ShowMessage(QStringLiteral("Bitmap must be either 240x160 or 160x128 in size!"));
+        return;
+    }
+    OrigImage->SetAutoSize(false);
+    OrigImage->show();
+    GBAPaintBox->show();
+    ws.ImageLoaded = true;
+    CapturePixels(picture, ws.SourcePixels);
+    if (picture.width == Mode5Geometry.width) {
+        PlaceInPreviewArea(OrigImage, Mode5Geometry);
+        if (GBAModeGroup->ItemIndex() != Mode5Index) {
+            GBAModeGroup->SetItemIndex(Mode5Index);
+            return;
+        }
+    } else {
+        PlaceInPreviewArea(OrigImage, Mode3Geometry);
+        if (GBAModeGroup->ItemIndex() == Mode5Index) {
+            GBAModeGroup->SetItemIndex(Mode3Index);
+            return;
+        }
+    }
+    GBAPaintBox->repaint();
+}
+
+void TMainForm::GBAModeGroupClick() {
+    const int mode = GBAModeGroup->ItemIndex();
+    DitherGroup->setEnabled(mode != Mode4Index);
+    const ModeGeometry geometry = GeometryOf(mode);
+    PlaceInPreviewArea(OrigImage, geometry);
+    m_workspace->GBAWidth = geometry.width;
+    m_workspace->GBAHeight = geometry.height;
+    PlaceInPreviewArea(GBAPaintBox, geometry);
+    GBAPaintBox->repaint();
+}
+
+void TMainForm::FormCreate() {
+    m_random.Seed(ClockSeed());
+    ConversionWorkspace& ws = *m_workspace;
+    ws.ImageLoaded = false;
+    ws.AboutPending = true;
+    ws.Brightness = ws.Contrast = ws.Saturation = 0;
+    ws.LastBrightness = ws.LastContrast = ws.LastSaturation = 0;
+    GBAPaintBox->repaint();
+}
+
+void TMainForm::DitherGroupClick() {
+    GBAPaintBox->repaint();
+}
+
+void TMainForm::ExportButtonClick() {
+    if (!m_dialogs.ExecuteSave(this, ExportDialog)) {
+        return;
+    }
+    const int typeIndex = std::clamp(ExportDialog.FilterIndex, 1, int(ExportTypes.size())) - 1;
+    const ExportType& type = ExportTypes[typeIndex];
+    const std::string target = ChangeFileExt(Local(ExportDialog.FileName), type.extension);
+    bool written = true;
+    const ConversionWorkspace& ws = *m_workspace;
+    const ExportData data{GBAModeGroup->ItemIndex(),
+                          std::span(ws.BitmapData.data(), std::size_t(ws.BitmapDataSize)),
+                          ws.PaletteData};
+    if (type.binary) {
+        switch (WriteBinaryExport(target, data)) {
+        case BinaryWriteOutcome::CannotCreate:
+            m_dialogs.ShowMessage(QStringLiteral("Couldn't create file!"));
+            return;
+        case BinaryWriteOutcome::ShortWrite:
+            written = false;
+            break;
+        case BinaryWriteOutcome::Complete:
+            break;
+        }
+    } else {
+        const std::string source = Local(OpenDialog.FileName);
+        type.writeText(target, data, ImageNames{ExtractFileName(source), ImageBaseName(source)});
+    }
+    m_dialogs.ShowMessage(written ? QStringLiteral("Successfully exported the image!")
+                                  : QStringLiteral("Couldn't write to file!"));
+}
+
+void TMainForm::GBAPaintBoxPaint() {
+    ConvertImage();
+}
+
+void TMainForm::BrightnessEditChange() {
+    ConversionWorkspace& ws = *m_workspace;
+    ws.Brightness = StrToIntDef(BrightnessEdit->text(), 0);
+    ws.Contrast = StrToIntDef(ContrastEdit->text(), 0);
+    ws.Saturation = StrToIntDef(SaturationEdit->text(), 0);
+    for (std::int32_t* value : {&ws.Brightness, &ws.Contrast, &ws.Saturation}) {
+        *value = std::clamp(*value, AdjustmentMin, AdjustmentMax);
+    }
+    // Each write that changes a text runs this handler again, nested, before it returns.
+    BrightnessEdit->setText(QString::number(ws.Brightness));
+    ContrastEdit->setText(QString::number(ws.Contrast));
+    SaturationEdit->setText(QString::number(ws.Saturation));
+    BrightnessEdit->repaint();
+    ContrastEdit->repaint();
+    SaturationEdit->repaint();
+    if (ws.Brightness != ws.LastBrightness || ws.Contrast != ws.LastContrast ||
+        ws.Saturation != ws.LastSaturation) {
+        GBAPaintBox->repaint();
+        ws.LastBrightness = ws.Brightness;
+        ws.LastContrast = ws.Contrast;
+        ws.LastSaturation = ws.Saturation;
+    }
+}
+
+void TMainForm::FormActivate() {
+    if (!m_workspace->AboutPending) {
+        return;
+    }
+    m_dialogs.ShowMessage(QStringLiteral("Lumaq Version 1.3 - Game Boy Advance bitmap converter, "
+                                         "by the makers of the GBA bitmap kit"));
+    m_workspace->AboutPending = false;
+}
+
+void TMainForm::ConvertImage() {
+    ConversionWorkspace& ws = *m_workspace;
+    if (!ws.ImageLoaded || ws.AboutPending) {
+        return;
+    }
+    GBAPaintBox->FillRect(QRect(0, 0, ws.GBAWidth, ws.GBAHeight),
+                          palette().color(QPalette::Window));
+    // The original picture needs no forced redraw here: Qt flushes every pending region of the
+    // window together with this paint, so it is on screen no later than the preview.
+    const int mode = GBAModeGroup->ItemIndex();
+    PlaceInPreviewArea(GBAPaintBox, GeometryOf(mode));
+    ++m_conversionRuns;
+    if (ConvertPixels(ws, mode, DitherGroup->ItemIndex(), m_random) ==
+        ConvertResult::Mode4Overflow) {
+        ExportButton->setEnabled(false);
+        // A modal box must not open while this paint is under way: the message and the switch to
+        // Mode 3 come right after it returns, and this failed run draws no preview.
+        if (!m_overflowReportQueued) {
+            m_overflowReportQueued = true;
+            QMetaObject::invokeMethod(this, &TMainForm::ReportMode4Overflow, Qt::QueuedConnection);
+        }
+        return;
+    }
+    QImage preview(ws.GBAWidth, ws.GBAHeight, QImage::Format_RGB32);
+    for (int y = 0; y < ws.GBAHeight; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(preview.scanLine(y));
+        for (int x = 0; x < ws.GBAWidth; ++x) {
+            line[x] = ToQRgb(ws.PreviewPixels[CellIndex(x, y)]);
+        }
+    }
+    GBAPaintBox->DrawImage(QPoint(0, 0), preview);
+    ExportButton->setEnabled(true);
+    ExportDialog.FileName = QString::fromStdString(ChangeFileExt(Local(OpenDialog.FileName), ""));
+}
+
+void TMainForm::ReportMode4Overflow() {
+    m_overflowReportQueued = false;
+    Handle([this] {
+        m_dialogs.ShowMessage(
+            QStringLiteral("Couldn't convert to Mode 4 - More than 256 unique colors!"));
+        GBAModeGroup->SetItemIndex(Mode3Index);
+    });
+}
+
+} // namespace lumaq

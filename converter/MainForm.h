@@ -1,0 +1,85 @@
+// The converter's only window: its controls, its handlers and the conversion workspace it owns.
+#pragma once
+
+#include "Dialogs.h"
+#include "GbaFormats.h"
+#include "RandomSource.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace lumaq {
+
+struct ConversionWorkspace;
+class ImageBox;
+class PaintBox;
+class RadioGroup;
+class UpDown;
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+
+public:
+    /// Builds the controls, then runs `FormCreate`. `dialogs` must outlive the window.
+    explicit TMainForm(Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    QGroupBox* GroupBox1;
+    QGroupBox* GroupBox2;
+    FileDialogState OpenDialog;
+    QPushButton* OpenButton;
+    QPushButton* ExportButton;
+    RadioGroup* GBAModeGroup;
+    RadioGroup* DitherGroup;
+    FileDialogState ExportDialog;
+    PaintBox* GBAPaintBox;
+    ImageBox* OrigImage;
+    QLineEdit* BrightnessEdit;
+    UpDown* UpDown1;
+    QLabel* Label1;
+    QLineEdit* ContrastEdit;
+    UpDown* UpDown2;
+    QLabel* Label2;
+    QLineEdit* SaturationEdit;
+    UpDown* UpDown3;
+    QLabel* Label3;
+
+    void OpenButtonClick();
+    void GBAModeGroupClick();
+    void FormCreate();
+    void DitherGroupClick();
+    void ExportButtonClick();
+    void GBAPaintBoxPaint();
+    void BrightnessEditChange();
+    void FormActivate();
+
+    const ConversionWorkspace& Workspace() const { return *m_workspace; }
+    /// How many times a paint has run the conversion itself; lets tests count repaints that
+    /// convert.
+    int ConversionRuns() const { return m_conversionRuns; }
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ConvertImage();
+    void ReportMode4Overflow();
+    void PlaceInPreviewArea(QWidget* control, const ModeGeometry& geometry);
+    template <typename Handler> void Handle(Handler handler);
+
+    Dialogs& m_dialogs;
+    std::unique_ptr<ConversionWorkspace> m_workspace;
+    LinearCongruentialRandom m_random;
+    int m_conversionRuns = 0;
+    bool m_overflowReportQueued = false;
+    bool m_centred = false;
+};
+
+} // namespace lumaq

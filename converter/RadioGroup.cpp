@@ -1,0 +1,54 @@
+// A group box of radio buttons whose selection is one item index.
+#include "RadioGroup.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QRadioButton>
+
+namespace lumaq {
+
+namespace {
+constexpr int ItemLeft = 8;
+constexpr int ItemTop = 16;
+constexpr int BottomMargin = 4;
+} // namespace
+
+RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+    : QGroupBox(caption, parent), m_buttons(new QButtonGroup(this)) {
+    for (int i = 0; i < items.size(); ++i) {
+        auto* button = new QRadioButton(items[i], this);
+        m_buttons->addButton(button, i);
+    }
+    // idToggled comes for a program selection and a user click alike, and not at all when the
+    // checked item is chosen again; idClicked would miss program selections.
+    connect(m_buttons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked) {
+            emit Click();
+        }
+    });
+}
+
+int RadioGroup::ItemIndex() const {
+    return m_buttons->checkedId();
+}
+
+void RadioGroup::resizeEvent(QResizeEvent* event) {
+    QGroupBox::resizeEvent(event);
+    const QList<QAbstractButton*> items = m_buttons->buttons();
+    if (items.isEmpty()) {
+        return;
+    }
+    const int itemHeight = (height() - ItemTop - BottomMargin) / static_cast<int>(items.size());
+    for (QAbstractButton* item : items) {
+        item->setGeometry(ItemLeft, ItemTop + m_buttons->id(item) * itemHeight,
+                          width() - 2 * ItemLeft, itemHeight);
+    }
+}
+
+void RadioGroup::SetItemIndex(int index) {
+    if (QAbstractButton* button = m_buttons->button(index)) {
+        button->setChecked(true);
+    }
+}
+
+} // namespace lumaq

@@ -1,0 +1,33 @@
+// An up-down spinner attached to a one-line edit, stepping the number that stands in it.
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+
+namespace lumaq {
+
+class UpDown : public QWidget {
+    Q_OBJECT
+
+public:
+    /// Steps by 1 within [min..max] without wrapping, also on the arrow keys in `associate`.
+    UpDown(QLineEdit* associate, int min, int max, QWidget* parent = nullptr);
+
+    /// Starts from the number in the edit and writes the new value into it as decimal text.
+    void Step(int delta);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLineEdit* m_associate;
+    QWidget* m_up;
+    QWidget* m_down;
+    int m_min;
+    int m_max;
+    int m_position = 0;
+};
+
+} // namespace lumaq
