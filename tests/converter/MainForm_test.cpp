@@ -1,0 +1,514 @@
+#include "MainForm.h"
+
+#include "ConversionWorkspace.h"
+#include "ExportWriters.h"
+#include "ImageBox.h"
+#include "PaintBox.h"
+#include "QtPrinters.h"
+#include "RadioGroup.h"
+#include "ScriptedDialogs.h"
+#include "UpDown.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace lumaq {
+namespace {
+
+const QString AboutPrefix = "Lumaq Version 1.3";
+const QString SizeMessage = "Bitmap must be either 240x160 or 160x128 in size!";
+const QString OverflowMessage = "Couldn't convert to Mode 4 - More than 256 unique colors!";
+const QString SuccessMessage = "Successfully exported the image!";
+
+// A picture with at most 16 distinct GBA colours, so that every mode converts it.
+QImage FewColours(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.setPixel(x, y, qRgb((x / 16 % 4) * 64, (y / 16 % 4) * 64, 128));
+        }
+    }
+    return image;
+}
+
+// 257 distinct GBA colours in the first pixels, one more than Mode 4 holds.
+QImage TooManyColours() {
+    QImage image(240, 160, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    for (int i = 1; i <= 256; ++i) {
+        image.setPixel(i % 240, i / 240, qRgb((i % 32) * 8, (i / 32) * 8, 0));
+    }
+    return image;
+}
+
+QRgb ToQRgb(std::uint32_t sourceColor) {
+    return qRgb(sourceColor & 0xFF, (sourceColor >> 8) & 0xFF, (sourceColor >> 16) & 0xFF);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class MainFormTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        form = std::make_unique<TMainForm>(dialogs);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        Settle();
+    }
+
+    // Lets Qt deliver what is queued (late paints, the overflow report) before counting.
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    QString Save(const QString& name, const QImage& image) const {
+        const QString path = Path(name);
+        EXPECT_TRUE(image.save(path, "BMP"));
+        return path;
+    }
+
+    QString SaveBytes(const QString& name, const QByteArray& bytes) const {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    void Open(const QString& path) {
+        dialogs.openAnswers.push_back(path);
+        form->OpenButton->click();
+    }
+
+    void LoadAndSettle(const QImage& image) {
+        Open(Save("picture.bmp", image));
+        Settle();
+        dialogs.messages.clear();
+    }
+
+    void Export(const QString& fileName, int filterIndex) {
+        dialogs.saveAnswers.push_back(ScriptedDialogs::SaveAnswer{fileName, filterIndex});
+        form->ExportButton->click();
+    }
+
+    QAbstractButton* ModeButton(int index) const {
+        return form->GBAModeGroup->findChildren<QAbstractButton*>().at(index);
+    }
+
+    void ExpectWithoutImage() const {
+        EXPECT_FALSE(form->Workspace().ImageLoaded);
+        EXPECT_TRUE(form->OrigImage->isHidden());
+        EXPECT_TRUE(form->GBAPaintBox->isHidden());
+        EXPECT_FALSE(form->ExportButton->isEnabled());
+    }
+
+    // The grab paints the preview, and so converts; the workspace then holds what was drawn.
+    void ExpectPreviewShowsWorkspace() const {
+        const QImage shown = form->GBAPaintBox->grab().toImage();
+        const ConversionWorkspace& ws = form->Workspace();
+        ASSERT_EQ(shown.size(), QSize(ws.GBAWidth, ws.GBAHeight));
+        int mismatches = 0;
+        for (int x = 0; x < ws.GBAWidth; ++x) {
+            for (int y = 0; y < ws.GBAHeight; ++y) {
+                mismatches += shown.pixel(x, y) != ToQRgb(ws.PreviewPixels[CellIndex(x, y)]);
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(MainFormTest, StartsInDesignedStateAndShowsAboutOnce) {
+    EXPECT_EQ(form->windowTitle(),
+              "Lumaq - Game Boy Advance Bitmap Mode Graphics Converter - V1.3");
+    EXPECT_EQ(form->size(), QSize(538, 288));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->GBAModeGroup->ItemIndex(), Mode3Index);
+    EXPECT_EQ(form->DitherGroup->ItemIndex(), DitherSmooth);
+    EXPECT_TRUE(form->DitherGroup->isEnabled());
+    EXPECT_FALSE(form->ExportButton->isEnabled());
+    for (const QLineEdit* edit : {form->BrightnessEdit, form->ContrastEdit, form->SaturationEdit}) {
+        EXPECT_EQ(edit->text(), "0");
+    }
+    EXPECT_EQ(form->OrigImage->geometry(), QRect(8, 16, 240, 160));
+    EXPECT_EQ(form->GBAPaintBox->geometry(), QRect(8, 16, 240, 160));
+    EXPECT_EQ(form->focusWidget(), form->OpenButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(AboutPrefix));
+    EXPECT_FALSE(form->Workspace().AboutPending);
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(form->ConversionRuns(), 0);
+}
+
+TEST_F(MainFormTest, AdjustmentEditsNormaliseAndConvertOncePerChangedValue) {
+    LoadAndSettle(FewColours(240, 160));
+    struct Step {
+        QLineEdit* TMainForm::*edit;
+        const char* typed;
+        const char* shown;
+        int conversions;
+    };
+    const Step steps[] = {
+        {&TMainForm::BrightnessEdit, "007", "7", 1},  {&TMainForm::BrightnessEdit, "+5", "5", 1},
+        {&TMainForm::BrightnessEdit, "05", "5", 0},   {&TMainForm::BrightnessEdit, " 5", "5", 0},
+        {&TMainForm::BrightnessEdit, "5 ", "0", 1},   {&TMainForm::BrightnessEdit, "ab", "0", 0},
+        {&TMainForm::BrightnessEdit, "$10", "16", 1}, {&TMainForm::BrightnessEdit, "-99", "-16", 1},
+        {&TMainForm::BrightnessEdit, "", "0", 1},     {&TMainForm::BrightnessEdit, "-", "0", 0},
+        {&TMainForm::BrightnessEdit, "2", "2", 1},    {&TMainForm::BrightnessEdit, "20", "16", 1},
+        {&TMainForm::ContrastEdit, "-3", "-3", 1},    {&TMainForm::SaturationEdit, "x1f", "16", 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        const int before = form->ConversionRuns();
+        (form.get()->*step.edit)->setText(step.typed);
+        EXPECT_EQ((form.get()->*step.edit)->text(), step.shown);
+        EXPECT_EQ(form->ConversionRuns() - before, step.conversions);
+        Settle();
+    }
+    const ConversionWorkspace& ws = form->Workspace();
+    EXPECT_EQ(ws.Brightness, 16);
+    EXPECT_EQ(ws.Contrast, -3);
+    EXPECT_EQ(ws.Saturation, 16);
+    EXPECT_EQ(ws.LastBrightness, 16);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainFormTest, SpinnersAndArrowKeysStepWithinLimits) {
+    LoadAndSettle(FewColours(240, 160));
+    form->BrightnessEdit->setText("15");
+    Settle();
+    QToolButton* up = nullptr;
+    for (QToolButton* button : form->UpDown1->findChildren<QToolButton*>()) {
+        if (button->arrowType() == Qt::UpArrow) {
+            up = button;
+        }
+    }
+    ASSERT_NE(up, nullptr);
+    int before = form->ConversionRuns();
+    up->click();
+    EXPECT_EQ(form->BrightnessEdit->text(), "16");
+    EXPECT_EQ(form->ConversionRuns() - before, 1);
+    before = form->ConversionRuns();
+    up->click();
+    QTest::keyClick(form->BrightnessEdit, Qt::Key_Up);
+    EXPECT_EQ(form->BrightnessEdit->text(), "16");
+    EXPECT_EQ(form->ConversionRuns() - before, 0);
+
+    form->ContrastEdit->setText("-15");
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(form->ContrastEdit, Qt::Key_Down);
+    }
+    EXPECT_EQ(form->ContrastEdit->text(), "-16");
+    QTest::keyClick(form->ContrastEdit, Qt::Key_Up);
+    EXPECT_EQ(form->ContrastEdit->text(), "-15");
+    EXPECT_EQ(form->Workspace().Contrast, -15);
+}
+
+TEST_F(MainFormTest, ModeChangesLayOutControlsAndKeepDithering) {
+    struct Case {
+        int mode;
+        QRect placement;
+        bool ditherEnabled;
+    };
+    const Case cases[] = {
+        {Mode5Index, {48, 32, 160, 128}, true},
+        {Mode4Index, {8, 16, 240, 160}, false},
+        {Mode3Index, {8, 16, 240, 160}, true},
+    };
+    form->DitherGroup->SetItemIndex(DitherRough);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ModeButton(c.mode)->click();
+        EXPECT_EQ(form->GBAModeGroup->ItemIndex(), c.mode);
+        EXPECT_EQ(form->OrigImage->geometry(), c.placement);
+        EXPECT_EQ(form->GBAPaintBox->geometry(), c.placement);
+        EXPECT_EQ(form->DitherGroup->isEnabled(), c.ditherEnabled);
+        EXPECT_EQ(form->DitherGroup->ItemIndex(), DitherRough);
+    }
+    Settle();
+    EXPECT_EQ(form->ConversionRuns(), 0);
+
+    LoadAndSettle(FewColours(240, 160));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        int before = form->ConversionRuns();
+        ModeButton(c.mode)->click();
+        EXPECT_EQ(form->ConversionRuns() - before, 1);
+        Settle();
+        before = form->ConversionRuns();
+        ModeButton(c.mode)->click();
+        EXPECT_EQ(form->ConversionRuns() - before, 0);
+        ExpectPreviewShowsWorkspace();
+    }
+}
+
+TEST_F(MainFormTest, OpensBothSizesInEachModeAndConvertsOnce) {
+    struct Case {
+        QSize size;
+        int startMode;
+        int mode;
+        QRect placement;
+    };
+    const Case cases[] = {
+        {{240, 160}, Mode3Index, Mode3Index, {8, 16, 240, 160}},
+        {{240, 160}, Mode4Index, Mode4Index, {8, 16, 240, 160}},
+        {{240, 160}, Mode5Index, Mode3Index, {8, 16, 240, 160}},
+        {{160, 128}, Mode3Index, Mode5Index, {48, 32, 160, 128}},
+        {{160, 128}, Mode4Index, Mode5Index, {48, 32, 160, 128}},
+        {{160, 128}, Mode5Index, Mode5Index, {48, 32, 160, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << " in mode " << c.startMode);
+        form->GBAModeGroup->SetItemIndex(c.startMode);
+        const QImage picture = FewColours(c.size.width(), c.size.height());
+        const QString path = Save("picture.bmp", picture);
+        Settle();
+        const int before = form->ConversionRuns();
+        Open(path);
+        EXPECT_EQ(form->ConversionRuns() - before, 1);
+        EXPECT_EQ(form->GBAModeGroup->ItemIndex(), c.mode);
+        EXPECT_EQ(form->DitherGroup->isEnabled(), c.mode != Mode4Index);
+        EXPECT_EQ(form->OrigImage->geometry(), c.placement);
+        EXPECT_EQ(form->GBAPaintBox->geometry(), c.placement);
+        EXPECT_TRUE(form->OrigImage->isVisible());
+        EXPECT_TRUE(form->ExportButton->isEnabled());
+        const ConversionWorkspace& ws = form->Workspace();
+        EXPECT_TRUE(ws.ImageLoaded);
+        int wrongCells = 0;
+        for (int x = 0; x < GridWidth; ++x) {
+            for (int y = 0; y < GridHeight; ++y) {
+                const bool inside = x < picture.width() && y < picture.height();
+                const QRgb p = inside ? picture.pixel(x, y) : 0;
+                const std::uint32_t expected =
+                    inside ? qRed(p) | qGreen(p) << 8 | qBlue(p) << 16 : 0xFFFFFFFFu;
+                wrongCells += ws.SourcePixels[CellIndex(x, y)] != expected;
+            }
+        }
+        EXPECT_EQ(wrongCells, 0);
+        ExpectPreviewShowsWorkspace();
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(dialogs.messages.size(), 1); // the about message alone
+}
+
+TEST_F(MainFormTest, RefusesOtherSizesAndCancelLeavesNoImage) {
+    const QSize sizes[] = {{240, 161}, {241, 160}, {240, 128}, {160, 160}, {100, 160}, {320, 240}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        LoadAndSettle(FewColours(240, 160));
+        ASSERT_TRUE(form->ExportButton->isEnabled());
+        const int before = form->ConversionRuns();
+        Open(Save("refused.bmp", FewColours(size.width(), size.height())));
+        Settle();
+        EXPECT_EQ(dialogs.messages, QStringList{SizeMessage});
+        ExpectWithoutImage();
+        EXPECT_TRUE(form->OrigImage->AutoSize());
+        EXPECT_EQ(form->ConversionRuns(), before);
+    }
+
+    LoadAndSettle(FewColours(240, 160));
+    form->OpenButton->click(); // no answer scripted: the dialog is cancelled
+    Settle();
+    ExpectWithoutImage();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    const int before = form->ConversionRuns();
+    ModeButton(Mode5Index)->click();
+    form->BrightnessEdit->setText("4");
+    Settle();
+    EXPECT_EQ(form->ConversionRuns(), before);
+}
+
+TEST_F(MainFormTest, ReportsLoaderFailuresAndLeavesNoImage) {
+    QImage icon(240, 160, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    ASSERT_TRUE(icon.save(Path("icon.ico"), "ICO"));
+    struct Case {
+        QString path;
+        QString error;
+    };
+    const Case cases[] = {
+        {Path("missing.bmp"), "Cannot open file " + Path("missing.bmp") + "."},
+        {SaveBytes("picture.png", "\x89PNG\r\n"), "Unknown picture file extension (.png)"},
+        {SaveBytes("broken.bmp", QByteArray("BM") + QByteArray(60, '\0')),
+         "Bitmap image is not valid."},
+        {SaveBytes("text.bmp", "not a bitmap at all"), "Bitmap image is not valid."},
+        {SaveBytes("broken.ico", QByteArray(40, '\x7f')), "Icon image is not valid."},
+        {SaveBytes("broken.wmf", QByteArray(40, '\x7f')), "Metafile is not valid."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        LoadAndSettle(FewColours(240, 160));
+        dialogs.errors.clear();
+        Open(c.path);
+        Settle();
+        EXPECT_EQ(dialogs.errors, QStringList{c.error});
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+        ExpectWithoutImage();
+    }
+
+    LoadAndSettle(FewColours(160, 128));
+    const ConversionWorkspace& ws = form->Workspace();
+    const std::uint32_t formerCell = ws.SourcePixels[0];
+    dialogs.errors.clear();
+    Open(Path("icon.ico"));
+    EXPECT_EQ(dialogs.errors, QStringList{"Can only modify an image if it contains a bitmap."});
+    EXPECT_TRUE(ws.ImageLoaded);
+    EXPECT_TRUE(form->OrigImage->isVisible());
+    EXPECT_FALSE(form->OrigImage->AutoSize());
+    EXPECT_EQ(ws.SourcePixels[0], formerCell);
+    EXPECT_EQ(form->GBAModeGroup->ItemIndex(), Mode5Index);
+}
+
+TEST_F(MainFormTest, LoadsUpperCaseExtensionAndPresetsExportName) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("my.pics"));
+    const QString path = Save("my.pics/TITLE.BMP", FewColours(240, 160));
+    Open(path);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_TRUE(form->Workspace().ImageLoaded);
+    EXPECT_EQ(form->ExportDialog.FileName, Path("my.pics/TITLE"));
+
+    Open(Save("my.pics/plain", FewColours(240, 160)));
+    EXPECT_EQ(dialogs.errors, QStringList{"Unknown picture file extension (.)"});
+}
+
+TEST_F(MainFormTest, Mode4OverflowReportsThenFallsBackToMode3) {
+    ModeButton(Mode4Index)->click();
+    Open(Save("colours.bmp", TooManyColours()));
+    EXPECT_FALSE(form->ExportButton->isEnabled());
+    Settle();
+    EXPECT_EQ(dialogs.messages.mid(1), QStringList{OverflowMessage});
+    EXPECT_EQ(form->GBAModeGroup->ItemIndex(), Mode3Index);
+    EXPECT_TRUE(form->DitherGroup->isEnabled());
+    EXPECT_TRUE(form->ExportButton->isEnabled());
+    EXPECT_EQ(form->Workspace().BitmapDataSize, Mode3Geometry.dataSize);
+    ExpectPreviewShowsWorkspace();
+}
+
+class MainFormExportTest : public MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        ASSERT_TRUE(QDir(dir.path()).mkdir("gfx"));
+        source = Save("gfx/a.b.bmp", FewColours(240, 160));
+        ModeButton(Mode4Index)->click();
+        Open(source);
+        Settle();
+        dialogs.messages.clear();
+    }
+
+    ExportData Data() const {
+        const ConversionWorkspace& ws = form->Workspace();
+        return {form->GBAModeGroup->ItemIndex(),
+                std::span(ws.BitmapData.data(), std::size_t(ws.BitmapDataSize)), ws.PaletteData};
+    }
+
+    QString source;
+};
+
+TEST_F(MainFormExportTest, WritesWhatTheEnginesWritersGive) {
+    struct Case {
+        const char* chosen;
+        int filterIndex;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"gfx/title", 1, "gfx/title.bin"},       {"gfx/title.txt", 3, "gfx/title.c"},
+        {"gfx/title.c", 2, "gfx/title.asm"},     {"gfx/title.old.c", 1, "gfx/title.old.bin"},
+        {"my.gfx/title", 1, "my.gfx/title.bin"}, {"gfx/title.", 1, "gfx/title.bin"},
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir("my.gfx"));
+    EXPECT_EQ(form->ExportDialog.FileName, Path("gfx/a.b"));
+    const ImageNames names{"a.b.bmp", "a.b"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        dialogs.messages.clear();
+        Export(Path(c.chosen), c.filterIndex);
+        EXPECT_EQ(dialogs.messages, QStringList{SuccessMessage});
+        const QByteArray written = ReadAll(Path(c.target));
+        QByteArray expected;
+        if (c.filterIndex == 1) {
+            ASSERT_EQ(WriteBinaryExport(Path("expected.bin").toStdString(), Data()),
+                      BinaryWriteOutcome::Complete);
+            expected = ReadAll(Path("expected.bin"));
+            EXPECT_EQ(written.size(), 512 + Mode4Geometry.dataSize);
+        } else {
+            expected =
+                QByteArray::fromStdString(c.filterIndex == 2 ? AssemblerExportText(Data(), names)
+                                                             : CExportText(Data(), names));
+        }
+        EXPECT_FALSE(written.isEmpty());
+        EXPECT_EQ(written, expected);
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(form->ExportDialog.FilterIndex, 1);
+}
+
+TEST_F(MainFormExportTest, CancelTouchesNothing) {
+    form->ExportButton->click();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(QDir(Path("gfx")).entryList(QDir::Files), QStringList{"a.b.bmp"});
+}
+
+TEST_F(MainFormExportTest, ReportsFailuresByKind) {
+    ASSERT_TRUE(QFile::link("/dev/full", Path("full.bin")));
+    ASSERT_TRUE(QFile::link("/dev/full", Path("full.c")));
+    struct Case {
+        const char* chosen;
+        int filterIndex;
+        QStringList messages;
+        QStringList errors;
+    };
+    const Case cases[] = {
+        {"missing/title", 1, {"Couldn't create file!"}, {}},
+        {"missing/title", 2, {}, {"Cannot create file " + Path("missing/title.asm") + "."}},
+        {"full", 1, {"Couldn't write to file!"}, {}},
+        {"full", 3, {}, {"Stream write error."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chosen << " " << c.filterIndex);
+        dialogs.messages.clear();
+        dialogs.errors.clear();
+        Export(Path(c.chosen), c.filterIndex);
+        EXPECT_EQ(dialogs.messages, c.messages);
+        EXPECT_EQ(dialogs.errors, c.errors);
+        EXPECT_TRUE(form->ExportButton->isEnabled());
+    }
+    EXPECT_FALSE(QDir(Path("missing")).exists());
+}
+
+} // namespace
+} // namespace lumaq
