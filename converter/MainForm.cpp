@@ -329,9 +329,11 @@ void TMainForm::ConvertImage() {
         ConvertResult::Mode4Overflow) {
         ExportButton->setEnabled(false);
         // A modal box must not open while this paint is under way: the message and the switch to
-        // Mode 3 come right after it returns, and this failed run draws no preview.
-        if (!m_overflowReportQueued) {
-            m_overflowReportQueued = true;
+        // Mode 3 come right after it returns, and this failed run draws no preview. Repaints until
+        // the switch fail alike and are answered by the one report already on its way, which
+        // would otherwise come late and speak of Mode 4 with Mode 3 selected.
+        if (!m_overflowReportPending) {
+            m_overflowReportPending = true;
             QMetaObject::invokeMethod(this, &TMainForm::ReportMode4Overflow, Qt::QueuedConnection);
         }
         return;
@@ -349,12 +351,12 @@ void TMainForm::ConvertImage() {
 }
 
 void TMainForm::ReportMode4Overflow() {
-    m_overflowReportQueued = false;
     Handle([this] {
         m_dialogs.ShowMessage(
             QStringLiteral("Couldn't convert to Mode 4 - More than 256 unique colors!"));
         GBAModeGroup->SetItemIndex(Mode3Index);
     });
+    m_overflowReportPending = false;
 }
 
 } // namespace lumaq

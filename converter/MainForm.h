@@ -78,7 +78,7 @@ private:
     std::unique_ptr<ConversionWorkspace> m_workspace;
     LinearCongruentialRandom m_random;
     int m_conversionRuns = 0;
-    bool m_overflowReportQueued = false;
+    bool m_overflowReportPending = false;
     bool m_centred = false;
 };
 

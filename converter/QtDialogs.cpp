@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -50,6 +51,9 @@ void AddPicturePreview(QFileDialog& dialog) {
         &dialog, &QFileDialog::currentChanged, panel, [picture, size](const QString& path) {
             picture->clear();
             size->clear();
+            if (!QFileInfo(path).isFile()) {
+                return;
+            }
             try {
                 const LoadedPicture loaded = LoadPicture(path);
                 size->setText(QStringLiteral("%1 x %2").arg(loaded.width).arg(loaded.height));

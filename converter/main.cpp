@@ -34,6 +34,9 @@ int main(int argc, char* argv[]) {
     try {
         lumaq::TMainForm MainForm(dialogs);
         MainForm.show();
+        // Without a window manager nothing activates a new window, and the first activation is
+        // what shows the about message and lets conversions start.
+        MainForm.activateWindow();
         QApplication::exec();
     } catch (const lumaq::Exception& error) {
         lumaq::ReportException(dialogs, error);

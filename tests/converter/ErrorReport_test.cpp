@@ -1,5 +1,6 @@
 #include "ErrorReport.h"
 
+#include "QtPrinters.h"
 #include "ScriptedDialogs.h"
 
 #include <gtest/gtest.h>

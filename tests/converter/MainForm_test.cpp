@@ -406,6 +406,12 @@ TEST_F(MainFormTest, LoadsUpperCaseExtensionAndPresetsExportName) {
 
 TEST_F(MainFormTest, Mode4OverflowReportsThenFallsBackToMode3) {
     ModeButton(Mode4Index)->click();
+    // The preview is painted again while the first message is open, still in Mode 4.
+    dialogs.whileNextMessageOpen = [this] {
+        EXPECT_EQ(form->GBAModeGroup->ItemIndex(), Mode4Index);
+        form->GBAPaintBox->repaint();
+        Settle();
+    };
     Open(Save("colours.bmp", TooManyColours()));
     EXPECT_FALSE(form->ExportButton->isEnabled());
     Settle();

@@ -1,4 +1,5 @@
-// Readable failure output for the Qt strings the tests compare.
+// Readable failure output for the Qt strings the tests compare; every test file that compares
+// them includes this, or gtest's printers would differ between files.
 #pragma once
 
 #include <QString>

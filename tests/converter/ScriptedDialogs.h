@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
+#include <utility>
 
 namespace lumaq {
 
@@ -23,6 +25,8 @@ public:
     QStringList messages;
     QStringList errors;
     QString offeredSaveName; ///< the file name the last save dialog opened with
+    /// Runs once, inside the next message box, as the nested event loop of a real box would.
+    std::function<void()> whileNextMessageOpen;
 
     bool ExecuteOpen(QWidget*, FileDialogState& dialog) override {
         const QString answer = Next(openAnswers);
@@ -44,7 +48,12 @@ public:
         return true;
     }
 
-    void ShowMessage(const QString& text) override { messages << text; }
+    void ShowMessage(const QString& text) override {
+        messages << text;
+        if (std::function<void()> hook = std::exchange(whileNextMessageOpen, nullptr)) {
+            hook();
+        }
+    }
     void ShowError(const QString& text) override { errors << text; }
 
 private:
