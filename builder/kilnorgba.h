@@ -1,5 +1,4 @@
-// The kilnorgba build driver (spec Part 3.1): its step sequence, colour routine and failure
-// reports.
+// The kilnorgba build driver: its step sequence, colour routine and failure reports.
 #pragma once
 
 #include "command_runner.h"
@@ -16,7 +15,7 @@ public:
     virtual bool opensForReading(const std::string& name) = 0;
 };
 
-/// Opens the file with an input file stream, as the original does.
+/// Opens the file with an input file stream; any reason it fails counts as absence.
 class StreamFileProbe final : public FileProbe {
 public:
     bool opensForReading(const std::string& name) override;
