@@ -42,5 +42,23 @@ TEST(LinearCongruentialRandom, TheSeedDecidesTheSequence) {
     EXPECT_EQ(a.Next(1000000), b.Next(1000000));
 }
 
+// The batch draw runs interleaved chains; it must give the very values and end state of single
+// draws for every length, the ragged ones included.
+TEST(LinearCongruentialRandom, BatchDrawsEqualSingleDraws) {
+    for (const std::int32_t bound : {16, 6}) {
+        for (const std::size_t size : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 240u}) {
+            SCOPED_TRACE(testing::Message() << "bound " << bound << " size " << size);
+            LinearCongruentialRandom single(99), batch(99);
+            std::vector<std::int32_t> expected(size), drawn(size, -1);
+            for (std::int32_t& value : expected) {
+                value = single.Next(bound);
+            }
+            batch.NextMany(drawn, bound);
+            EXPECT_EQ(drawn, expected);
+            EXPECT_EQ(batch.Next(1 << 30), single.Next(1 << 30));
+        }
+    }
+}
+
 } // namespace
 } // namespace lumaq
