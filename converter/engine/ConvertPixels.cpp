@@ -28,6 +28,19 @@ ToneTable MakeToneTable(std::int32_t contrast, std::int32_t brightness) {
     return table;
 }
 
+// Saturation and the clamp after it as table lookups, built once per run: a channel after contrast
+// and brightness lies in ToneMin..ToneMax, so every index below is bounded.
+constexpr std::int32_t ToneMin = -256, ToneMax = 510;
+constexpr std::int32_t SumMin = 3 * ToneMin, SumMax = 3 * ToneMax;
+constexpr std::int32_t DiffMin = ToneMin - ToneMax, DiffMax = ToneMax - ToneMin;
+constexpr std::int32_t SaturatedMin = ToneMin + DiffMin, SaturatedMax = ToneMax + DiffMax;
+
+struct SaturationTables {
+    std::array<std::int16_t, SumMax - SumMin + 1> third;   // (sum) / 3
+    std::array<std::int16_t, DiffMax - DiffMin + 1> delta; // ((c - m) * Saturation) / 16
+    std::array<std::uint8_t, SaturatedMax - SaturatedMin + 1> clamp;
+};
+
 constexpr std::int32_t Clamp8(std::int32_t v) {
     return std::clamp<std::int32_t>(v, 0, 255);
 }
@@ -61,6 +74,7 @@ struct Scan {
     std::uint16_t* histogram;
     std::uint8_t* paletteMap;
     const std::int32_t* tone;
+    const SaturationTables* tables;
     std::int32_t saturation;
     std::int32_t width;
     std::int32_t height;
@@ -86,15 +100,16 @@ ConvertResult Run(ConversionWorkspace& ws, const Scan& s, Noise noise) {
                     b = s.tone[b];
                 }
                 if constexpr (Saturate) {
-                    const std::int32_t m = (r + g + b) / 3;
-                    r += ((r - m) * s.saturation) / 16;
-                    g += ((g - m) * s.saturation) / 16;
-                    b += ((b - m) * s.saturation) / 16;
+                    const SaturationTables& t = *s.tables;
+                    const std::int32_t m = t.third[static_cast<std::size_t>(r + g + b - SumMin)];
+                    r += t.delta[static_cast<std::size_t>(r - m - DiffMin)];
+                    g += t.delta[static_cast<std::size_t>(g - m - DiffMin)];
+                    b += t.delta[static_cast<std::size_t>(b - m - DiffMin)];
                 }
                 if constexpr (Tone || Saturate) {
-                    r = Clamp8(r);
-                    g = Clamp8(g);
-                    b = Clamp8(b);
+                    r = s.tables->clamp[static_cast<std::size_t>(r - SaturatedMin)];
+                    g = s.tables->clamp[static_cast<std::size_t>(g - SaturatedMin)];
+                    b = s.tables->clamp[static_cast<std::size_t>(b - SaturatedMin)];
                 }
                 if constexpr (Noise::Active) {
                     const std::int32_t n = rowNoise[static_cast<std::size_t>(x)];
@@ -166,7 +181,25 @@ ConvertResult ConvertPixels(ConversionWorkspace& ws, int mode, int ditherLevel,
     ws.BitmapData.fill(0);
     ws.PaletteData.fill(0);
 
-    const ToneTable tone = MakeToneTable(ws.Contrast, ws.Brightness);
+    // The tables are sized for adjustments in -16..16; a value beyond counts as the nearest end
+    // rather than indexing past them.
+    const auto adjustment = [](std::int32_t v) { return std::clamp<std::int32_t>(v, -16, 16); };
+    const std::int32_t contrast = adjustment(ws.Contrast);
+    const std::int32_t brightness = adjustment(ws.Brightness);
+    const std::int32_t saturation = adjustment(ws.Saturation);
+    const ToneTable tone = MakeToneTable(contrast, brightness);
+    SaturationTables tables;
+    for (std::int32_t sum = SumMin; sum <= SumMax; ++sum) {
+        tables.third[static_cast<std::size_t>(sum - SumMin)] = static_cast<std::int16_t>(sum / 3);
+    }
+    for (std::int32_t d = DiffMin; d <= DiffMax; ++d) {
+        tables.delta[static_cast<std::size_t>(d - DiffMin)] =
+            static_cast<std::int16_t>((d * saturation) / 16);
+    }
+    for (std::int32_t v = SaturatedMin; v <= SaturatedMax; ++v) {
+        tables.clamp[static_cast<std::size_t>(v - SaturatedMin)] =
+            static_cast<std::uint8_t>(Clamp8(v));
+    }
     const Scan scan{ws.SourcePixels.data(),
                     ws.PreviewPixels.data(),
                     ws.BitmapData.data(),
@@ -174,7 +207,8 @@ ConvertResult ConvertPixels(ConversionWorkspace& ws, int mode, int ditherLevel,
                     ws.ColorHistogram.data(),
                     ws.PaletteMap.data(),
                     tone.data(),
-                    ws.Saturation,
+                    &tables,
+                    saturation,
                     geometry.width,
                     geometry.height};
 

@@ -246,6 +246,28 @@ TEST(ConvertPixels, Mode5TouchesOnlyTheTopLeftCells) {
     }
 }
 
+// The window keeps adjustments in -16..16; one beyond must still convert safely, as the nearest
+// end.
+TEST(ConvertPixels, AdjustmentsBeyondTheRangeCountAsItsEnds) {
+    auto beyond = DirtyWorkspace();
+    auto ends = DirtyWorkspace();
+    for (auto* ws : {beyond.get(), ends.get()}) {
+        for (int cell = 0; cell < GridCells; ++cell) {
+            ws->SourcePixels[static_cast<std::size_t>(cell)] =
+                Rgb(cell & 0xFF, (cell >> 8) & 0xFF, (cell * 37) & 0xFF);
+        }
+    }
+    beyond->Contrast = 1000;
+    beyond->Brightness = -77;
+    beyond->Saturation = 40;
+    ends->Contrast = 16;
+    ends->Brightness = -16;
+    ends->Saturation = 16;
+    ASSERT_EQ(Convert(*beyond, Mode3Index), ConvertResult::Success);
+    ASSERT_EQ(Convert(*ends, Mode3Index), ConvertResult::Success);
+    EXPECT_EQ(beyond->BitmapData, ends->BitmapData);
+}
+
 // Distinct GBA colour number i, for i < 1024: red and green carry its bits, blue stays 0.
 std::uint32_t DistinctColor(int i) {
     return Rgb((i & 31) * 8, (i >> 5 & 31) * 8, 0);
