@@ -15,4 +15,7 @@ cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure
 
 # The Windows console and command layer of kilnorgba must keep compiling.
-# (cross-compile step goes here)
+cmake -S . -B build-win32 -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DGBAKIT_WINDOW=OFF -DGBAKIT_BENCHMARKS=OFF -DBUILD_TESTING=OFF
+cmake --build build-win32 --target kilnorgba

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace lumaq {
 namespace {
@@ -27,22 +28,40 @@ ToneTable MakeToneTable(std::int32_t contrast, std::int32_t brightness) {
     return table;
 }
 
+// Saturation and the clamp after it as table lookups, built once per run: a channel after contrast
+// and brightness lies in ToneMin..ToneMax, so every index below is bounded.
+constexpr std::int32_t ToneMin = -256, ToneMax = 510;
+constexpr std::int32_t SumMin = 3 * ToneMin, SumMax = 3 * ToneMax;
+constexpr std::int32_t DiffMin = ToneMin - ToneMax, DiffMax = ToneMax - ToneMin;
+constexpr std::int32_t SaturatedMin = ToneMin + DiffMin, SaturatedMax = ToneMax + DiffMax;
+
+struct SaturationTables {
+    std::array<std::int16_t, SumMax - SumMin + 1> third;   // (sum) / 3
+    std::array<std::int16_t, DiffMax - DiffMin + 1> delta; // ((c - m) * Saturation) / 16
+    std::array<std::uint8_t, SaturatedMax - SaturatedMin + 1> clamp;
+};
+
 constexpr std::int32_t Clamp8(std::int32_t v) {
     return std::clamp<std::int32_t>(v, 0, 255);
 }
 
+// Noise is drawn a row at a time, before the row's pixels, still one draw per pixel in scan order:
+// the program's generator then runs several draws side by side.
 struct NoNoise {
     static constexpr bool Active = false;
-    std::int32_t operator()() { return 0; }
+    void DrawRow(std::span<std::int32_t>) {}
 };
 
-// Holding the concrete generator type lets the draw inline; the virtual source serves scripted
-// ones.
-template <class Source> struct DrawnNoise {
+struct DrawnNoise {
     static constexpr bool Active = true;
-    Source& source;
+    RandomSource& source;
     std::int32_t amplitude;
-    std::int32_t operator()() { return source.Next(amplitude) + 1 - amplitude / 2; }
+    void DrawRow(std::span<std::int32_t> row) {
+        source.NextMany(row, amplitude);
+        for (std::int32_t& n : row) {
+            n += 1 - amplitude / 2;
+        }
+    }
 };
 
 // The settings that are not template parameters, copied into locals so that the byte stores into
@@ -55,6 +74,7 @@ struct Scan {
     std::uint16_t* histogram;
     std::uint8_t* paletteMap;
     const std::int32_t* tone;
+    const SaturationTables* tables;
     std::int32_t saturation;
     std::int32_t width;
     std::int32_t height;
@@ -64,36 +84,45 @@ template <bool Mode4, bool Tone, bool Saturate, class Noise>
 ConvertResult Run(ConversionWorkspace& ws, const Scan& s, Noise noise) {
     std::int32_t colorCount = 0;
     std::int32_t dataSize = 0;
+    std::array<std::int32_t, GridWidth> rowNoise{};
     for (std::int32_t y = 0; y < s.height; ++y) {
+        noise.DrawRow(std::span(rowNoise).first(static_cast<std::size_t>(s.width)));
         for (std::int32_t x = 0; x < s.width; ++x) {
             const std::int32_t cell = CellIndex(x, y);
-            const std::uint32_t value = s.source[cell];
-            std::int32_t r = static_cast<std::int32_t>(value & 0xFF);
-            std::int32_t g = static_cast<std::int32_t>((value >> 8) & 0xFF);
-            std::int32_t b = static_cast<std::int32_t>((value >> 16) & 0xFF);
-            if constexpr (Tone) {
-                r = s.tone[r];
-                g = s.tone[g];
-                b = s.tone[b];
+            std::uint32_t value = s.source[cell];
+            if constexpr (Tone || Saturate || Noise::Active) {
+                std::int32_t r = static_cast<std::int32_t>(value & 0xFF);
+                std::int32_t g = static_cast<std::int32_t>((value >> 8) & 0xFF);
+                std::int32_t b = static_cast<std::int32_t>((value >> 16) & 0xFF);
+                if constexpr (Tone) {
+                    r = s.tone[r];
+                    g = s.tone[g];
+                    b = s.tone[b];
+                }
+                if constexpr (Saturate) {
+                    const SaturationTables& t = *s.tables;
+                    const std::int32_t m = t.third[static_cast<std::size_t>(r + g + b - SumMin)];
+                    r += t.delta[static_cast<std::size_t>(r - m - DiffMin)];
+                    g += t.delta[static_cast<std::size_t>(g - m - DiffMin)];
+                    b += t.delta[static_cast<std::size_t>(b - m - DiffMin)];
+                }
+                if constexpr (Tone || Saturate) {
+                    r = s.tables->clamp[static_cast<std::size_t>(r - SaturatedMin)];
+                    g = s.tables->clamp[static_cast<std::size_t>(g - SaturatedMin)];
+                    b = s.tables->clamp[static_cast<std::size_t>(b - SaturatedMin)];
+                }
+                if constexpr (Noise::Active) {
+                    const std::int32_t n = rowNoise[static_cast<std::size_t>(x)];
+                    r = Clamp8(r + n);
+                    g = Clamp8(g + n);
+                    b = Clamp8(b + n);
+                }
+                value = static_cast<std::uint32_t>(r | g << 8 | b << 16);
             }
-            if constexpr (Saturate) {
-                const std::int32_t m = (r + g + b) / 3;
-                r += ((r - m) * s.saturation) / 16;
-                g += ((g - m) * s.saturation) / 16;
-                b += ((b - m) * s.saturation) / 16;
-            }
-            if constexpr (Tone || Saturate) {
-                r = Clamp8(r);
-                g = Clamp8(g);
-                b = Clamp8(b);
-            }
-            if constexpr (Noise::Active) {
-                const std::int32_t n = noise();
-                r = Clamp8(r + n);
-                g = Clamp8(g + n);
-                b = Clamp8(b + n);
-            }
-            const auto gba = static_cast<std::uint16_t>((b >> 3) << 10 | (g >> 3) << 5 | (r >> 3));
+            // Quantising and previewing straight from the packed channels: the top byte drops out.
+            const auto gba = static_cast<std::uint16_t>(
+                (value >> 3 & 0x001F) | (value >> 6 & 0x03E0) | (value >> 9 & 0x7C00));
+            const std::uint32_t preview = (value & 0xF8F8F8) | 0x040404;
             if (s.histogram[gba]++ == 0) {
                 if (Mode4 && colorCount < PaletteEntries) {
                     s.palette[2 * colorCount] = static_cast<std::uint8_t>(gba & 0xFF);
@@ -111,7 +140,7 @@ ConvertResult Run(ConversionWorkspace& ws, const Scan& s, Noise noise) {
                 s.bitmap[dataSize + 1] = static_cast<std::uint8_t>(gba >> 8);
                 dataSize += 2;
             }
-            s.preview[cell] = PreviewColor(gba);
+            s.preview[cell] = preview;
         }
         if (Mode4 && colorCount > PaletteEntries) {
             ws.ColorCount = colorCount;
@@ -152,7 +181,25 @@ ConvertResult ConvertPixels(ConversionWorkspace& ws, int mode, int ditherLevel,
     ws.BitmapData.fill(0);
     ws.PaletteData.fill(0);
 
-    const ToneTable tone = MakeToneTable(ws.Contrast, ws.Brightness);
+    // The tables are sized for adjustments in -16..16; a value beyond counts as the nearest end
+    // rather than indexing past them.
+    const auto adjustment = [](std::int32_t v) { return std::clamp<std::int32_t>(v, -16, 16); };
+    const std::int32_t contrast = adjustment(ws.Contrast);
+    const std::int32_t brightness = adjustment(ws.Brightness);
+    const std::int32_t saturation = adjustment(ws.Saturation);
+    const ToneTable tone = MakeToneTable(contrast, brightness);
+    SaturationTables tables;
+    for (std::int32_t sum = SumMin; sum <= SumMax; ++sum) {
+        tables.third[static_cast<std::size_t>(sum - SumMin)] = static_cast<std::int16_t>(sum / 3);
+    }
+    for (std::int32_t d = DiffMin; d <= DiffMax; ++d) {
+        tables.delta[static_cast<std::size_t>(d - DiffMin)] =
+            static_cast<std::int16_t>((d * saturation) / 16);
+    }
+    for (std::int32_t v = SaturatedMin; v <= SaturatedMax; ++v) {
+        tables.clamp[static_cast<std::size_t>(v - SaturatedMin)] =
+            static_cast<std::uint8_t>(Clamp8(v));
+    }
     const Scan scan{ws.SourcePixels.data(),
                     ws.PreviewPixels.data(),
                     ws.BitmapData.data(),
@@ -160,7 +207,8 @@ ConvertResult ConvertPixels(ConversionWorkspace& ws, int mode, int ditherLevel,
                     ws.ColorHistogram.data(),
                     ws.PaletteMap.data(),
                     tone.data(),
-                    ws.Saturation,
+                    &tables,
+                    saturation,
                     geometry.width,
                     geometry.height};
 
@@ -170,15 +218,7 @@ ConvertResult ConvertPixels(ConversionWorkspace& ws, int mode, int ditherLevel,
     if (amplitude == 0) {
         return RunAdjusted<false>(ws, scan, NoNoise{});
     }
-    if (auto* own = dynamic_cast<LinearCongruentialRandom*>(&random)) {
-        // A local copy keeps the generator state in a register across the byte stores.
-        LinearCongruentialRandom local = *own;
-        const ConvertResult result =
-            RunAdjusted<false>(ws, scan, DrawnNoise<LinearCongruentialRandom>{local, amplitude});
-        *own = local;
-        return result;
-    }
-    return RunAdjusted<false>(ws, scan, DrawnNoise<RandomSource>{random, amplitude});
+    return RunAdjusted<false>(ws, scan, DrawnNoise{random, amplitude});
 }
 
 } // namespace lumaq

@@ -11,7 +11,8 @@ enum class ConvertResult {
     Mode4Overflow, ///< more than 256 distinct GBA colours met in Mode 4; outputs are partial
 };
 
-/// Rebuilds every output of `ws` from `SourcePixels`, `Brightness`, `Contrast` and `Saturation`.
+/// Rebuilds every output of `ws` from `SourcePixels`, `Brightness`, `Contrast` and `Saturation`;
+/// an adjustment outside [-16..16] counts as the nearest end of that range.
 /// `mode` and `ditherLevel` are the radio groups' item indexes, read by the caller when it runs.
 /// `random` is asked once per pixel in scan order with the dither amplitude as bound, and never
 /// when the amplitude is 0 (Mode 4 or no dithering). Allocates nothing.

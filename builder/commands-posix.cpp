@@ -1,0 +1,288 @@
+#include "commands-posix.h"
+
+#include "executable_folder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kiln {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNotRunnable = 9009;
+constexpr std::string_view kToolchainPrefix = "c:\\devkitadv\\";
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+void writeOut(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void reportError(const std::string& text) {
+    std::cerr << text << std::endl;
+}
+
+bool hasWildcard(const std::string& word) {
+    return word.find_first_of("*?") != std::string::npos;
+}
+
+// Windows names are case-blind, so a pattern matches names in any case.
+bool matches(const std::string& pattern, const std::string& name) {
+    return fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+}
+
+std::vector<std::string> namesMatching(const std::string& pattern, bool regularFilesOnly) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(".", error)) {
+        const std::string name = entry.path().filename().string();
+        if (regularFilesOnly && !entry.is_regular_file(error))
+            continue;
+        if (matches(pattern, name))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// Sends standard output to the null device while it lives, for the `>nul` redirection.
+class StdoutToNull {
+public:
+    StdoutToNull() : saved_(dup(STDOUT_FILENO)) {
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            close(null);
+        }
+    }
+    ~StdoutToNull() {
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            dup2(saved_, STDOUT_FILENO);
+            close(saved_);
+        }
+    }
+    StdoutToNull(const StdoutToNull&) = delete;
+    StdoutToNull& operator=(const StdoutToNull&) = delete;
+
+private:
+    int saved_;
+};
+
+int del(const std::vector<std::string>& words) {
+    int status = 0;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i].find_first_of("/\\:") != std::string::npos) {
+            reportError("del: only names in the current folder are supported: " + words[i]);
+            status = 1;
+            continue;
+        }
+        for (const std::string& name : namesMatching(words[i], true)) {
+            std::error_code error;
+            if (!fs::remove(name, error)) {
+                reportError("Access is denied: " + name);
+                status = 1;
+            }
+        }
+    }
+    return status;
+}
+
+bool readWhole(const std::string& name, std::string& into) {
+    std::ifstream file(name, std::ios::binary);
+    if (!file)
+        return false;
+    into.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+// The whole join is read before the target is opened, so a missing part leaves no target.
+int copyBinary(const std::vector<std::string>& words) {
+    if (words.size() != 4 || lowerCase(words[1]) != "/b") {
+        reportError("copy: only 'copy /b A+B TARGET' is supported");
+        return 1;
+    }
+    std::string joined;
+    std::string parts = words[2];
+    for (std::size_t start = 0;;) {
+        const std::size_t plus = parts.find('+', start);
+        const std::string part = parts.substr(start, plus - start);
+        if (!readWhole(part, joined)) {
+            reportError("The system cannot find the file specified: " + part);
+            return 1;
+        }
+        if (plus == std::string::npos)
+            break;
+        start = plus + 1;
+    }
+    {
+        std::ofstream target(words[3], std::ios::binary | std::ios::trunc);
+        if (target.write(joined.data(), static_cast<std::streamsize>(joined.size())) &&
+            target.flush()) {
+            writeOut("        1 file(s) copied.\n");
+            return 0;
+        }
+    }
+    std::error_code error;
+    fs::remove(words[3], error);
+    reportError("copy: cannot write " + words[3]);
+    return 1;
+}
+
+int clearScreen() {
+    if (isatty(STDOUT_FILENO))
+        writeOut("\033[H\033[2J\033[3J");
+    return 0;
+}
+
+// One key from a terminal, read raw without echo; at end of input (or with no input at all) it
+// returns at once, so an unattended run never waits.
+int pause() {
+    char key;
+    termios saved{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios raw = saved;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+    // Raw before the prompt, so a key typed as soon as the prompt shows is neither echoed nor held.
+    writeOut("Press any key to continue . . . ");
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    if (terminal)
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    writeOut("\n");
+    return 0;
+}
+
+} // namespace
+
+std::vector<std::string> splitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t position = 0;
+    while ((position = text.find_first_not_of(" \t", position)) != std::string::npos) {
+        const std::size_t end = text.find_first_of(" \t", position);
+        words.push_back(text.substr(position, end - position));
+        position = end;
+    }
+    return words;
+}
+
+std::vector<std::string> expandWildcards(const std::vector<std::string>& arguments) {
+    std::vector<std::string> expanded;
+    for (const std::string& argument : arguments) {
+        const auto names =
+            hasWildcard(argument) ? namesMatching(argument, false) : std::vector<std::string>();
+        if (names.empty())
+            expanded.push_back(argument);
+        else
+            expanded.insert(expanded.end(), names.begin(), names.end());
+    }
+    return expanded;
+}
+
+PosixCommandRunner::PosixCommandRunner(fs::path devkitadvRoot)
+    : devkitadvRoot_(std::move(devkitadvRoot)) {}
+
+int PosixCommandRunner::run(const std::string& line) {
+    std::cout.flush();
+    std::fflush(stdout);
+    std::string command = line;
+    bool toNull = false;
+    if (const std::size_t arrow = command.find('>'); arrow != std::string::npos) {
+        const auto target = splitWords(command.substr(arrow + 1));
+        if (target.size() != 1 || lowerCase(target[0]) != "nul") {
+            reportError("Only the redirection '>nul' is supported: " + line);
+            return 1;
+        }
+        toNull = true;
+        command.erase(arrow);
+    }
+    const auto words = splitWords(command);
+    if (words.empty())
+        return 0;
+    if (toNull) {
+        StdoutToNull redirection;
+        return runWords(words);
+    }
+    return runWords(words);
+}
+
+int PosixCommandRunner::runWords(const std::vector<std::string>& words) {
+    const std::string name = lowerCase(words[0]);
+    if (name == "del")
+        return del(words);
+    if (name == "copy")
+        return copyBinary(words);
+    if (name == "cls")
+        return clearScreen();
+    if (name == "pause")
+        return pause();
+    if (name == "exit")
+        return 0;
+    if (name.starts_with(kToolchainPrefix))
+        return runToolchain(words);
+    reportError("'" + words[0] +
+                "' is not recognized as an internal or external command, operable program or "
+                "batch file.");
+    return kNotRunnable;
+}
+
+int PosixCommandRunner::runToolchain(const std::vector<std::string>& words) {
+    std::string relative = words[0].substr(kToolchainPrefix.size());
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::string program = (devkitadvRoot_ / relative).string();
+
+    std::vector<std::string> arguments = expandWildcards({words.begin() + 1, words.end()});
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    if (const int error =
+            posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+        error != 0) {
+        reportError("'" + words[0] + "' cannot be started (" + program +
+                    "): " + std::strerror(error));
+        return kNotRunnable;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return 1;
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+std::unique_ptr<CommandRunner> makeSystemCommandRunner() {
+    return std::make_unique<PosixCommandRunner>(executableFolder() / "devkitadv");
+}
+
+} // namespace kiln

@@ -1,0 +1,25 @@
+#include "command_runner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace kiln {
+namespace {
+
+class Win32CommandRunner final : public CommandRunner {
+public:
+    int run(const std::string& line) override {
+        std::cout.flush();
+        std::fflush(stdout);
+        return std::system(line.c_str());
+    }
+};
+
+} // namespace
+
+std::unique_ptr<CommandRunner> makeSystemCommandRunner() {
+    return std::make_unique<Win32CommandRunner>();
+}
+
+} // namespace kiln

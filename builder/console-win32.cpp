@@ -1,0 +1,27 @@
+#include "console.h"
+
+#include <iostream>
+#include <string>
+#include <windows.h>
+
+namespace kiln {
+namespace {
+
+class Win32Console final : public StandardOutputConsole {
+public:
+    void setTitle(std::string_view title) override { SetConsoleTitleA(std::string(title).c_str()); }
+
+    void setAttribute(Attribute attribute) override {
+        // Text still buffered belongs to the attribute before this one.
+        std::cout.flush();
+        SetConsoleTextAttribute(GetStdHandle(STD_OUTPUT_HANDLE), attribute);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Console> makeSystemConsole() {
+    return std::make_unique<Win32Console>();
+}
+
+} // namespace kiln

@@ -1,0 +1,15 @@
+#include "console.h"
+
+#include <iostream>
+
+namespace kiln {
+
+void StandardOutputConsole::write(std::string_view text) {
+    std::cout << text;
+}
+
+void StandardOutputConsole::endLine() {
+    std::cout << std::endl;
+}
+
+} // namespace kiln

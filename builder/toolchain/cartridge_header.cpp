@@ -1,0 +1,78 @@
+#include "cartridge_header.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace kiln {
+namespace {
+
+bool parseVersion(const std::string& text, int& version) {
+    const auto end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, version);
+    return error == std::errc() && stop == end && version >= 0 && version <= 255;
+}
+
+void writeText(std::span<std::uint8_t> header, std::size_t offset, std::size_t length,
+               const std::string& text) {
+    std::fill_n(header.begin() + static_cast<std::ptrdiff_t>(offset), length, std::uint8_t{0});
+    std::copy(text.begin(), text.end(), header.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+} // namespace
+
+std::optional<std::string> parseArguments(const std::vector<std::string>& arguments,
+                                          HeaderFields& fields, std::string& error) {
+    std::optional<std::string> file;
+    for (const std::string& argument : arguments) {
+        const std::string value = argument.size() > 2 ? argument.substr(2) : std::string();
+        if (argument.starts_with("-t") && value.size() <= kTitleLength) {
+            fields.title = value;
+        } else if (argument.starts_with("-c") && value.size() <= kGameCodeLength) {
+            fields.gameCode = value;
+        } else if (argument.starts_with("-m") && value.size() == kMakerCodeLength) {
+            fields.makerCode = value;
+        } else if (argument.starts_with("-v")) {
+            int version = 0;
+            if (!parseVersion(value, version)) {
+                error = "the version must be a number from 0 to 255: " + argument;
+                return std::nullopt;
+            }
+            fields.version = version;
+        } else if (argument.starts_with("-")) {
+            error =
+                "unknown or too long option (titles hold 12 characters, game codes 4, maker codes "
+                "2): " +
+                argument;
+            return std::nullopt;
+        } else if (!file) {
+            file = argument;
+        } else {
+            error = "only one file may be given: " + argument;
+            return std::nullopt;
+        }
+    }
+    if (!file)
+        error = "usage: gbafix FILE [-tTITLE] [-cCODE] [-mMAKER] [-vVERSION]";
+    return file;
+}
+
+std::uint8_t headerComplement(std::span<const std::uint8_t> header) {
+    unsigned sum = 0x19;
+    for (std::size_t i = kTitleOffset; i <= kVersionOffset; ++i)
+        sum += header[i];
+    return static_cast<std::uint8_t>(0u - sum);
+}
+
+void writeHeader(std::span<std::uint8_t> header, const HeaderFields& fields) {
+    if (fields.title)
+        writeText(header, kTitleOffset, kTitleLength, *fields.title);
+    if (fields.gameCode)
+        writeText(header, kGameCodeOffset, kGameCodeLength, *fields.gameCode);
+    writeText(header, kMakerCodeOffset, kMakerCodeLength, fields.makerCode);
+    header[kFixedOffset] = kFixedValue;
+    if (fields.version)
+        header[kVersionOffset] = static_cast<std::uint8_t>(*fields.version);
+    header[kComplementOffset] = headerComplement(header);
+}
+
+} // namespace kiln

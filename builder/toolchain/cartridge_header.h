@@ -1,0 +1,45 @@
+// The GBA cartridge header fields that gbafix writes, and their complement check.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kiln {
+
+/// The header occupies bytes 0x00..0xBF of a ROM.
+constexpr std::size_t kHeaderSize = 0xC0;
+constexpr std::size_t kTitleOffset = 0xA0;     ///< 12 bytes, zero-padded
+constexpr std::size_t kGameCodeOffset = 0xAC;  ///< 4 bytes, zero-padded
+constexpr std::size_t kMakerCodeOffset = 0xB0; ///< 2 bytes
+constexpr std::size_t kFixedOffset = 0xB2;     ///< always 0x96
+constexpr std::size_t kVersionOffset = 0xBC;
+constexpr std::size_t kComplementOffset = 0xBD;
+constexpr std::uint8_t kFixedValue = 0x96;
+constexpr std::size_t kTitleLength = 12;
+constexpr std::size_t kGameCodeLength = 4;
+constexpr std::size_t kMakerCodeLength = 2;
+
+struct HeaderFields {
+    std::optional<std::string> title;    ///< at most 12 characters
+    std::optional<std::string> gameCode; ///< at most 4 characters
+    std::string makerCode = "00";        ///< exactly 2 characters
+    std::optional<int> version;          ///< [0..255]
+};
+
+/// Parses gbafix's arguments: FILE and -tTITLE, -cCODE, -mMAKER, -vN in any order. Returns the
+/// file name, or nothing with `error` set to a one-line reason.
+std::optional<std::string> parseArguments(const std::vector<std::string>& arguments,
+                                          HeaderFields& fields, std::string& error);
+
+/// −(0x19 + the sum of bytes 0xA0..0xBC) modulo 256; `header` holds at least kHeaderSize bytes.
+std::uint8_t headerComplement(std::span<const std::uint8_t> header);
+
+/// Writes the fields, the fixed byte and then the complement into `header` (kHeaderSize bytes);
+/// nothing else changes.
+void writeHeader(std::span<std::uint8_t> header, const HeaderFields& fields);
+
+} // namespace kiln

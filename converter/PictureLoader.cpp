@@ -1,0 +1,171 @@
+#include "PictureLoader.h"
+
+#include "BitmapFileCheck.h"
+#include "Exception.h"
+#include "PathNames.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImageReader>
+
+#include <cstdlib>
+#include <span>
+#include <string>
+
+namespace lumaq {
+namespace {
+
+/// Windows' MulDiv: a * b / c rounded to the nearest, halves away from zero.
+std::int64_t MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
+    const std::int64_t product = a * b;
+    const std::int64_t half = std::llabs(c) / 2;
+    return (product < 0) != (c < 0) ? (product - half) / c : (product + half) / c;
+}
+
+constexpr int ScreenPixelsPerInch = 96;
+constexpr int HundredthMillimetresPerInch = 2540;
+
+std::uint32_t U16(const QByteArray& b, qsizetype at) {
+    return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8;
+}
+
+std::uint32_t U32(const QByteArray& b, qsizetype at) {
+    return U16(b, at) | U16(b, at + 2) << 16;
+}
+
+std::int32_t I32(const QByteArray& b, qsizetype at) {
+    return static_cast<std::int32_t>(U32(b, at));
+}
+
+std::int16_t I16(const QByteArray& b, qsizetype at) {
+    return static_cast<std::int16_t>(U16(b, at));
+}
+
+QByteArray ReadWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception("Cannot open file " + path.toStdString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Exception("Cannot open file " + path.toStdString());
+    return bytes;
+}
+
+/// Reads with the named reader only: a file is what its extension says or it is not valid.
+QImage ReadForcedFormat(const QByteArray& bytes, const char* format) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+LoadedPicture LoadBitmap(const QByteArray& bytes) {
+    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             static_cast<std::size_t>(bytes.size()));
+    if (!IsCompleteBitmapFile(file))
+        throw Exception("Bitmap image is not valid");
+    QImage image = ReadForcedFormat(bytes, "bmp");
+    if (image.isNull())
+        throw Exception("Bitmap image is not valid");
+    LoadedPicture picture{LoadedPicture::Kind::Bitmap, image.convertToFormat(QImage::Format_RGB32),
+                          image.width(), image.height()};
+    return picture;
+}
+
+LoadedPicture LoadIcon(const QByteArray& bytes) {
+    QImage image = ReadForcedFormat(bytes, "ico");
+    if (image.isNull())
+        throw Exception("Icon image is not valid");
+    return {LoadedPicture::Kind::Icon, image, image.width(), image.height()};
+}
+
+/// An enhanced metafile's size comes from its frame, in hundredths of a millimetre.
+bool ReadEnhancedMetafileSize(const QByteArray& b, LoadedPicture& picture) {
+    constexpr std::uint32_t HeaderRecord = 1;
+    constexpr std::uint32_t Signature = 0x464D4520; // " EMF"
+    constexpr qsizetype MinimumHeader = 88;
+    if (b.size() < MinimumHeader || U32(b, 0) != HeaderRecord || U32(b, 40) != Signature)
+        return false;
+    const std::int64_t frameWidth = std::int64_t{I32(b, 32)} - I32(b, 24);
+    const std::int64_t frameHeight = std::int64_t{I32(b, 36)} - I32(b, 28);
+    picture.width =
+        static_cast<int>(MulDiv(frameWidth, ScreenPixelsPerInch, HundredthMillimetresPerInch));
+    picture.height =
+        static_cast<int>(MulDiv(frameHeight, ScreenPixelsPerInch, HundredthMillimetresPerInch));
+    return true;
+}
+
+/// A Windows metafile is read only with its placeable header, which alone gives it a size.
+bool ReadPlaceableMetafileSize(const QByteArray& b, LoadedPicture& picture) {
+    constexpr std::uint32_t PlaceableKey = 0x9AC6CDD7;
+    constexpr qsizetype PlaceableHeader = 22;
+    constexpr qsizetype MetaHeader = 18;
+    if (b.size() < PlaceableHeader + MetaHeader || U32(b, 0) != PlaceableKey)
+        return false;
+    std::uint32_t checksum = 0;
+    for (qsizetype at = 0; at < 20; at += 2)
+        checksum ^= U16(b, at);
+    const std::uint32_t inch = U16(b, 14);
+    const std::uint32_t type = U16(b, PlaceableHeader);
+    const std::uint32_t headerWords = U16(b, PlaceableHeader + 2);
+    if (checksum != U16(b, 20) || inch == 0 || (type != 1 && type != 2) || headerWords != 9)
+        return false;
+    const std::int64_t width = std::int64_t{I16(b, 10)} - I16(b, 6);
+    const std::int64_t height = std::int64_t{I16(b, 12)} - I16(b, 8);
+    const auto toPixels = [inch](std::int64_t units) {
+        return static_cast<int>(MulDiv(MulDiv(units, HundredthMillimetresPerInch, inch),
+                                       ScreenPixelsPerInch, HundredthMillimetresPerInch));
+    };
+    picture.width = toPixels(width);
+    picture.height = toPixels(height);
+    return true;
+}
+
+LoadedPicture LoadMetafile(const QByteArray& bytes) {
+    LoadedPicture picture{LoadedPicture::Kind::Metafile, QImage(), 0, 0};
+    if (!ReadEnhancedMetafileSize(bytes, picture) && !ReadPlaceableMetafileSize(bytes, picture))
+        throw Exception("Metafile is not valid");
+    return picture;
+}
+
+std::string Extension(const std::string& path) {
+    const std::string name = ExtractFileName(path);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+} // namespace
+
+LoadedPicture LoadPicture(const QString& path) {
+    const std::string extension = Extension(path.toStdString());
+    const QString kind = QString::fromStdString(extension).toLower();
+    if (kind != "bmp" && kind != "ico" && kind != "wmf" && kind != "emf")
+        throw Exception("Unknown picture file extension (." + extension + ")");
+    const QByteArray bytes = ReadWholeFile(path);
+    if (kind == "bmp")
+        return LoadBitmap(bytes);
+    if (kind == "ico")
+        return LoadIcon(bytes);
+    return LoadMetafile(bytes);
+}
+
+std::uint32_t PixelAt(const LoadedPicture& picture, int x, int y) {
+    if (picture.kind != LoadedPicture::Kind::Bitmap)
+        throw EInvalidOperation("Can only modify an image if it contains a bitmap");
+    if (x < 0 || y < 0 || x >= picture.image.width() || y >= picture.image.height())
+        return 0xFFFFFFFFu;
+    const QRgb rgb = picture.image.pixel(x, y);
+    return static_cast<std::uint32_t>(qRed(rgb)) | static_cast<std::uint32_t>(qGreen(rgb)) << 8 |
+           static_cast<std::uint32_t>(qBlue(rgb)) << 16;
+}
+
+void CapturePixels(const LoadedPicture& picture, std::array<std::uint32_t, GridCells>& cells) {
+    for (int x = 0; x < GridWidth; ++x)
+        for (int y = 0; y < GridHeight; ++y)
+            cells[CellIndex(x, y)] = PixelAt(picture, x, y);
+}
+
+} // namespace lumaq

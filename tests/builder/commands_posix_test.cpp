@@ -1,0 +1,168 @@
+// The POSIX command interpreter: del, copy /b, >nul, cls, pause, exit and toolchain programs.
+#include "commands-posix.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kiln::test::CurrentFolder;
+using kiln::test::folderNames;
+using kiln::test::readFile;
+using kiln::test::TempFolder;
+using kiln::test::writeFile;
+using Names = std::set<std::string>;
+
+/// Sends one file descriptor into a file while it lives; `text()` reads what arrived.
+class Capture {
+public:
+    explicit Capture(int fd) : fd_(fd), saved_(dup(fd)) {
+        std::fflush(nullptr);
+        const int file = open((folder_ / "captured").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(file, fd_);
+        close(file);
+    }
+    ~Capture() { restore(); }
+    std::string text() {
+        restore();
+        return readFile(folder_ / "captured");
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0)
+            return;
+        std::fflush(nullptr);
+        dup2(saved_, fd_);
+        close(saved_);
+        saved_ = -1;
+    }
+    TempFolder folder_;
+    int fd_;
+    int saved_;
+};
+
+class PosixCommands : public ::testing::Test {
+protected:
+    TempFolder folder;
+    CurrentFolder inFolder{folder.path()};
+    kiln::PosixCommandRunner runner{folder / "devkitadv"};
+};
+
+TEST_F(PosixCommands, DelRemovesMatchingRegularFilesOfAnyCase) {
+    for (const char* name : {"a.gba", "QTX.GBA", "main.o", "data1.o", "keep.c", "x.sav", "b.elf"})
+        writeFile(folder / name, "x");
+    fs::create_directory(folder / "folder.o");
+    EXPECT_EQ(runner.run("del *.gba>nul"), 0);
+    EXPECT_EQ(runner.run("del data*.o>nul"), 0);
+    EXPECT_EQ(runner.run("del *.o>nul"), 0);
+    EXPECT_EQ(folderNames(folder.path()), (Names{"b.elf", "folder.o", "keep.c", "x.sav"}));
+    EXPECT_EQ(runner.run("del main.elf"), 0);
+    EXPECT_EQ(runner.run("del *.sav"), 0);
+    EXPECT_EQ(folderNames(folder.path()), (Names{"b.elf", "folder.o", "keep.c"}));
+}
+
+TEST_F(PosixCommands, DelWithNoMatchSucceedsSilently) {
+    Capture err(STDERR_FILENO);
+    Capture out(STDOUT_FILENO);
+    EXPECT_EQ(runner.run("del *.gba>nul"), 0);
+    EXPECT_EQ(runner.run("del main.o"), 0);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(err.text(), "");
+}
+
+TEST_F(PosixCommands, CopyJoinsByteForByte) {
+    const std::string first("\x00\x01\x02\r\n", 5);
+    const std::string second("\x1a\xff tail", 7);
+    writeFile(folder / "main.gba", first);
+    writeFile(folder / "ee.dat", second);
+    writeFile(folder / "qtx.gba", "old contents that are longer");
+    EXPECT_EQ(runner.run("copy /b main.gba+ee.dat qtx.gba>nul"), 0);
+    EXPECT_EQ(readFile(folder / "qtx.gba"), first + second);
+}
+
+TEST_F(PosixCommands, CopyWithAMissingPartFailsAndWritesNoTarget) {
+    writeFile(folder / "main.gba", "image");
+    Capture err(STDERR_FILENO);
+    EXPECT_NE(runner.run("copy /b main.gba+ee.dat qtx.gba>nul"), 0);
+    EXPECT_NE(err.text().find("ee.dat"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "qtx.gba"));
+}
+
+TEST_F(PosixCommands, NulRedirectionSilencesOnlyStandardOutput) {
+    writeFile(folder / "a", "1");
+    writeFile(folder / "b", "2");
+    {
+        Capture out(STDOUT_FILENO);
+        EXPECT_EQ(runner.run("copy /b a+b c>nul"), 0);
+        EXPECT_EQ(out.text(), "");
+    }
+    Capture out(STDOUT_FILENO);
+    EXPECT_EQ(runner.run("copy /b a+b c"), 0);
+    EXPECT_EQ(out.text(), "        1 file(s) copied.\n");
+}
+
+TEST_F(PosixCommands, ClsExitAndPauseOffATerminal) {
+    Capture out(STDOUT_FILENO);
+    EXPECT_EQ(runner.run("cls"), 0);
+    EXPECT_EQ(runner.run("CLS"), 0);
+    EXPECT_EQ(runner.run("exit"), 0);
+    const int savedIn = dup(STDIN_FILENO);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    close(null);
+    EXPECT_EQ(runner.run("pause"), 0);
+    EXPECT_EQ(runner.run("PAUSE"), 0);
+    dup2(savedIn, STDIN_FILENO);
+    close(savedIn);
+    EXPECT_EQ(out.text(), "Press any key to continue . . . \nPress any key to continue . . . \n");
+}
+
+TEST_F(PosixCommands, UnknownCommandsAndRedirectionsAreRefused) {
+    Capture err(STDERR_FILENO);
+    EXPECT_NE(runner.run("gcc -c main.c"), 0);
+    EXPECT_NE(runner.run("del *.o>out.txt"), 0);
+    EXPECT_NE(runner.run("copy main.gba qtx.gba"), 0);
+    const std::string text = err.text();
+    EXPECT_NE(text.find("'gcc' is not recognized"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "out.txt"));
+}
+
+TEST_F(PosixCommands, AToolThatCannotStartFailsWithOneLine) {
+    Capture err(STDERR_FILENO);
+    EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\gcc -c -O3 -mthumb-interwork main.c"), 9009);
+    const std::string text = err.text();
+    EXPECT_NE(text.find("C:\\devkitadv\\bin\\gcc"), std::string::npos);
+    EXPECT_EQ(text.find('\n'), text.size() - 1);
+}
+
+TEST_F(PosixCommands, ToolsGetExpandedArgumentsWithoutAShellAndReturnTheirStatus) {
+    fs::create_directories(folder / "devkitadv" / "bin");
+    fs::create_symlink("/bin/echo", folder / "devkitadv" / "bin" / "echo");
+    fs::create_symlink("/bin/false", folder / "devkitadv" / "bin" / "false");
+    for (const char* name : {"b.o", "a.o", "$(touch pwned).o", "c.c"})
+        writeFile(folder / name, "");
+    {
+        Capture out(STDOUT_FILENO);
+        EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\echo -o main.elf *.o *.none"), 0);
+        EXPECT_EQ(out.text(), "-o main.elf $(touch pwned).o a.o b.o *.none\n");
+    }
+    EXPECT_FALSE(fs::exists(folder / "pwned"));
+    EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\false"), 1);
+    Capture out(STDOUT_FILENO);
+    EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\echo hidden>nul"), 0);
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST(SplitWords, SplitsOnRunsOfBlanks) {
+    EXPECT_EQ(kiln::splitWords("  gcc\t-c  main.c "),
+              (std::vector<std::string>{"gcc", "-c", "main.c"}));
+    EXPECT_TRUE(kiln::splitWords("   ").empty());
+}
+
+} // namespace

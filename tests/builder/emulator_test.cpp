@@ -1,0 +1,209 @@
+// ROMs built by the real kilnorgba boot in mGBA (no BIOS file) and show the picture of ee.dat,
+// pixel for pixel at 15 bits, in Modes 3, 4 and 5; an initialised 76,800-byte array builds too.
+#include "test_support.h"
+
+#include <mgba-util/vfs.h>
+#include <mgba/core/core.h>
+#include <mgba/core/log.h>
+#include <mgba/gba/core.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using kiln::test::readFile;
+using kiln::test::TempFolder;
+using kiln::test::writeFile;
+
+constexpr int kFrames = 30;
+constexpr unsigned kScreenWidth = 240;
+constexpr unsigned kScreenHeight = 160;
+
+/// A GBA colour [0..0x7FFF] for each pixel of a width × height bitmap.
+struct Picture {
+    unsigned width;
+    unsigned height;
+    std::function<std::uint16_t(unsigned x, unsigned y)> colorAt;
+};
+
+void appendHalfword(std::string& bytes, std::uint16_t value) {
+    bytes.push_back(static_cast<char>(value & 0xFF));
+    bytes.push_back(static_cast<char>(value >> 8));
+}
+
+std::uint16_t mode3Color(unsigned x, unsigned y) {
+    return static_cast<std::uint16_t>((x * 31 / 239) | ((y * 31 / 159) << 5) |
+                                      (((x ^ y) & 31) << 10));
+}
+
+std::uint16_t mode4Palette(unsigned index) {
+    return static_cast<std::uint16_t>((index * 2654435761u >> 7) & 0x7FFF);
+}
+
+unsigned mode4Index(unsigned x, unsigned y) {
+    return (x + 3 * y) & 0xFF;
+}
+
+std::uint16_t mode5Color(unsigned x, unsigned y) {
+    return static_cast<std::uint16_t>(((x / 5) & 31) | (((y / 4) & 31) << 5) |
+                                      (((x + y) / 9 & 31) << 10));
+}
+
+// ee.dat of the example game: the mode as 4 little-endian bytes, then lumaq's raw export.
+std::string eeDat(int mode) {
+    std::string bytes = {static_cast<char>(mode), 0, 0, 0};
+    if (mode == 3) {
+        for (unsigned y = 0; y < 160; ++y)
+            for (unsigned x = 0; x < 240; ++x)
+                appendHalfword(bytes, mode3Color(x, y));
+    } else if (mode == 4) {
+        for (unsigned i = 0; i < 256; ++i)
+            appendHalfword(bytes, mode4Palette(i));
+        for (unsigned y = 0; y < 160; ++y)
+            for (unsigned x = 0; x < 240; ++x)
+                bytes.push_back(static_cast<char>(mode4Index(x, y)));
+    } else {
+        for (unsigned y = 0; y < 128; ++y)
+            for (unsigned x = 0; x < 160; ++x)
+                appendHalfword(bytes, mode5Color(x, y));
+    }
+    return bytes;
+}
+
+/// Builds qtx.gba with the real kilnorgba from the given main.c and extra files.
+std::string buildRom(const std::map<std::string, std::string>& files) {
+    TempFolder folder;
+    for (const auto& [name, bytes] : files)
+        writeFile(folder / name, bytes);
+    const auto result = kiln::test::runProgram(kiln::test::kilnorgbaPath(), {}, folder.path());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find(std::string("ROM Built! \x02", 12)), std::string::npos)
+        << result.out << result.err;
+    return readFile(folder / "qtx.gba");
+}
+
+void silent(mLogger*, int, mLogLevel, const char*, va_list) {}
+
+/// The frame buffer after kFrames frames of `rom`, 32-bit pixels with red in bits 0..7.
+std::vector<std::uint32_t> runRom(const std::string& rom) {
+    static mLogger quiet{silent, nullptr};
+    mLogSetDefaultLogger(&quiet);
+    std::vector<std::uint32_t> frame;
+    mCore* core = GBACoreCreate();
+    if (!core || !core->init(core)) {
+        ADD_FAILURE() << "mGBA core did not start";
+        return frame;
+    }
+    mCoreInitConfig(core, nullptr);
+    unsigned width = 0;
+    unsigned height = 0;
+    core->desiredVideoDimensions(core, &width, &height);
+    EXPECT_EQ(width, kScreenWidth);
+    EXPECT_EQ(height, kScreenHeight);
+    frame.assign(static_cast<std::size_t>(width) * height, 0);
+    core->setVideoBuffer(core, frame.data(), width);
+    VFile* image = VFileFromConstMemory(rom.data(), rom.size());
+    if (!core->loadROM(core, image)) {
+        ADD_FAILURE() << "mGBA refused the ROM";
+    } else {
+        core->reset(core);
+        for (int i = 0; i < kFrames; ++i)
+            core->runFrame(core);
+    }
+    mCoreConfigDeinit(&core->config);
+    core->deinit(core);
+    return frame;
+}
+
+// The renderer shows each 5-bit channel c as (c << 3) | (c >> 2); its top byte is its own.
+std::uint32_t shown(std::uint16_t color) {
+    auto expand = [](unsigned c) { return (c << 3) | (c >> 2); };
+    return expand(color & 31) | expand((color >> 5) & 31) << 8 | expand((color >> 10) & 31) << 16;
+}
+
+void expectPicture(const std::vector<std::uint32_t>& frame, const Picture& picture) {
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+    int wrong = 0;
+    for (unsigned y = 0; y < picture.height; ++y)
+        for (unsigned x = 0; x < picture.width; ++x) {
+            const std::uint32_t got = frame[y * kScreenWidth + x] & 0xFFFFFF;
+            const std::uint32_t want = shown(picture.colorAt(x, y));
+            if (got != want && ++wrong <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
+                              << " instead of 0x" << want;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(KilnorgbaEmulator, ExampleShowsThePictureOfEeDatInEveryMode) {
+    const struct {
+        int mode;
+        Picture picture;
+    } cases[] = {
+        {3, {240, 160, mode3Color}},
+        {4, {240, 160, [](unsigned x, unsigned y) { return mode4Palette(mode4Index(x, y)); }}},
+        {5, {160, 128, mode5Color}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE("Mode " + std::to_string(test.mode));
+        const std::string rom =
+            buildRom({{"main.c", kiln::test::exampleMainC()}, {"ee.dat", eeDat(test.mode)}});
+        ASSERT_GT(rom.size(), 0xC0u);
+        EXPECT_EQ(rom.substr(0xA0, 12), std::string("QTX_Advance\0", 12));
+        EXPECT_EQ(rom.substr(0xAC, 4), "QTXA");
+        EXPECT_EQ(static_cast<unsigned char>(rom[0xB2]), 0x96);
+        EXPECT_EQ(rom[0xBC], 1);
+        unsigned sum = 0x19;
+        for (int i = 0xA0; i <= 0xBD; ++i)
+            sum += static_cast<unsigned char>(rom[i]);
+        EXPECT_EQ(sum % 256, 0u);
+        expectPicture(runRom(rom), test.picture);
+    }
+}
+
+TEST(KilnorgbaEmulator, TheShippedExampleBoots) {
+    const std::string ee = readFile(kiln::test::exampleFolder() / "ee.dat");
+    ASSERT_EQ(ee.size(), 4u + 512 + 38400);
+    ASSERT_EQ(ee.substr(0, 4), std::string("\x04\0\0\0", 4));
+    auto halfword = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(ee[at]) |
+                                          static_cast<unsigned char>(ee[at + 1]) << 8);
+    };
+    const std::string rom = buildRom({{"main.c", kiln::test::exampleMainC()}, {"ee.dat", ee}});
+    expectPicture(runRom(rom), {240, 160, [&](unsigned x, unsigned y) {
+                                    const auto index =
+                                        static_cast<unsigned char>(ee[4 + 512 + y * 240 + x]);
+                                    return halfword(4 + 2 * index);
+                                }});
+}
+
+// A main.c that #includes a C export of lumaq: a non-const 76,800-byte Mode 3 array, which only
+// fits when initialised data goes to EWRAM.
+TEST(KilnorgbaEmulator, InitialisedMode3ArrayFromALumaqCExportBuildsAndShows) {
+    std::string exported =
+        "// Bitmap data exported from Lumaq V1.21\r\n// Original image: title.bmp\r\n"
+        "\r\n// Mode 3 Bitmap Data (0x12c00 bytes)\r\n\r\n"
+        "unsigned short int titleBitmap[] = {\r\n";
+    for (unsigned i = 0; i < 240 * 160; ++i) {
+        char value[8];
+        std::snprintf(value, sizeof value, "0x%04X", mode5Color(i % 240, i / 240));
+        exported += (i % 8 == 0 ? "    " : "") + std::string(value);
+        exported += i + 1 == 240 * 160 ? "\r\n" : (i % 8 == 7 ? ",\r\n" : ",");
+    }
+    exported += "    };\r\n";
+    const std::string mainC =
+        "#include \"title.c\"\n"
+        "int main(void) {\n"
+        "  volatile unsigned short* vram = (volatile unsigned short*)0x06000000;\n"
+        "  for (int i = 0; i < 240 * 160; ++i) vram[i] = titleBitmap[i];\n"
+        "  *(volatile unsigned short*)0x04000000 = 3 | 0x0400;\n"
+        "  for (;;) {}\n"
+        "}\n";
+    const std::string rom = buildRom({{"main.c", mainC}, {"title.c", exported}, {"ee.dat", ""}});
+    expectPicture(runRom(rom), {240, 160, mode5Color});
+}
+
+} // namespace

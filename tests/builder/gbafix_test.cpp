@@ -1,0 +1,90 @@
+// gbafix: the header fields, the complement check, and its refusals.
+#include "cartridge_header.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <numeric>
+
+namespace {
+
+using kiln::test::readFile;
+using kiln::test::runProgram;
+using kiln::test::TempFolder;
+using kiln::test::writeFile;
+
+std::string gbafix() {
+    return (kiln::test::devkitadvPath() / "tools" / "gbafix").string();
+}
+
+// A 256-byte file whose every byte is its own offset, so any stray write shows.
+std::string countingFile() {
+    std::string bytes(256, '\0');
+    std::iota(bytes.begin(), bytes.end(), '\0');
+    return bytes;
+}
+
+TEST(Gbafix, WritesTheFieldsAndTheCheckAndNothingElse) {
+    TempFolder folder;
+    const std::string original = countingFile();
+    writeFile(folder / "qtx.gba", original);
+    const auto result =
+        runProgram(gbafix(), {"qtx.gba", "-tQTX_Advance", "-cQTXA", "-v1"}, folder.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string rom = readFile(folder / "qtx.gba");
+    ASSERT_EQ(rom.size(), original.size());
+
+    std::string expected = original;
+    expected.replace(0xA0, 12, std::string("QTX_Advance\0", 12));
+    expected.replace(0xAC, 4, "QTXA");
+    expected.replace(0xB0, 2, "00");
+    expected[0xB2] = '\x96';
+    expected[0xBC] = 1;
+    unsigned sum = 0x19;
+    for (int i = 0xA0; i <= 0xBC; ++i)
+        sum += static_cast<unsigned char>(expected[i]);
+    expected[0xBD] = static_cast<char>(-sum & 0xFF);
+    EXPECT_EQ(rom, expected);
+}
+
+TEST(Gbafix, ComplementMakesTheHeaderSumCome0) {
+    std::array<std::uint8_t, kiln::kHeaderSize> header{};
+    kiln::HeaderFields fields;
+    fields.title = "ANY";
+    fields.gameCode = "ABCD";
+    fields.version = 200;
+    kiln::writeHeader(header, fields);
+    unsigned sum = 0x19;
+    for (std::size_t i = 0xA0; i <= 0xBD; ++i)
+        sum += header[i];
+    EXPECT_EQ(sum % 256, 0u);
+}
+
+TEST(Gbafix, RefusesBadFilesAndOptionsWithOneLine) {
+    TempFolder folder;
+    writeFile(folder / "short.gba", std::string(0xBF, 'x'));
+    writeFile(folder / "good.gba", countingFile());
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"missing file", {"none.gba", "-tA"}},
+        {"shorter than the header", {"short.gba", "-tA"}},
+        {"13-character title", {"good.gba", "-tTHIRTEENCHARS"}},
+        {"5-character code", {"good.gba", "-cABCDE"}},
+        {"version beyond a byte", {"good.gba", "-v256"}},
+        {"no file", {"-tA"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto result = runProgram(gbafix(), test.arguments, folder.path());
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_FALSE(result.err.empty());
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
+    }
+    EXPECT_EQ(readFile(folder / "short.gba"), std::string(0xBF, 'x'));
+    EXPECT_EQ(readFile(folder / "good.gba"), countingFile());
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+// Helpers of the builder tests: temporary folders, files and runs of real programs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kiln::test {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// Changes the current folder while it lives.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& folder);
+    ~CurrentFolder();
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::filesystem::path saved_;
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+std::string readFile(const std::filesystem::path& path);
+/// The names of everything in `folder`.
+std::set<std::string> folderNames(const std::filesystem::path& folder);
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+/// Runs `program` with `arguments` in `folder`, standard input from /dev/null, and captures both
+/// output streams.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& folder);
+
+/// The real kilnorgba binary of this build, and its devkitadv folder.
+std::string kilnorgbaPath();
+std::filesystem::path devkitadvPath();
+
+/// examples/picture in the source tree: the example game and its ee.dat.
+std::filesystem::path exampleFolder();
+
+/// A main.c that shows the picture in ee.dat: the example game of examples/picture.
+std::string exampleMainC();
+
+} // namespace kiln::test
