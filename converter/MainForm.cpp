@@ -62,7 +62,7 @@ QRgb ToQRgb(std::uint32_t sourceColor) {
     return qRgb(sourceColor & 0xFF, (sourceColor >> 8) & 0xFF, (sourceColor >> 16) & 0xFF);
 }
 
-std::string Local(const QString& path) {
+std::string StdPath(const QString& path) {
     return path.toStdString();
 }
 
@@ -251,7 +251,7 @@ void TMainForm::ExportButtonClick() {
     }
     const int typeIndex = std::clamp(ExportDialog.FilterIndex, 1, int(ExportTypes.size())) - 1;
     const ExportType& type = ExportTypes[typeIndex];
-    const std::string target = ChangeFileExt(Local(ExportDialog.FileName), type.extension);
+    const std::string target = ChangeFileExt(StdPath(ExportDialog.FileName), type.extension);
     bool written = true;
     const ConversionWorkspace& ws = *m_workspace;
     const ExportData data{GBAModeGroup->ItemIndex(),
@@ -269,7 +269,7 @@ void TMainForm::ExportButtonClick() {
             break;
         }
     } else {
-        const std::string source = Local(OpenDialog.FileName);
+        const std::string source = StdPath(OpenDialog.FileName);
         type.writeText(target, data, ImageNames{ExtractFileName(source), ImageBaseName(source)});
     }
     m_dialogs.ShowMessage(written ? QStringLiteral("Successfully exported the image!")
@@ -347,7 +347,7 @@ void TMainForm::ConvertImage() {
     }
     GBAPaintBox->DrawImage(QPoint(0, 0), preview);
     ExportButton->setEnabled(true);
-    ExportDialog.FileName = QString::fromStdString(ChangeFileExt(Local(OpenDialog.FileName), ""));
+    ExportDialog.FileName = QString::fromStdString(ChangeFileExt(StdPath(OpenDialog.FileName), ""));
 }
 
 void TMainForm::ReportMode4Overflow() {
