@@ -404,6 +404,21 @@ TEST_F(MainFormTest, LoadsUpperCaseExtensionAndPresetsExportName) {
     EXPECT_EQ(dialogs.errors, QStringList{"Unknown picture file extension (.)"});
 }
 
+TEST_F(MainFormTest, EveryRepaintConvertsAgainWithFreshNoiseOnlyWhenDithering) {
+    LoadAndSettle(FewColours(240, 160));
+    const ConversionWorkspace& ws = form->Workspace();
+    for (int dither : {DitherSmooth, DitherNone}) {
+        SCOPED_TRACE(dither);
+        form->DitherGroup->SetItemIndex(dither);
+        const auto before = ws.BitmapData;
+        const int runs = form->ConversionRuns();
+        form->GBAPaintBox->repaint();
+        EXPECT_EQ(form->ConversionRuns() - runs, 1);
+        EXPECT_EQ(ws.BitmapData != before, dither != DitherNone);
+        ExpectPreviewShowsWorkspace();
+    }
+}
+
 TEST_F(MainFormTest, Mode4OverflowReportsThenFallsBackToMode3) {
     ModeButton(Mode4Index)->click();
     // The preview is painted again while the first message is open, still in Mode 4.
