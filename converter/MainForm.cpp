@@ -12,6 +12,7 @@
 #include "StrToIntDef.h"
 #include "UpDown.h"
 
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -62,8 +63,13 @@ QRgb ToQRgb(std::uint32_t sourceColor) {
     return qRgb(sourceColor & 0xFF, (sourceColor >> 8) & 0xFF, (sourceColor >> 16) & 0xFF);
 }
 
+// Paths go to the engine in the file system's own encoding, and come back from it alike.
 std::string StdPath(const QString& path) {
-    return path.toStdString();
+    return QFile::encodeName(path).toStdString();
+}
+
+QString QtPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 } // namespace
@@ -347,7 +353,7 @@ void TMainForm::ConvertImage() {
     }
     GBAPaintBox->DrawImage(QPoint(0, 0), preview);
     ExportButton->setEnabled(true);
-    ExportDialog.FileName = QString::fromStdString(ChangeFileExt(StdPath(OpenDialog.FileName), ""));
+    ExportDialog.FileName = QtPath(ChangeFileExt(StdPath(OpenDialog.FileName), ""));
 }
 
 void TMainForm::ReportMode4Overflow() {
