@@ -5,7 +5,10 @@
 
 #include <QApplication>
 
+#include <QStringList>
+
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -20,6 +23,28 @@ bool DisplayAvailable() {
 #endif
 }
 
+QtMessageHandler g_defaultHandler = nullptr;
+QStringList g_startupMessages;
+
+// A display that is named but cannot be reached only shows once the platform starts, and Qt then
+// aborts after a page of advice: hold its messages until start-up is through, and turn the abort
+// into one line.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fputs("lumaq: no display could be reached, so no window can open\n", stderr);
+        std::_Exit(1);
+    }
+    g_startupMessages.append(message);
+}
+
+void EndStartup() {
+    qInstallMessageHandler(g_defaultHandler);
+    for (const QString& message : g_startupMessages) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+    g_startupMessages.clear();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -28,7 +53,9 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
+    g_defaultHandler = qInstallMessageHandler(StartupMessageHandler);
     QApplication application(argc, argv);
+    EndStartup();
     QApplication::setApplicationName(QStringLiteral("Lumaq"));
     lumaq::QtDialogs dialogs;
     try {
