@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(PosixConsole, EachDriverAttributeShowsAsTheSpecTableSays) {
+TEST(PosixConsole, EachDriverAttributeShowsItsForegroundAndBackground) {
     const struct {
         kiln::Attribute attribute;
         const char* sequence;

@@ -37,7 +37,7 @@ std::uint32_t Pattern(int x, int y) {
            ((x + y) & 0xFF) << 16;
 }
 
-struct BitmapSpec {
+struct BitmapLayout {
     int width;
     int height;
     int bitCount; ///< 1, 4, 8 (palette of Pattern colours by index), 16, 24 or 32
@@ -55,7 +55,7 @@ int PaletteIndex(int x, int y, int bitCount) {
 }
 
 /// A complete uncompressed bitmap file; its expected pixels are given by `ExpectedPixel`.
-Bytes MakeBitmap(const BitmapSpec& s) {
+Bytes MakeBitmap(const BitmapLayout& s) {
     const std::size_t headerSize = s.coreHeader ? 12 : 40;
     const std::size_t colors = s.bitCount <= 8 ? std::size_t{1} << s.bitCount : 0;
     const std::size_t table = colors * (s.coreHeader ? 3 : 4);
@@ -117,7 +117,7 @@ Bytes MakeBitmap(const BitmapSpec& s) {
     return b;
 }
 
-std::uint32_t ExpectedPixel(const BitmapSpec& s, int x, int y) {
+std::uint32_t ExpectedPixel(const BitmapLayout& s, int x, int y) {
     if (s.bitCount <= 8)
         return PaletteColor(PaletteIndex(x, y, s.bitCount));
     const std::uint32_t c = Pattern(x, y);
@@ -237,13 +237,13 @@ Bytes EnhancedMetafile(int width, int height) {
 } // namespace
 
 TEST(BitmapFileCheck, ReadableVariantsLoadWithTheirPixels) {
-    const BitmapSpec cases[] = {
+    const BitmapLayout cases[] = {
         {5, 3, 24},     {5, 3, 32},    {5, 3, 16},       {5, 3, 8},
         {7, 3, 4},      {11, 3, 1},    {5, 3, 24, true}, {5, 3, 8, false, true},
         {240, 160, 24}, {160, 128, 8},
     };
     TempFolder folder;
-    for (const BitmapSpec& s : cases) {
+    for (const BitmapLayout& s : cases) {
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " at " +
                      std::to_string(s.bitCount) + " bits" + (s.topDown ? ", top-down" : "") +
                      (s.coreHeader ? ", core header" : ""));
@@ -392,7 +392,7 @@ TEST(PictureLoader, IconsAndMetafilesHaveASizeButNoPixelsToCapture) {
 
 TEST(PictureLoader, CaptureIsColumnByColumnAndWhiteOutsideASmallerPicture) {
     TempFolder folder;
-    const BitmapSpec small{160, 128, 24};
+    const BitmapLayout small{160, 128, 24};
     const lumaq::LoadedPicture picture =
         lumaq::LoadPicture(folder.Write("small.bmp", MakeBitmap(small)));
     auto cells = std::make_unique<std::array<std::uint32_t, lumaq::GridCells>>();
