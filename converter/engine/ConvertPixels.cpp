@@ -27,22 +27,10 @@ static_assert(Mode3Geometry.height % BandRows == 0 && Mode5Geometry.height % Ban
 // pixels per instruction as with 32-bit ones.
 using Channel = std::int16_t;
 
-// Divisions that truncate toward zero also for negative values, written as shifts, compares and a
-// multiply-high because the vectoriser has no integer division. Each step narrows back to a Channel
-// so that the vectoriser keeps 16-bit lanes.
-constexpr Channel HalfOf(Channel v) {
-    return static_cast<Channel>((v + (v < 0 ? 1 : 0)) >> 1);
-}
-constexpr Channel EighthOf(Channel v) {
-    return static_cast<Channel>((v + (v < 0 ? 7 : 0)) >> 3);
-}
-constexpr Channel SixteenthOf(Channel v) {
-    return static_cast<Channel>((v + (v < 0 ? 15 : 0)) >> 4);
-}
-// 21846 / 65536 is a third plus a sliver too small to matter below 32768; flooring that product
-// and adding one for negative values truncates.
-constexpr Channel ThirdOf(Channel v) {
-    return static_cast<Channel>(static_cast<Channel>((v * 21846) >> 16) + (v < 0 ? 1 : 0));
+// C++ division truncates toward zero, as the conversion needs; on 16-bit values GCC and Clang
+// vectorise a division by a constant as shifts and a multiply-high.
+constexpr Channel DividedBy(Channel v, Channel divisor) {
+    return static_cast<Channel>(v / divisor);
 }
 
 constexpr Channel Clamp8(Channel v) {
@@ -60,13 +48,13 @@ struct Adjustments {
 // Contrast and brightness of one channel; the result may leave 0..255, since saturation reads it
 // unclamped.
 constexpr Channel Tone(Channel c, const Adjustments& a) {
-    const Channel scaled = EighthOf(static_cast<Channel>(c * a.contrastGain));
-    const Channel contrasted = HalfOf(static_cast<Channel>(c + a.contrastOffset + scaled));
+    const Channel scaled = DividedBy(static_cast<Channel>(c * a.contrastGain), 8);
+    const Channel contrasted = DividedBy(static_cast<Channel>(c + a.contrastOffset + scaled), 2);
     return static_cast<Channel>(contrasted + a.brightness);
 }
 
 constexpr Channel Saturate(Channel c, Channel mean, const Adjustments& a) {
-    return static_cast<Channel>(c + SixteenthOf(static_cast<Channel>((c - mean) * a.saturation)));
+    return static_cast<Channel>(c + DividedBy(static_cast<Channel>((c - mean) * a.saturation), 16));
 }
 
 // The adjusted, clamped and dithered colour of one source value, packed as 0x00BBGGRR. With every
@@ -85,7 +73,7 @@ inline std::uint32_t Adjust(std::uint32_t value, Channel noise, const Adjustment
             b = Tone(b, a);
         }
         if constexpr (SaturateOn) {
-            const Channel mean = ThirdOf(static_cast<Channel>(r + g + b));
+            const Channel mean = DividedBy(static_cast<Channel>(r + g + b), 3);
             r = Saturate(r, mean, a);
             g = Saturate(g, mean, a);
             b = Saturate(b, mean, a);
