@@ -173,6 +173,34 @@ inline void StoreLittleEndian(std::uint8_t* out, std::uint16_t value) {
     }
 }
 
+// The common x86-64 target has 128-bit vectors only. Where the processor has AVX2 the first pass
+// runs a copy of the same source compiled for 256-bit vectors, which does the same arithmetic on
+// twice the pixels per instruction; the pass takes most of a run's time when adjusting.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+template <bool Mode4, bool ToneOn, bool SaturateOn, bool NoiseOn>
+[[gnu::target("avx2"), gnu::flatten]] void
+QuantiseBandAvx2(const Scan& s, std::int32_t top, const BandNoise& noise, BandColors& colors) {
+    QuantiseBand<Mode4, ToneOn, SaturateOn, NoiseOn>(s, top, noise, colors);
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+template <bool Mode4, bool ToneOn, bool SaturateOn, bool NoiseOn>
+void QuantiseBandOnThisProcessor(const Scan& s, std::int32_t top, const BandNoise& noise,
+                                 BandColors& colors) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (HasAvx2()) {
+        QuantiseBandAvx2<Mode4, ToneOn, SaturateOn, NoiseOn>(s, top, noise, colors);
+        return;
+    }
+#endif
+    QuantiseBand<Mode4, ToneOn, SaturateOn, NoiseOn>(s, top, noise, colors);
+}
+
 struct Tally {
     std::int32_t colorCount = 0;
     std::int32_t dataSize = 0;
@@ -247,7 +275,7 @@ ConvertResult Run(ConversionWorkspace& ws, const Scan& s, RandomSource& random,
         if constexpr (NoiseOn) {
             DrawBandNoise(random, amplitude, s.width, noise);
         }
-        QuantiseBand<Mode4, ToneOn, SaturateOn, NoiseOn>(s, top, noise, colors);
+        QuantiseBandOnThisProcessor<Mode4, ToneOn, SaturateOn, NoiseOn>(s, top, noise, colors);
         const std::int32_t rows = CountBand<Mode4>(s, colors, tally);
         if constexpr (Mode4) {
             PreviewBand(s, top, rows, colors);
