@@ -223,9 +223,8 @@ std::int32_t CountBand(const Scan& s, const BandColors& colors, Tally& tally) {
         const std::uint32_t* cell = colors.data() + row;
         for (std::int32_t x = 0; x < width; ++x, cell += BandRows) {
             const auto gba = static_cast<std::uint16_t>(*cell);
-            const std::uint16_t count = histogram[gba]++;
             if constexpr (Mode4) {
-                if (count == 0) {
+                if (histogram[gba]++ == 0) {
                     if (colorCount < PaletteEntries) {
                         palette[2 * colorCount] = static_cast<std::uint8_t>(gba & 0xFF);
                         palette[2 * colorCount + 1] = static_cast<std::uint8_t>(gba >> 8);
@@ -237,8 +236,8 @@ std::int32_t CountBand(const Scan& s, const BandColors& colors, Tally& tally) {
                 // reports the overflow, so no successful run keeps one.
                 bitmap[dataSize++] = paletteMap[gba];
             } else {
-                // New colours are too frequent in a photo to branch on.
-                colorCount += count == 0;
+                // No palette to fill, so the colours met are counted once at the end of the run.
+                ++histogram[gba];
                 StoreLittleEndian(bitmap + dataSize, gba);
                 dataSize += 2;
             }
@@ -285,7 +284,12 @@ ConvertResult Run(ConversionWorkspace& ws, const Scan& s, RandomSource& random,
             }
         }
     }
-    ws.ColorCount = tally.colorCount;
+    if constexpr (Mode4) {
+        ws.ColorCount = tally.colorCount;
+    } else {
+        ws.ColorCount = static_cast<std::int32_t>(std::count_if(
+            ws.ColorHistogram.begin(), ws.ColorHistogram.end(), [](auto n) { return n != 0; }));
+    }
     ws.BitmapDataSize = tally.dataSize;
     // Only the bytes past the data need clearing; the data itself was just written.
     std::fill(ws.BitmapData.begin() + tally.dataSize, ws.BitmapData.end(), std::uint8_t{0});
