@@ -22,9 +22,9 @@ constexpr int BandCells = GridWidth * BandRows;
 static_assert(Mode3Geometry.height % BandRows == 0 && Mode5Geometry.height % BandRows == 0,
               "every band is whole");
 
-// A channel value between the adjustment steps. Every intermediate stays within +-2600 for
-// adjustments in -16..16, so 16-bit lanes hold them exactly and the vectoriser packs twice as many
-// pixels per instruction as with 32-bit ones.
+// A channel value between the adjustment steps. For adjustments in -16..16 every intermediate stays
+// within +-8200 (the largest are c * gain and (c - mean) * Saturation), so 16-bit lanes hold them
+// exactly and the vectoriser packs twice as many pixels per instruction as with 32-bit ones.
 using Channel = std::int16_t;
 
 // C++ division truncates toward zero, as the conversion needs; on 16-bit values GCC and Clang
@@ -124,8 +124,8 @@ void DrawBandNoise(RandomSource& source, std::int32_t amplitude, std::int32_t wi
     }
 }
 
-// Pointers and settings of one run, copied out of the workspace so that the byte stores into it
-// (which may alias anything) do not force reloads inside the loops.
+// Pointers and settings of one run. The passes copy what they use into locals: the byte stores into
+// the workspace may alias anything, a Scan included, which would force reloads inside the loops.
 struct Scan {
     const std::uint32_t* source;
     std::uint32_t* preview;
