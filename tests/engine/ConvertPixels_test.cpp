@@ -323,6 +323,55 @@ TEST(ConvertPixels, Mode4StopsAtTheEndOfTheRowOfThe257thColour) {
     }
 }
 
+// The scan works through bands of rows; a stop must land on its row wherever that row lies in a
+// band: its first or last row, the middle, or the picture's last row.
+TEST(ConvertPixels, Mode4StopsOnTheRowOfThe257thColourAnywhereInThePicture) {
+    struct Case {
+        int x, row;
+    };
+    const Case cases[] = {{239, 2}, {0, 15}, {239, 15},  {0, 16},  {120, 16},
+                          {7, 47},  {0, 48}, {200, 100}, {0, 159}, {239, 159}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "257th colour at " << c.x << ", " << c.row);
+        auto ws = DirtyWorkspace();
+        PlaceFirst256(*ws);
+        ws->SourcePixels[static_cast<std::size_t>(CellIndex(c.x, c.row))] = DistinctColor(256);
+        if (c.row + 1 < GridHeight) {
+            // Beyond the stop: it must not be counted.
+            ws->SourcePixels[static_cast<std::size_t>(CellIndex(0, c.row + 1))] =
+                DistinctColor(257);
+        }
+
+        ASSERT_EQ(Convert(*ws, Mode4Index), ConvertResult::Mode4Overflow);
+        EXPECT_EQ(ws->BitmapDataSize, 240 * (c.row + 1));
+        EXPECT_EQ(ws->ColorCount, 257);
+        EXPECT_EQ(ws->ColorHistogram[DistinctGba(257)], 0);
+        for (std::size_t i = static_cast<std::size_t>(240 * (c.row + 1)); i < ws->BitmapData.size();
+             ++i) {
+            ASSERT_EQ(ws->BitmapData[i], 0) << "byte " << i;
+        }
+        for (int e = 0; e < 256; ++e) {
+            ASSERT_EQ(PaletteEntry(*ws, e), DistinctGba(e)) << "entry " << e;
+        }
+        for (int x = 0; x < GridWidth; ++x) {
+            for (int y = 0; y < GridHeight; ++y) {
+                const std::uint32_t preview =
+                    ws->PreviewPixels[static_cast<std::size_t>(CellIndex(x, y))];
+                if (y <= c.row) {
+                    const int pixel = y * GridWidth + x;
+                    const int entry = ws->BitmapData[static_cast<std::size_t>(pixel)];
+                    // The pixel of the 257th colour holds a stale entry; its preview is its own.
+                    const std::uint16_t gba =
+                        x == c.x && y == c.row ? DistinctGba(256) : PaletteEntry(*ws, entry);
+                    ASSERT_EQ(preview, PreviewColor(gba)) << x << ", " << y;
+                } else {
+                    ASSERT_EQ(preview, UntouchedPreview) << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 // Every pixel of row 0 differs from its neighbour's channels by one, so with 8 phases the 5-bit
 // results pin the noise n exactly; the three channels lie apart, so each must get the same n.
 TEST(ConvertPixels, NoiseIsDrawnValuePlusOneMinusHalfTheAmplitude) {
