@@ -10,7 +10,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build
 ctest --test-dir build --output-on-failure
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGBAKIT_SANITIZE=ON -DGBAKIT_BENCHMARKS=OFF
+# The Release build runs the engine's AVX2 pass where the processor has it; this one runs the
+# portable pass, so both are tested.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGBAKIT_SANITIZE=ON -DGBAKIT_BENCHMARKS=OFF \
+  -DGBAKIT_PORTABLE_ENGINE=ON
 cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure
 

@@ -176,7 +176,10 @@ inline void StoreLittleEndian(std::uint8_t* out, std::uint16_t value) {
 // The common x86-64 target has 128-bit vectors only. Where the processor has AVX2 the first pass
 // runs a copy of the same source compiled for 256-bit vectors, which does the same arithmetic on
 // twice the pixels per instruction; the pass takes most of a run's time when adjusting.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// LUMAQ_PORTABLE_ONLY leaves the copy out, so that a test build can run the portable pass too.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) &&                            \
+    !defined(LUMAQ_PORTABLE_ONLY)
+#define LUMAQ_AVX2_COPY 1
 template <bool Mode4, bool ToneOn, bool SaturateOn, bool NoiseOn>
 [[gnu::target("avx2"), gnu::flatten]] void
 QuantiseBandAvx2(const Scan& s, std::int32_t top, const BandNoise& noise, BandColors& colors) {
@@ -192,7 +195,7 @@ bool HasAvx2() {
 template <bool Mode4, bool ToneOn, bool SaturateOn, bool NoiseOn>
 void QuantiseBandOnThisProcessor(const Scan& s, std::int32_t top, const BandNoise& noise,
                                  BandColors& colors) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef LUMAQ_AVX2_COPY
     if (HasAvx2()) {
         QuantiseBandAvx2<Mode4, ToneOn, SaturateOn, NoiseOn>(s, top, noise, colors);
         return;
