@@ -1,12 +1,18 @@
 // The conversion of the captured picture into GBA data, palette and preview colours.
 #include "ConvertPixels.h"
 
+#include "ProcessorFeatures.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
+
+#ifdef LUMAQ_AVX2_COPY
+#include <immintrin.h>
+#endif
 
 namespace lumaq {
 namespace {
@@ -107,6 +113,10 @@ constexpr std::uint32_t PreviewOf(std::uint32_t value) {
 using BandColors = std::array<std::uint32_t, BandCells>;
 using BandNoise = std::array<Channel, BandCells>;
 
+constexpr std::int32_t NoiseOffset(std::int32_t amplitude) {
+    return 1 - amplitude / 2;
+}
+
 // The band's noise, drawn in scan order and laid out like BandColors. Adding the noise to a channel
 // in 0..255 and clamping gives the same for every n beyond +-256 as for +-256, so limiting it keeps
 // any amplitude exact in a Channel.
@@ -114,7 +124,7 @@ void DrawBandNoise(RandomSource& source, std::int32_t amplitude, std::int32_t wi
                    BandNoise& noise) {
     std::array<std::int32_t, BandCells> drawn;
     source.NextMany(std::span(drawn).first(static_cast<std::size_t>(width * BandRows)), amplitude);
-    const std::int32_t offset = 1 - amplitude / 2;
+    const std::int32_t offset = NoiseOffset(amplitude);
     for (std::int32_t x = 0; x < width; ++x) {
         for (std::int32_t row = 0; row < BandRows; ++row) {
             const std::int32_t n = drawn[static_cast<std::size_t>(row * width + x)] + offset;
@@ -122,6 +132,16 @@ void DrawBandNoise(RandomSource& source, std::int32_t amplitude, std::int32_t wi
                 static_cast<Channel>(std::clamp<std::int32_t>(n, -256, 256));
         }
     }
+}
+
+// The program's own generator can draw a band straight into column order, with the offset added,
+// for a power-of-two amplitude; up to 512 its noise stays within +-256 and needs no limiting. Any
+// other source or amplitude takes DrawBandNoise.
+LinearCongruentialRandom* ColumnDrawer(RandomSource& source, std::int32_t amplitude) {
+    static_assert(LinearCongruentialRandom::ColumnRows == BandRows);
+    const auto n = static_cast<std::uint32_t>(amplitude);
+    const bool fits = n != 0 && (n & (n - 1)) == 0 && n <= 512;
+    return fits ? dynamic_cast<LinearCongruentialRandom*>(&source) : nullptr;
 }
 
 // Pointers and settings of one run. The passes copy what they use into locals: the byte stores into
@@ -173,23 +193,16 @@ inline void StoreLittleEndian(std::uint8_t* out, std::uint16_t value) {
     }
 }
 
-// The common x86-64 target has 128-bit vectors only. Where the processor has AVX2 the first pass
-// runs a copy of the same source compiled for 256-bit vectors, which does the same arithmetic on
-// twice the pixels per instruction; the pass takes most of a run's time when adjusting.
-// LUMAQ_PORTABLE_ONLY leaves the copy out, so that a test build can run the portable pass too.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) &&                            \
-    !defined(LUMAQ_PORTABLE_ONLY)
-#define LUMAQ_AVX2_COPY 1
+// Where the processor has AVX2 the first pass runs a copy of the same source compiled for 256-bit
+// vectors, which does the same arithmetic on twice the pixels per instruction; the pass takes most
+// of a run's time when adjusting.
+#ifdef LUMAQ_AVX2_COPY
 template <bool Mode4, bool ToneOn, bool SaturateOn, bool NoiseOn>
 [[gnu::target("avx2"), gnu::flatten]] void
 QuantiseBandAvx2(const Scan& s, std::int32_t top, const BandNoise& noise, BandColors& colors) {
     QuantiseBand<Mode4, ToneOn, SaturateOn, NoiseOn>(s, top, noise, colors);
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 template <bool Mode4, bool ToneOn, bool SaturateOn, bool NoiseOn>
@@ -209,10 +222,9 @@ struct Tally {
     std::int32_t dataSize = 0;
 };
 
-// Second pass, in scan order. Returns the number of rows converted: all of the band's, or in Mode 4
-// those up to the row at whose end more than 256 colours have been met.
-template <bool Mode4>
-std::int32_t CountBand(const Scan& s, const BandColors& colors, Tally& tally) {
+// Mode 4's second pass, in scan order. Returns the number of rows converted: those up to the row at
+// whose end more than 256 colours have been met, or all of the band's.
+std::int32_t MapBand(const Scan& s, const BandColors& colors, Tally& tally) {
     // Locals, because the byte stores may alias anything, `s` included, for all the compiler knows.
     std::uint16_t* const histogram = s.histogram;
     std::uint8_t* const bitmap = s.bitmap;
@@ -226,33 +238,112 @@ std::int32_t CountBand(const Scan& s, const BandColors& colors, Tally& tally) {
         const std::uint32_t* cell = colors.data() + row;
         for (std::int32_t x = 0; x < width; ++x, cell += BandRows) {
             const auto gba = static_cast<std::uint16_t>(*cell);
-            if constexpr (Mode4) {
-                if (histogram[gba]++ == 0) {
-                    if (colorCount < PaletteEntries) {
-                        palette[2 * colorCount] = static_cast<std::uint8_t>(gba & 0xFF);
-                        palette[2 * colorCount + 1] = static_cast<std::uint8_t>(gba >> 8);
-                        paletteMap[gba] = static_cast<std::uint8_t>(colorCount);
-                    }
-                    ++colorCount;
+            if (histogram[gba]++ == 0) {
+                if (colorCount < PaletteEntries) {
+                    palette[2 * colorCount] = static_cast<std::uint8_t>(gba & 0xFF);
+                    palette[2 * colorCount + 1] = static_cast<std::uint8_t>(gba >> 8);
+                    paletteMap[gba] = static_cast<std::uint8_t>(colorCount);
                 }
-                // Past a full palette this is a stale entry; such a pixel lies in the row whose end
-                // reports the overflow, so no successful run keeps one.
-                bitmap[dataSize++] = paletteMap[gba];
-            } else {
-                // No palette to fill, so the colours met are counted once at the end of the run.
-                ++histogram[gba];
-                StoreLittleEndian(bitmap + dataSize, gba);
-                dataSize += 2;
+                ++colorCount;
             }
+            // Past a full palette this is a stale entry; such a pixel lies in the row whose end
+            // reports the overflow, so no successful run keeps one.
+            bitmap[dataSize++] = paletteMap[gba];
         }
         ++row;
-        if (Mode4 && colorCount > PaletteEntries) {
+        if (colorCount > PaletteEntries) {
             break;
         }
     }
     tally.colorCount = colorCount;
     tally.dataSize = dataSize;
     return row;
+}
+
+// Modes 3 and 5 have no palette to fill and no scan to stop, so their second pass splits in two:
+// the colours met are tallied in the order the band holds them, and counted once at the end of the
+// run; the pixel data is the band transposed into rows, which vectorises.
+void TallyBand(const Scan& s, const BandColors& colors) {
+    std::uint16_t* const histogram = s.histogram;
+    // Neighbouring pixels often share a colour, and increments of one counter wait on each other
+    // through memory. Taking the band as interleaved streams far apart lets such waits overlap.
+    constexpr std::size_t Streams = 8;
+    static_assert(BandRows % Streams == 0, "every stream is as long");
+    const auto length = static_cast<std::size_t>(s.width * BandRows) / Streams;
+    for (std::size_t cell = 0; cell < length; ++cell) {
+        for (std::size_t stream = 0; stream < Streams; ++stream) {
+            ++histogram[static_cast<std::uint16_t>(colors[stream * length + cell])];
+        }
+    }
+}
+
+// The band's rows of pixel data from column `x` on, into `bitmap` at the band's first row.
+void StoreBandRows(const BandColors& colors, std::int32_t width, std::int32_t x,
+                   std::uint8_t* bitmap) {
+    for (std::int32_t row = 0; row < BandRows; ++row) {
+        std::uint8_t* out = bitmap + 2 * (row * width + x);
+        for (std::int32_t column = x; column < width; ++column, out += 2) {
+            StoreLittleEndian(out, static_cast<std::uint16_t>(colors[column * BandRows + row]));
+        }
+    }
+}
+
+#ifdef LUMAQ_AVX2_COPY
+// Eight columns at a time: each column's 16 colours narrow to one vector of 16-bit rows, and an
+// 8 x 8 transpose in each 128-bit half turns eight such columns into eight vectors whose low half
+// is a row of the band's top half and whose high half the row eight further down. The colours are
+// 15-bit, so the signed pack keeps them; x86 is little-endian, so the vector stores are the data.
+[[gnu::target("avx2")]] void StoreBandRowsAvx2(const BandColors& colors, std::int32_t width,
+                                               std::uint8_t* bitmap) {
+    constexpr std::int32_t Columns = 8;
+    std::int32_t x = 0;
+    for (; x + Columns <= width; x += Columns) {
+        __m256i v[Columns]; // not std::array, which would drop the vector type's alignment
+        for (std::int32_t i = 0; i < Columns; ++i) {
+            const auto* column =
+                reinterpret_cast<const __m256i*>(colors.data() + (x + i) * BandRows);
+            // The pack interleaves the halves' quarters; the permute puts rows 0..15 in order.
+            const __m256i packed =
+                _mm256_packs_epi32(_mm256_loadu_si256(column), _mm256_loadu_si256(column + 1));
+            v[i] = _mm256_permute4x64_epi64(packed, 0b11011000);
+        }
+        __m256i t[Columns];
+        for (std::int32_t i = 0; i < Columns; i += 2) {
+            t[i] = _mm256_unpacklo_epi16(v[i], v[i + 1]);
+            t[i + 1] = _mm256_unpackhi_epi16(v[i], v[i + 1]);
+        }
+        // t[0], t[1]: columns 0 and 1 for rows 0..3 and 4..7; t[2], t[3] columns 2 and 3; ...
+        for (std::int32_t i = 0; i < Columns; i += 4) {
+            v[i] = _mm256_unpacklo_epi32(t[i], t[i + 2]);
+            v[i + 1] = _mm256_unpackhi_epi32(t[i], t[i + 2]);
+            v[i + 2] = _mm256_unpacklo_epi32(t[i + 1], t[i + 3]);
+            v[i + 3] = _mm256_unpackhi_epi32(t[i + 1], t[i + 3]);
+        }
+        // v[0..3]: columns 0..3 for rows 0-1, 2-3, 4-5, 6-7; v[4..7] the same for columns 4..7.
+        for (std::int32_t i = 0; i < Columns / 2; ++i) {
+            const __m256i even = _mm256_unpacklo_epi64(v[i], v[i + 4]);
+            const __m256i odd = _mm256_unpackhi_epi64(v[i], v[i + 4]);
+            const std::int32_t row = 2 * i;
+            _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(bitmap + 2 * ((row + 8) * width + x)),
+                                 reinterpret_cast<__m128i*>(bitmap + 2 * (row * width + x)), even);
+            _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(bitmap + 2 * ((row + 9) * width + x)),
+                                 reinterpret_cast<__m128i*>(bitmap + 2 * ((row + 1) * width + x)),
+                                 odd);
+        }
+    }
+    StoreBandRows(colors, width, x, bitmap);
+}
+#endif
+
+void StoreBandRowsOnThisProcessor(const BandColors& colors, std::int32_t width,
+                                  std::uint8_t* bitmap) {
+#ifdef LUMAQ_AVX2_COPY
+    if (HasAvx2()) {
+        StoreBandRowsAvx2(colors, width, bitmap);
+        return;
+    }
+#endif
+    StoreBandRows(colors, width, 0, bitmap);
 }
 
 // The Mode 4 preview of the first `rows` rows of the band starting at row `top`.
@@ -273,18 +364,30 @@ ConvertResult Run(ConversionWorkspace& ws, const Scan& s, RandomSource& random,
     BandColors colors;
     Tally tally;
     ConvertResult result = ConvertResult::Success;
+    LinearCongruentialRandom* const columnDrawer =
+        NoiseOn ? ColumnDrawer(random, amplitude) : nullptr;
+    const auto bandNoise = std::span(noise).first(static_cast<std::size_t>(s.width * BandRows));
     for (std::int32_t top = 0; top < s.height; top += BandRows) {
         if constexpr (NoiseOn) {
-            DrawBandNoise(random, amplitude, s.width, noise);
+            if (columnDrawer != nullptr) {
+                columnDrawer->NextColumns(bandNoise, amplitude,
+                                          static_cast<Channel>(NoiseOffset(amplitude)));
+            } else {
+                DrawBandNoise(random, amplitude, s.width, noise);
+            }
         }
         QuantiseBandOnThisProcessor<Mode4, ToneOn, SaturateOn, NoiseOn>(s, top, noise, colors);
-        const std::int32_t rows = CountBand<Mode4>(s, colors, tally);
         if constexpr (Mode4) {
+            const std::int32_t rows = MapBand(s, colors, tally);
             PreviewBand(s, top, rows, colors);
             if (tally.colorCount > PaletteEntries) {
                 result = ConvertResult::Mode4Overflow;
                 break;
             }
+        } else {
+            TallyBand(s, colors);
+            StoreBandRowsOnThisProcessor(colors, s.width, s.bitmap + tally.dataSize);
+            tally.dataSize += 2 * s.width * BandRows;
         }
     }
     if constexpr (Mode4) {

@@ -1,6 +1,7 @@
 // The source of dithering noise, and the program's own clock-seeded generator.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -37,6 +38,14 @@ public:
         return static_cast<std::int32_t>((n & (n - 1)) == 0 ? bits & (n - 1) : bits % n);
     }
     void NextMany(std::span<std::int32_t> out, std::int32_t bound) override;
+
+    /// The height of the blocks `NextColumns` fills.
+    static constexpr std::size_t ColumnRows = 16;
+    /// Draws as many values as `out` holds, exactly as that many `Next(bound)` calls, for a block
+    /// ColumnRows rows tall in row order, and stores each plus `offset` column by column: the draw
+    /// for column x of row `row` in out[x * ColumnRows + row]. `out` holds whole columns; `bound`
+    /// is a power of two of at most 2^15, and every draw plus `offset` must fit.
+    void NextColumns(std::span<std::int16_t> out, std::int32_t bound, std::int16_t offset);
 
 private:
     std::uint64_t state_;

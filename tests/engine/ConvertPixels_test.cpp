@@ -445,7 +445,7 @@ TEST(ConvertPixels, DrawsOncePerPixelInRowOrderOnlyWhenDithering) {
 }
 
 // The program's own generator takes a faster road than other sources; it must draw the same
-// values and leave the generator where the other road would.
+// values and leave the generator where the other road would, run after run.
 TEST(ConvertPixels, OwnGeneratorDrawsLikeAnyOtherSource) {
     class Forwarding final : public RandomSource {
     public:
@@ -455,22 +455,32 @@ TEST(ConvertPixels, OwnGeneratorDrawsLikeAnyOtherSource) {
     private:
         RandomSource& inner_;
     };
-    auto direct = DirtyWorkspace();
-    auto forwarded = DirtyWorkspace();
-    for (auto* ws : {direct.get(), forwarded.get()}) {
-        ws->SourcePixels.fill(Rgb(90, 130, 170));
-        ws->Saturation = 5;
+    struct Case {
+        int mode, dither;
+    };
+    const Case cases[] = {{Mode3Index, DitherRough}, {Mode5Index, DitherSmooth}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode index " << c.mode << " dither " << c.dither);
+        auto direct = DirtyWorkspace();
+        auto forwarded = DirtyWorkspace();
+        for (auto* ws : {direct.get(), forwarded.get()}) {
+            ws->SourcePixels.fill(Rgb(90, 130, 170));
+            ws->Saturation = 5;
+        }
+        LinearCongruentialRandom own(77);
+        LinearCongruentialRandom wrapped(77);
+        Forwarding forwarding(wrapped);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            ASSERT_EQ(ConvertPixels(*direct, c.mode, c.dither, own), ConvertResult::Success);
+            ASSERT_EQ(ConvertPixels(*forwarded, c.mode, c.dither, forwarding),
+                      ConvertResult::Success);
+            EXPECT_EQ(direct->BitmapData, forwarded->BitmapData);
+            EXPECT_EQ(direct->PreviewPixels, forwarded->PreviewPixels);
+            EXPECT_GT(direct->ColorCount, 1);
+        }
+        EXPECT_EQ(own.Next(1 << 30), wrapped.Next(1 << 30));
     }
-    LinearCongruentialRandom own(77);
-    LinearCongruentialRandom wrapped(77);
-    Forwarding forwarding(wrapped);
-    ASSERT_EQ(ConvertPixels(*direct, Mode3Index, DitherRough, own), ConvertResult::Success);
-    ASSERT_EQ(ConvertPixels(*forwarded, Mode3Index, DitherRough, forwarding),
-              ConvertResult::Success);
-    EXPECT_EQ(direct->BitmapData, forwarded->BitmapData);
-    EXPECT_EQ(direct->PreviewPixels, forwarded->PreviewPixels);
-    EXPECT_GT(direct->ColorCount, 1);
-    EXPECT_EQ(own.Next(1 << 30), wrapped.Next(1 << 30));
 }
 
 } // namespace

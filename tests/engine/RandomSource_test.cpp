@@ -60,5 +60,33 @@ TEST(LinearCongruentialRandom, BatchDrawsEqualSingleDraws) {
     }
 }
 
+// The column draw runs one chain per row, started by jumps over whole rows; two blocks in a row
+// must give single draws' values, transposed and offset, and leave the state where they would.
+TEST(LinearCongruentialRandom, ColumnDrawsEqualSingleDrawsTransposed) {
+    constexpr std::size_t Rows = LinearCongruentialRandom::ColumnRows;
+    struct Case {
+        std::int32_t bound;
+        std::int16_t offset;
+        std::size_t columns;
+    };
+    const Case cases[] = {{16, -7, 240}, {8, -3, 160}, {512, -255, 1}, {1, 0, 3}, {2, 5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bound " << c.bound << " columns " << c.columns);
+        LinearCongruentialRandom single(2024), columns(2024);
+        for (int block = 0; block < 2; ++block) {
+            std::vector<std::int16_t> expected(c.columns * Rows), drawn(c.columns * Rows, -1);
+            for (std::size_t row = 0; row < Rows; ++row) {
+                for (std::size_t x = 0; x < c.columns; ++x) {
+                    expected[x * Rows + row] =
+                        static_cast<std::int16_t>(single.Next(c.bound) + c.offset);
+                }
+            }
+            columns.NextColumns(drawn, c.bound, c.offset);
+            ASSERT_EQ(drawn, expected) << "block " << block;
+        }
+        EXPECT_EQ(columns.Next(1 << 30), single.Next(1 << 30));
+    }
+}
+
 } // namespace
 } // namespace lumaq
