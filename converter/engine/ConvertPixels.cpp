@@ -357,6 +357,15 @@ void PreviewBand(const Scan& s, std::int32_t top, std::int32_t rows, const BandC
     }
 }
 
+// A 32-bit count keeps eight counters to a vector; std::count_if's 64-bit one halves that.
+std::int32_t CountColorsMet(const std::array<std::uint16_t, GbaColorCount>& histogram) {
+    std::int32_t met = 0;
+    for (const std::uint16_t count : histogram) {
+        met += count != 0 ? 1 : 0;
+    }
+    return met;
+}
+
 template <bool Mode4, bool ToneOn, bool SaturateOn, bool NoiseOn>
 ConvertResult Run(ConversionWorkspace& ws, const Scan& s, RandomSource& random,
                   std::int32_t amplitude) {
@@ -393,8 +402,7 @@ ConvertResult Run(ConversionWorkspace& ws, const Scan& s, RandomSource& random,
     if constexpr (Mode4) {
         ws.ColorCount = tally.colorCount;
     } else {
-        ws.ColorCount = static_cast<std::int32_t>(std::count_if(
-            ws.ColorHistogram.begin(), ws.ColorHistogram.end(), [](auto n) { return n != 0; }));
+        ws.ColorCount = CountColorsMet(ws.ColorHistogram);
     }
     ws.BitmapDataSize = tally.dataSize;
     // Only the bytes past the data need clearing; the data itself was just written.
