@@ -11,18 +11,6 @@ namespace kiln::test {
 
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "kilnorgba-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-}
-
 CurrentFolder::CurrentFolder(const fs::path& folder) : saved_(fs::current_path()) {
     fs::current_path(folder);
 }

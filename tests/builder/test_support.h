@@ -1,6 +1,8 @@
 // Helpers of the builder tests: temporary folders, files and runs of real programs.
 #pragma once
 
+#include "TempFolder.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -9,19 +11,7 @@
 
 namespace kiln::test {
 
-/// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempFolder = gbakit::test::TempFolder;
 
 /// Changes the current folder while it lives.
 class CurrentFolder {

@@ -1,6 +1,7 @@
 #include "BitmapFileCheck.h"
 #include "Exception.h"
 #include "PictureLoader.h"
+#include "TempFolder.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -160,28 +160,18 @@ Bytes GoodRle(bool endMarker = true) {
     return r;
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("lumaq-picture-" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    QString Write(const std::string& name, const Bytes& bytes) const {
-        const auto file = path_ / name;
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return QString::fromStdString(file.string());
-    }
-    QString Path(const std::string& name) const {
-        return QString::fromStdString((path_ / name).string());
-    }
+using gbakit::test::TempFolder;
 
-private:
-    std::filesystem::path path_;
-};
+QString Write(const TempFolder& folder, const std::string& name, const Bytes& bytes) {
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return QString::fromStdString(folder.File(name));
+}
+
+QString PathIn(const TempFolder& folder, const std::string& name) {
+    return QString::fromStdString(folder.File(name));
+}
 
 std::string MessageOf(const std::function<void()>& action) {
     try {
@@ -248,7 +238,7 @@ TEST(BitmapFileCheck, ReadableVariantsLoadWithTheirPixels) {
                      std::to_string(s.bitCount) + " bits" + (s.topDown ? ", top-down" : "") +
                      (s.coreHeader ? ", core header" : ""));
         const lumaq::LoadedPicture picture =
-            lumaq::LoadPicture(folder.Write("p.bmp", MakeBitmap(s)));
+            lumaq::LoadPicture(Write(folder, "p.bmp", MakeBitmap(s)));
         EXPECT_EQ(picture.kind, lumaq::LoadedPicture::Kind::Bitmap);
         ASSERT_EQ(picture.width, s.width);
         ASSERT_EQ(picture.height, s.height);
@@ -319,7 +309,7 @@ TEST(BitmapFileCheck, RleMustDecodeInsideThePicture) {
     }
     TempFolder folder;
     const lumaq::LoadedPicture picture =
-        lumaq::LoadPicture(folder.Write("rle.bmp", MakeRle8(4, 4, GoodRle())));
+        lumaq::LoadPicture(Write(folder, "rle.bmp", MakeRle8(4, 4, GoodRle())));
     EXPECT_EQ(lumaq::PixelAt(picture, 0, 3),
               PaletteColor(1)); // the first row stored is the bottom one
     EXPECT_EQ(lumaq::PixelAt(picture, 3, 0), PaletteColor(4));
@@ -329,21 +319,22 @@ TEST(PictureLoader, ReportsTheLoaderMessages) {
     TempFolder folder;
     Bytes shortBitmap = MakeBitmap({6, 4, 24});
     shortBitmap.pop_back();
-    const QString damagedBitmap = folder.Write("short.bmp", shortBitmap);
+    const QString damagedBitmap = Write(folder, "short.bmp", shortBitmap);
     struct Case {
         QString path;
         std::string message;
     };
     const Case cases[] = {
-        {folder.Path("missing.bmp"),
-         "Cannot open file " + folder.Path("missing.bmp").toStdString()},
-        {folder.Write("photo.png", MakeBitmap({6, 4, 24})),
+        {PathIn(folder, "missing.bmp"),
+         "Cannot open file " + PathIn(folder, "missing.bmp").toStdString()},
+        {Write(folder, "photo.png", MakeBitmap({6, 4, 24})),
          "Unknown picture file extension (.png)"},
-        {folder.Write("noextension", MakeBitmap({6, 4, 24})), "Unknown picture file extension (.)"},
+        {Write(folder, "noextension", MakeBitmap({6, 4, 24})),
+         "Unknown picture file extension (.)"},
         {damagedBitmap, "Bitmap image is not valid"},
-        {folder.Write("text.bmp", {'h', 'e', 'l', 'l', 'o'}), "Bitmap image is not valid"},
-        {folder.Write("broken.ico", {0, 0, 1, 0, 1, 0, 9}), "Icon image is not valid"},
-        {folder.Write("broken.wmf", {1, 2, 3, 4}), "Metafile is not valid"},
+        {Write(folder, "text.bmp", {'h', 'e', 'l', 'l', 'o'}), "Bitmap image is not valid"},
+        {Write(folder, "broken.ico", {0, 0, 1, 0, 1, 0, 9}), "Icon image is not valid"},
+        {Write(folder, "broken.wmf", {1, 2, 3, 4}), "Metafile is not valid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -356,7 +347,7 @@ TEST(PictureLoader, ExtensionIsReadWithoutRegardToCase) {
     for (const char* name : {"UPPER.BMP", "Mixed.BmP"}) {
         SCOPED_TRACE(name);
         const lumaq::LoadedPicture picture =
-            lumaq::LoadPicture(folder.Write(name, MakeBitmap({240, 160, 24})));
+            lumaq::LoadPicture(Write(folder, name, MakeBitmap({240, 160, 24})));
         EXPECT_EQ(picture.kind, lumaq::LoadedPicture::Kind::Bitmap);
         EXPECT_EQ(picture.width, 240);
     }
@@ -369,10 +360,10 @@ TEST(PictureLoader, IconsAndMetafilesHaveASizeButNoPixelsToCapture) {
         lumaq::LoadedPicture::Kind kind;
     };
     const Case cases[] = {
-        {folder.Write("icon.ICO", IconFile(240, 160)), lumaq::LoadedPicture::Kind::Icon},
-        {folder.Write("placeable.wmf", PlaceableMetafile(480, 320, 192)),
+        {Write(folder, "icon.ICO", IconFile(240, 160)), lumaq::LoadedPicture::Kind::Icon},
+        {Write(folder, "placeable.wmf", PlaceableMetafile(480, 320, 192)),
          lumaq::LoadedPicture::Kind::Metafile},
-        {folder.Write("enhanced.emf", EnhancedMetafile(6350, 4233)),
+        {Write(folder, "enhanced.emf", EnhancedMetafile(6350, 4233)),
          lumaq::LoadedPicture::Kind::Metafile},
     };
     for (const Case& c : cases) {
@@ -394,7 +385,7 @@ TEST(PictureLoader, CaptureIsColumnByColumnAndWhiteOutsideASmallerPicture) {
     TempFolder folder;
     const BitmapLayout small{160, 128, 24};
     const lumaq::LoadedPicture picture =
-        lumaq::LoadPicture(folder.Write("small.bmp", MakeBitmap(small)));
+        lumaq::LoadPicture(Write(folder, "small.bmp", MakeBitmap(small)));
     auto cells = std::make_unique<std::array<std::uint32_t, lumaq::GridCells>>();
     lumaq::CapturePixels(picture, *cells);
     for (int x = 0; x < lumaq::GridWidth; ++x)

@@ -1,15 +1,14 @@
-// Fixtures the engine tests share: a scripted noise source and a temporary folder.
+// Fixtures the engine tests share: a scripted noise source, a temporary folder, a file reader.
 #pragma once
 
 #include "RandomSource.h"
+#include "TempFolder.h"
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -30,27 +29,7 @@ private:
     std::function<std::int32_t(std::size_t)> script_;
 };
 
-/// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("engine_tests_" + std::to_string(std::random_device{}()) + "_" +
-                 std::to_string(counter++));
-        std::filesystem::create_directories(path_);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using TempFolder = gbakit::test::TempFolder;
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
