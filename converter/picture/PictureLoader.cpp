@@ -152,6 +152,43 @@ LoadedPicture LoadPicture(const QString& path) {
     return LoadMetafile(bytes);
 }
 
+LoadedPicture LoadAnyPicture(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Exception(file.errorString().toStdString());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    // A damaged bitmap often fools the content test, so the extension still sends it to the
+    // bitmap check, which gives the reason the window gives.
+    const bool bitmapByName =
+        QString::fromStdString(Extension(path.toStdString())).toLower() == QStringLiteral("bmp");
+    if (format == "bmp" || (format.isEmpty() && bitmapByName))
+        return LoadBitmap(bytes);
+    if (format.isEmpty())
+        throw Exception("Unknown picture format");
+    buffer.seek(0);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    // Colours are taken as the file holds them, as for a bitmap; no colour space is applied.
+    reader.setAutoTransform(false);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw Exception(reader.errorString().toStdString());
+    return {LoadedPicture::Kind::Bitmap, image, image.width(), image.height()};
+}
+
+QStringList AnyPictureFormats() {
+    QStringList formats;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        formats.append(QString::fromLatin1(format));
+    return formats;
+}
+
 std::uint32_t PixelAt(const LoadedPicture& picture, int x, int y) {
     if (picture.kind != LoadedPicture::Kind::Bitmap)
         throw EInvalidOperation("Can only modify an image if it contains a bitmap");

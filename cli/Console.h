@@ -1,0 +1,35 @@
+// What lumaqc tells its user: errors and warnings on standard error, the progress line of a long
+// batch on a terminal, and the verbose lines on standard output.
+#pragma once
+
+#include <string>
+
+namespace lumaqc {
+
+/// True when standard error is a terminal; asked once, at start.
+bool StandardErrorIsTerminal();
+
+class Console {
+public:
+    /// `progress`: standard error is a terminal that may show the progress line.
+    Console(bool quiet, bool verbose, bool progress);
+
+    /// "lumaqc: <subject>: <message>", or "lumaqc: <message>" for an empty subject.
+    void Error(const std::string& subject, const std::string& message);
+    /// The same with "warning: " before the message; nothing when quiet.
+    void Warning(const std::string& subject, const std::string& message);
+    /// One line on standard output when verbose.
+    void Verbose(const std::string& line);
+    /// "[number/count] name", overwritten in place; only with several inputs on a terminal.
+    void Progress(std::size_t number, std::size_t count, const std::string& name);
+    /// Clears the progress line, if one shows.
+    void EndProgress();
+
+private:
+    bool quiet_;
+    bool verbose_;
+    bool progress_;
+    bool progressShown_ = false;
+};
+
+} // namespace lumaqc
