@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -179,7 +180,12 @@ LoadedPicture LoadAnyPicture(const QString& path) {
     const QImage image = reader.read();
     if (image.isNull())
         throw Exception(reader.errorString().toStdString());
-    return {LoadedPicture::Kind::Bitmap, image, image.width(), image.height()};
+    // 8-bit channels as a bitmap has them; a 16-bit channel v * 257 becomes v again. Alpha stays
+    // beside the colour, not multiplied into it.
+    const QImage::Format pixels =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    return {LoadedPicture::Kind::Bitmap, image.convertToFormat(pixels), image.width(),
+            image.height()};
 }
 
 QStringList AnyPictureFormats() {
@@ -200,9 +206,30 @@ std::uint32_t PixelAt(const LoadedPicture& picture, int x, int y) {
 }
 
 void CapturePixels(const LoadedPicture& picture, std::array<std::uint32_t, GridCells>& cells) {
-    for (int x = 0; x < GridWidth; ++x)
-        for (int y = 0; y < GridHeight; ++y)
-            cells[CellIndex(x, y)] = PixelAt(picture, x, y);
+    const QImage& image = picture.image;
+    const bool direct =
+        picture.kind == LoadedPicture::Kind::Bitmap &&
+        (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32);
+    if (!direct) {
+        for (int x = 0; x < GridWidth; ++x)
+            for (int y = 0; y < GridHeight; ++y)
+                cells[CellIndex(x, y)] = PixelAt(picture, x, y);
+        return;
+    }
+    // The two formats that bitmaps load as hold each pixel as PixelAt reads it; reading their
+    // lines straight gives the same cells without a call per pixel.
+    cells.fill(0xFFFFFFFFu);
+    const int width = std::min(image.width(), GridWidth);
+    const int height = std::min(image.height(), GridHeight);
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb rgb = line[x];
+            cells[CellIndex(x, y)] = static_cast<std::uint32_t>(qRed(rgb)) |
+                                     static_cast<std::uint32_t>(qGreen(rgb)) << 8 |
+                                     static_cast<std::uint32_t>(qBlue(rgb)) << 16;
+        }
+    }
 }
 
 } // namespace lumaq

@@ -1,0 +1,464 @@
+// lumaqc as a process: a table of command lines with their exit status, standard error and output
+// bytes, which must equal what the engine's writers give for the same picture and settings.
+#include "ConversionWorkspace.h"
+#include "ConvertPixels.h"
+#include "ExportWriters.h"
+#include "GbaFormats.h"
+#include "PictureLoader.h"
+#include "RandomSource.h"
+#include "TempFolder.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using gbakit::test::TempFolder;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> FolderNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+struct RunSettings {
+    std::optional<rlim_t> fileSizeLimit; ///< bytes one process may write to a file
+    bool terminal = false;               ///< standard error on a pseudo-terminal
+};
+
+void ReadAll(int fd, std::string& into) {
+    char buffer[4096];
+    for (ssize_t count; (count = read(fd, buffer, sizeof buffer)) > 0;)
+        into.append(buffer, static_cast<std::size_t>(count));
+}
+
+/// Runs lumaqc in `folder` with `arguments`; standard output and error are captured in files,
+/// or standard error goes to a pseudo-terminal whose output is returned as `err`.
+RunResult RunLumaqc(const fs::path& folder, const std::vector<std::string>& arguments,
+                    const RunSettings& settings = {}) {
+    TempFolder capture;
+    std::vector<std::string> words = arguments;
+    words.insert(words.begin(), "lumaqc");
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const fs::path out = capture / "out";
+    const fs::path err = capture / "err";
+
+    int terminal = -1;
+    const pid_t child = settings.terminal ? forkpty(&terminal, nullptr, nullptr, nullptr) : fork();
+    if (child == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || outFd < 0 || errFd < 0 || chdir(folder.c_str()) != 0)
+            _exit(126);
+        dup2(in, STDIN_FILENO);
+        dup2(outFd, STDOUT_FILENO);
+        if (!settings.terminal)
+            dup2(errFd, STDERR_FILENO);
+        if (settings.fileSizeLimit) {
+            // Past the limit a write fails with EFBIG, as on a full disk, once the signal that
+            // would otherwise end the process is ignored.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*settings.fileSizeLimit, *settings.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(LUMAQC_PATH, argv.data());
+        _exit(127);
+    }
+    RunResult result;
+    if (terminal >= 0) {
+        ReadAll(terminal, result.err);
+        close(terminal);
+    }
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    result.out = ReadFile(out);
+    if (!settings.terminal)
+        result.err = ReadFile(err);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures the tests write.
+
+/// Many colours: smooth ramps with a little grain.
+QImage Photo(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x, (y * 3 + x) & 255, (x * y) & 255));
+    return image;
+}
+
+/// Under 256 colours, so that Mode 4 takes it.
+QImage FewColours(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x / 20) * 21, (y / 20) * 31, ((x + y) / 40) * 40));
+    return image;
+}
+
+/// A GIF of `image` (at most 256 colours) written by hand: Qt reads GIF but cannot write it. The
+/// codes stay 9 bits wide because a clear code comes before the table would need a tenth bit.
+std::string Gif(const QImage& image) {
+    std::vector<QRgb> palette;
+    std::vector<std::uint8_t> indexes;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb rgb = image.pixel(x, y);
+            auto found = std::find(palette.begin(), palette.end(), rgb);
+            if (found == palette.end())
+                found = palette.insert(palette.end(), rgb);
+            indexes.push_back(static_cast<std::uint8_t>(found - palette.begin()));
+        }
+    palette.resize(256);
+    std::string gif = "GIF89a";
+    const auto word = [&gif](int v) {
+        gif += char(v & 0xFF);
+        gif += char(v >> 8);
+    };
+    word(image.width());
+    word(image.height());
+    gif += char(0xF7);
+    gif += '\0';
+    gif += '\0';
+    for (const QRgb rgb : palette) {
+        gif += char(qRed(rgb));
+        gif += char(qGreen(rgb));
+        gif += char(qBlue(rgb));
+    }
+    gif += ',';
+    word(0);
+    word(0);
+    word(image.width());
+    word(image.height());
+    gif += '\0';
+    gif += char(8);
+    std::string codes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](int code) {
+        bits |= std::uint32_t(code) << count;
+        for (count += 9; count >= 8; count -= 8, bits >>= 8)
+            codes += char(bits & 0xFF);
+    };
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        if (i % 250 == 0)
+            put(256);
+        put(indexes[i]);
+    }
+    put(257);
+    if (count > 0)
+        codes += char(bits & 0xFF);
+    for (std::size_t at = 0; at < codes.size(); at += 255) {
+        const std::string block = codes.substr(at, 255);
+        gif += char(block.size());
+        gif += block;
+    }
+    gif += '\0';
+    gif += ';';
+    return gif;
+}
+
+/// What the engine gives for a picture of the test folder, decoded here by Qt itself (a bitmap by
+/// the window's loader): the capture, the conversion and the writer, as the window exports it.
+struct Expected {
+    std::string picture;
+    int mode = lumaq::Mode3Index;
+    std::string format = "bin"; ///< "bin", "asm" or "c"
+    std::string label = {};
+    int dither = lumaq::DitherNone;
+    int brightness = 0, contrast = 0, saturation = 0;
+    std::uint64_t seed = 0x4C756D6171u;
+};
+
+std::string Bytes(const TempFolder& folder, const Expected& e) {
+    const QString path = QString::fromStdString(folder.File(e.picture));
+    const lumaq::LoadedPicture loaded =
+        e.picture.ends_with(".bmp")
+            ? lumaq::LoadPicture(path)
+            : lumaq::LoadedPicture{lumaq::LoadedPicture::Kind::Bitmap,
+                                   QImage(path).convertToFormat(QImage::Format_RGB32), 0, 0};
+    EXPECT_FALSE(loaded.image.isNull()) << e.picture;
+    auto ws = std::make_unique<lumaq::ConversionWorkspace>();
+    lumaq::CapturePixels(loaded, ws->SourcePixels);
+    ws->Brightness = e.brightness;
+    ws->Contrast = e.contrast;
+    ws->Saturation = e.saturation;
+    lumaq::LinearCongruentialRandom random(e.seed);
+    EXPECT_EQ(lumaq::ConvertPixels(*ws, e.mode, e.dither, random), lumaq::ConvertResult::Success);
+    const lumaq::ExportData data{
+        e.mode, std::span(ws->BitmapData.data(), std::size_t(ws->BitmapDataSize)),
+        ws->PaletteData};
+    const lumaq::ImageNames names{e.picture, e.label};
+    if (e.format == "c")
+        return lumaq::CExportText(data, names);
+    if (e.format == "asm")
+        return lumaq::AssemblerExportText(data, names);
+    std::string bytes;
+    if (e.mode == lumaq::Mode4Index)
+        bytes.assign(reinterpret_cast<const char*>(data.palette.data()), data.palette.size());
+    bytes.append(reinterpret_cast<const char*>(data.bitmap.data()), data.bitmap.size());
+    return bytes;
+}
+
+/// The number of distinct GBA colours of a picture, counted here.
+std::string GbaColours(const QImage& picture) {
+    std::set<std::uint16_t> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb rgb = picture.pixel(x, y);
+            colours.insert(lumaq::GbaColor(qRed(rgb), qGreen(rgb), qBlue(rgb)));
+        }
+    return std::to_string(colours.size());
+}
+
+/// The test folder with every picture the cases read.
+class Lumaqc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QImage photo = Photo(240, 160);
+        const QImage few = FewColours(240, 160);
+        ASSERT_TRUE(photo.save(File("photo.png")));
+        ASSERT_TRUE(few.save(File("few.png")));
+        ASSERT_TRUE(FewColours(160, 128).save(File("small.png")));
+        ASSERT_TRUE(photo.save(File("my-title.png")));
+        ASSERT_TRUE(photo.save(File("1up.png")));
+        ASSERT_TRUE(Photo(320, 240).save(File("big.png")));
+        ASSERT_TRUE(few.save(File("title.bmp")));
+        WriteFile(folder / "anim.gif", Gif(few));
+        ASSERT_TRUE(photo.save(File("shot.jpg"), "jpg", 90));
+        // The same colours as few.png, as 16 bits a channel and as a palette.
+        ASSERT_TRUE(few.convertToFormat(QImage::Format_RGBX64).save(File("deep.png")));
+        ASSERT_TRUE(few.convertToFormat(QImage::Format_Indexed8).save(File("paletted.png")));
+        QImage translucent = few.convertToFormat(QImage::Format_ARGB32);
+        translucent.setPixel(3, 4, qRgba(10, 20, 30, 128));
+        ASSERT_TRUE(translucent.save(File("alpha.png")));
+        const std::string bitmap = ReadFile(folder / "title.bmp");
+        WriteFile(folder / "damaged.bmp", bitmap.substr(0, bitmap.size() / 2));
+        WriteFile(folder / "notes.png", "not a picture\n");
+        pictures = FolderNames(folder.path());
+    }
+
+    QString File(const std::string& name) const { return QString::fromStdString(folder.File(name)); }
+
+    /// Removes everything but the pictures.
+    void Tidy() {
+        for (const std::string& name : FolderNames(folder.path()))
+            if (!pictures.count(name))
+                fs::remove_all(folder / name);
+    }
+
+    TempFolder folder;
+    std::set<std::string> pictures;
+};
+
+struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    /// Every file the run leaves beside the pictures, with what it must hold.
+    std::vector<std::pair<std::string, Expected>> outputs = {};
+    std::string out = {};
+};
+
+const std::string TryHelp = "Try 'lumaqc --help' for more information.\n";
+
+TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
+    using lumaq::Mode3Index, lumaq::Mode4Index, lumaq::Mode5Index;
+    const auto usage = [](const std::string& message) {
+        return "lumaqc: " + message + "\n" + TryHelp;
+    };
+    const std::vector<Case> cases = {
+        {"C source beside the input, Mode 3 for 240x160",
+         {"-f", "c", "photo.png"},
+         0,
+         "",
+         {{"photo.c", {"photo.png", Mode3Index, "c", "photo"}}}},
+        {"Mode 5 for 160x128; the format from the output's extension",
+         {"-o", "out.bin", "small.png"},
+         0,
+         "",
+         {{"out.bin", {"small.png", Mode5Index}}}},
+        {"Mode 4 assembler with a palette; long options",
+         {"--mode", "4", "--output", "few.asm", "few.png"},
+         0,
+         "",
+         {{"few.asm", {"few.png", Mode4Index, "asm", "few"}}}},
+        {"every adjustment, Rough dithering and a seed",
+         {"-m", "3", "-d", "rough", "--seed", "7", "-b", "5", "-c", "-3", "-s", "16", "-o", "r.c",
+          "photo.png"},
+         0,
+         "",
+         {{"r.c", {"photo.png", Mode3Index, "c", "photo", lumaq::DitherRough, 5, -3, 16, 7}}}},
+        {"Smooth dithering with the default seed, Mode 5",
+         {"-d", "smooth", "-f", "bin", "small.png"},
+         0,
+         "",
+         {{"small.bin", {"small.png", Mode5Index, "bin", "", lumaq::DitherSmooth}}}},
+        {"a 240x160 picture in Mode 5 is cut, with a warning",
+         {"-m", "5", "-o", "cut.bin", "photo.png"},
+         0,
+         "lumaqc: photo.png: warning: a 240x160 picture in Mode 5 is cut to its top-left "
+         "160x128\n",
+         {{"cut.bin", {"photo.png", Mode5Index}}}},
+        {"a 160x128 picture in Mode 3 is framed in white; quiet says nothing",
+         {"-q", "-m", "3", "-o", "framed.bin", "small.png"},
+         0,
+         "",
+         {{"framed.bin", {"small.png", Mode3Index}}}},
+        {"labels from --name",
+         {"-n", "Title_2", "-o", "t.c", "photo.png"},
+         0,
+         "",
+         {{"t.c", {"photo.png", Mode3Index, "c", "Title_2"}}}},
+        {"labels from the file name made an identifier",
+         {"-f", "asm", "-o", "labels/", "my-title.png", "1up.png"},
+         0,
+         "",
+         {{"labels", {}},
+          {"labels/my-title.asm", {"my-title.png", Mode3Index, "asm", "my_title"}},
+          {"labels/1up.asm", {"1up.png", Mode3Index, "asm", "_1up"}}}},
+        {"BMP, GIF and JPEG inputs",
+         {"-f", "bin", "title.bmp", "anim.gif", "shot.jpg"},
+         0,
+         "",
+         {{"title.bin", {"title.bmp"}}, {"anim.bin", {"few.png"}}, {"shot.bin", {"shot.jpg"}}}},
+        {"16-bit and palette PNGs give the colours of their 8-bit equivalent",
+         {"-m", "4", "-f", "bin", "deep.png", "paletted.png"},
+         0,
+         "",
+         {{"deep.bin", {"few.png", Mode4Index}}, {"paletted.bin", {"few.png", Mode4Index}}}},
+        {"alpha is ignored, with a warning",
+         {"-o", "alpha.bin", "alpha.png"},
+         0,
+         "lumaqc: alpha.png: warning: the picture has pixels that are not fully opaque; their "
+         "colour is taken as it is and the alpha ignored\n",
+         {{"alpha.bin", {"alpha.png"}}}},
+        {"dithering has no effect in Mode 4",
+         {"-m", "4", "-d", "smooth", "-o", "m4.bin", "few.png"},
+         0,
+         "lumaqc: warning: dithering has no effect in Mode 4\n",
+         {{"m4.bin", {"few.png", Mode4Index}}}},
+        {"verbose: one line per output",
+         {"-v", "-m", "4", "-o", "v.c", "few.png"},
+         0,
+         "",
+         {{"v.c", {"few.png", Mode4Index, "c", "few"}}},
+         "few.png -> v.c (Mode 4, " + GbaColours(FewColours(240, 160)) + " colours)\n"},
+        {"Mode 4 with too many colours: the window's message and the count, nothing written",
+         {"-m", "4", "-o", "x.c", "photo.png"},
+         1,
+         "lumaqc: photo.png: Couldn't convert to Mode 4 - More than 256 unique colors! (the "
+         "picture has " +
+             GbaColours(Photo(240, 160)) + " GBA colours)\n"},
+        {"a batch goes on past a damaged bitmap, an unreadable file, a wrong size and a missing "
+         "file",
+         {"-f", "bin", "-o", "batch/", "photo.png", "damaged.bmp", "notes.png", "big.png",
+          "missing.png", "small.png"},
+         1,
+         "lumaqc: damaged.bmp: Bitmap image is not valid\n"
+         "lumaqc: notes.png: Unknown picture format\n"
+         "lumaqc: big.png: the picture is 320x240; it must be 240x160 or 160x128\n"
+         "lumaqc: missing.png: No such file or directory\n",
+         {{"batch", {}},
+          {"batch/photo.bin", {"photo.png"}},
+          {"batch/small.bin", {"small.png", Mode5Index}}}},
+        {"an output folder that does not exist",
+         {"-o", "nowhere/x.bin", "photo.png"},
+         1,
+         "lumaqc: photo.png: cannot write nowhere/x.bin: No such file or directory\n"},
+        {"no input", {}, 2, usage("no input files")},
+        {"unknown option", {"--bogus", "photo.png"}, 2, usage("Unknown option 'bogus'.")},
+        {"missing value", {"photo.png", "-m"}, 2, usage("Missing value after '-m'.")},
+        {"mode", {"-m", "6", "-f", "c", "photo.png"}, 2,
+         usage("invalid value '6' for --mode (choose 3, 4, 5)")},
+        {"brightness out of range", {"-b", "17", "-f", "c", "photo.png"}, 2,
+         usage("invalid value '17' for --brightness (a whole number from -16 to 16)")},
+        {"contrast not a number", {"-c", "x", "-f", "c", "photo.png"}, 2,
+         usage("invalid value 'x' for --contrast (a whole number from -16 to 16)")},
+        {"saturation not whole", {"-s", "1.5", "-f", "c", "photo.png"}, 2,
+         usage("invalid value '1.5' for --saturation (a whole number from -16 to 16)")},
+        {"dithering", {"-d", "heavy", "-f", "c", "photo.png"}, 2,
+         usage("invalid value 'heavy' for --dither (choose none, smooth, rough)")},
+        {"seed", {"--seed", "-1", "-f", "c", "photo.png"}, 2,
+         usage("invalid value '-1' for --seed (a whole number from 0 to 18446744073709551615)")},
+        {"format", {"-f", "png", "photo.png"}, 2,
+         usage("invalid value 'png' for --format (choose bin, asm, c)")},
+        {"no format", {"photo.png"}, 2,
+         usage("no output format: give --format, or an --output file ending in .bin, .asm or .c")},
+        {"an output extension that names no format", {"-o", "x.txt", "photo.png"}, 2,
+         usage("no output format: give --format, or an --output file ending in .bin, .asm or .c")},
+        {"name not an identifier", {"-n", "2x", "-f", "c", "photo.png"}, 2,
+         usage("invalid value '2x' for --name (a C identifier: letters, digits and '_', not "
+               "starting with a digit)")},
+        {"name with several inputs", {"-n", "a", "-f", "c", "photo.png", "few.png"}, 2,
+         usage("--name takes one input only")},
+        {"two inputs, one output", {"-f", "c", "-o", "out/", "photo.png", "./photo.png"}, 2,
+         usage("photo.png and ./photo.png would both write out/photo.c")},
+        {"an output over an input", {"-f", "bin", "--preview", ".", "photo.png"}, 2,
+         usage("./photo.png would replace the input photo.png")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult run = RunLumaqc(folder.path(), c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, c.out);
+        std::set<std::string> expectedNames = pictures;
+        for (const auto& [name, expected] : c.outputs) {
+            expectedNames.insert(name);
+            if (!expected.picture.empty()) {
+                SCOPED_TRACE(name);
+                EXPECT_TRUE(ReadFile(folder / name) == Bytes(folder, expected));
+            }
+        }
+        EXPECT_EQ(FolderNames(folder.path()), expectedNames);
+        Tidy();
+    }
+}
+
+} // namespace
