@@ -214,7 +214,8 @@ struct Expected {
     std::uint64_t seed = 0x4C756D6171u;
 };
 
-std::string Bytes(const TempFolder& folder, const Expected& e) {
+/// `e`'s conversion in the workspace: the conversion that `Bytes` writes out.
+std::unique_ptr<lumaq::ConversionWorkspace> Converted(const TempFolder& folder, const Expected& e) {
     const QString path = QString::fromStdString(folder.File(e.picture));
     const lumaq::LoadedPicture loaded =
         e.picture.ends_with(".bmp")
@@ -229,9 +230,26 @@ std::string Bytes(const TempFolder& folder, const Expected& e) {
     ws->Saturation = e.saturation;
     lumaq::LinearCongruentialRandom random(e.seed);
     EXPECT_EQ(lumaq::ConvertPixels(*ws, e.mode, e.dither, random), lumaq::ConvertResult::Success);
+    return ws;
+}
+
+/// What the GBA shows, as the preview PNG must hold it.
+QImage Preview(const TempFolder& folder, const Expected& e) {
+    const auto ws = Converted(folder, e);
+    QImage preview(ws->GBAWidth, ws->GBAHeight, QImage::Format_RGB32);
+    for (int y = 0; y < ws->GBAHeight; ++y)
+        for (int x = 0; x < ws->GBAWidth; ++x) {
+            const std::uint32_t c = ws->PreviewPixels[lumaq::CellIndex(x, y)];
+            preview.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        }
+    return preview;
+}
+
+/// The bytes of `e`'s export; a preview's file is compared by its pixels instead.
+std::string Bytes(const TempFolder& folder, const Expected& e) {
+    const auto ws = Converted(folder, e);
     const lumaq::ExportData data{
-        e.mode, std::span(ws->BitmapData.data(), std::size_t(ws->BitmapDataSize)),
-        ws->PaletteData};
+        e.mode, std::span(ws->BitmapData.data(), std::size_t(ws->BitmapDataSize)), ws->PaletteData};
     const lumaq::ImageNames names{e.picture, e.label};
     if (e.format == "c")
         return lumaq::CExportText(data, names);
@@ -282,7 +300,9 @@ protected:
         pictures = FolderNames(folder.path());
     }
 
-    QString File(const std::string& name) const { return QString::fromStdString(folder.File(name)); }
+    QString File(const std::string& name) const {
+        return QString::fromStdString(folder.File(name));
+    }
 
     /// Removes everything but the pictures.
     void Tidy() {
@@ -411,35 +431,77 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          {"-o", "nowhere/x.bin", "photo.png"},
          1,
          "lumaqc: photo.png: cannot write nowhere/x.bin: No such file or directory\n"},
+        {"a preview of one input",
+         {"--preview", "p.png", "-o", "s.bin", "-d", "rough", "small.png"},
+         0,
+         "",
+         {{"s.bin", {"small.png", Mode5Index, "bin", "", lumaq::DitherRough}},
+          {"p.png", {"small.png", Mode5Index, "preview", "", lumaq::DitherRough}}}},
+        {"previews of several inputs in a folder",
+         {"--preview", "previews", "-m", "4", "-f", "c", "few.png", "small.png"},
+         0,
+         "lumaqc: small.png: warning: a 160x128 picture in Mode 4 fills the top-left corner of "
+         "240x160, white around it\n",
+         {{"few.c", {"few.png", Mode4Index, "c", "few"}},
+          {"small.c", {"small.png", Mode4Index, "c", "small"}},
+          {"previews", {}},
+          {"previews/few.png", {"few.png", Mode4Index, "preview"}},
+          {"previews/small.png", {"small.png", Mode4Index, "preview"}}}},
         {"no input", {}, 2, usage("no input files")},
         {"unknown option", {"--bogus", "photo.png"}, 2, usage("Unknown option 'bogus'.")},
         {"missing value", {"photo.png", "-m"}, 2, usage("Missing value after '-m'.")},
-        {"mode", {"-m", "6", "-f", "c", "photo.png"}, 2,
+        {"mode",
+         {"-m", "6", "-f", "c", "photo.png"},
+         2,
          usage("invalid value '6' for --mode (choose 3, 4, 5)")},
-        {"brightness out of range", {"-b", "17", "-f", "c", "photo.png"}, 2,
+        {"brightness out of range",
+         {"-b", "17", "-f", "c", "photo.png"},
+         2,
          usage("invalid value '17' for --brightness (a whole number from -16 to 16)")},
-        {"contrast not a number", {"-c", "x", "-f", "c", "photo.png"}, 2,
+        {"contrast not a number",
+         {"-c", "x", "-f", "c", "photo.png"},
+         2,
          usage("invalid value 'x' for --contrast (a whole number from -16 to 16)")},
-        {"saturation not whole", {"-s", "1.5", "-f", "c", "photo.png"}, 2,
+        {"saturation not whole",
+         {"-s", "1.5", "-f", "c", "photo.png"},
+         2,
          usage("invalid value '1.5' for --saturation (a whole number from -16 to 16)")},
-        {"dithering", {"-d", "heavy", "-f", "c", "photo.png"}, 2,
+        {"dithering",
+         {"-d", "heavy", "-f", "c", "photo.png"},
+         2,
          usage("invalid value 'heavy' for --dither (choose none, smooth, rough)")},
-        {"seed", {"--seed", "-1", "-f", "c", "photo.png"}, 2,
+        {"seed",
+         {"--seed", "-1", "-f", "c", "photo.png"},
+         2,
          usage("invalid value '-1' for --seed (a whole number from 0 to 18446744073709551615)")},
-        {"format", {"-f", "png", "photo.png"}, 2,
+        {"format",
+         {"-f", "png", "photo.png"},
+         2,
          usage("invalid value 'png' for --format (choose bin, asm, c)")},
-        {"no format", {"photo.png"}, 2,
+        {"no format",
+         {"photo.png"},
+         2,
          usage("no output format: give --format, or an --output file ending in .bin, .asm or .c")},
-        {"an output extension that names no format", {"-o", "x.txt", "photo.png"}, 2,
+        {"an output extension that names no format",
+         {"-o", "x.txt", "photo.png"},
+         2,
          usage("no output format: give --format, or an --output file ending in .bin, .asm or .c")},
-        {"name not an identifier", {"-n", "2x", "-f", "c", "photo.png"}, 2,
+        {"name not an identifier",
+         {"-n", "2x", "-f", "c", "photo.png"},
+         2,
          usage("invalid value '2x' for --name (a C identifier: letters, digits and '_', not "
                "starting with a digit)")},
-        {"name with several inputs", {"-n", "a", "-f", "c", "photo.png", "few.png"}, 2,
+        {"name with several inputs",
+         {"-n", "a", "-f", "c", "photo.png", "few.png"},
+         2,
          usage("--name takes one input only")},
-        {"two inputs, one output", {"-f", "c", "-o", "out/", "photo.png", "./photo.png"}, 2,
+        {"two inputs, one output",
+         {"-f", "c", "-o", "out/", "photo.png", "./photo.png"},
+         2,
          usage("photo.png and ./photo.png would both write out/photo.c")},
-        {"an output over an input", {"-f", "bin", "--preview", ".", "photo.png"}, 2,
+        {"an output over an input",
+         {"-f", "bin", "--preview", ".", "photo.png"},
+         2,
          usage("./photo.png would replace the input photo.png")},
     };
     for (const Case& c : cases) {
@@ -451,14 +513,93 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
         std::set<std::string> expectedNames = pictures;
         for (const auto& [name, expected] : c.outputs) {
             expectedNames.insert(name);
-            if (!expected.picture.empty()) {
-                SCOPED_TRACE(name);
+            SCOPED_TRACE(name);
+            if (expected.format == "preview") {
+                EXPECT_EQ(QImage(File(name)).convertToFormat(QImage::Format_RGB32),
+                          Preview(folder, expected));
+            } else if (!expected.picture.empty()) {
                 EXPECT_TRUE(ReadFile(folder / name) == Bytes(folder, expected));
             }
         }
         EXPECT_EQ(FolderNames(folder.path()), expectedNames);
         Tidy();
     }
+}
+
+TEST_F(Lumaqc, ASeedGivesTheSameBytesEveryTimeAndAnotherSeedOthers) {
+    const auto run = [this](const char* seed, const char* output) {
+        EXPECT_EQ(
+            RunLumaqc(folder.path(), {"-d", "rough", "--seed", seed, "-o", output, "photo.png"})
+                .status,
+            0);
+        return ReadFile(folder / output);
+    };
+    const std::string first = run("42", "a.bin");
+    EXPECT_TRUE(run("42", "b.bin") == first);
+    EXPECT_FALSE(run("43", "c.bin") == first);
+}
+
+TEST_F(Lumaqc, AFailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
+    struct Failure {
+        const char* what;
+        std::vector<std::string> arguments;
+        RunSettings settings;
+        std::string err;
+    };
+    const rlim_t full = 4096; // a disk with room for 4 KiB of each file, and no more
+    const std::vector<Failure> failures = {
+        {"disk full, binary",
+         {"-o", "t.bin", "photo.png"},
+         {full},
+         "lumaqc: photo.png: cannot write t.bin: File too large\n"},
+        {"disk full, C source",
+         {"-o", "t.c", "photo.png"},
+         {full},
+         "lumaqc: photo.png: cannot write t.c: File too large\n"},
+        {"a folder in the target's place",
+         {"-f", "bin", "photo.png"},
+         {},
+         "lumaqc: photo.png: cannot write photo.bin: Is a directory\n"},
+    };
+    WriteFile(folder / "t.bin", "old binary");
+    WriteFile(folder / "t.c", "old source");
+    fs::create_directory(folder / "photo.bin");
+    const std::set<std::string> before = FolderNames(folder.path());
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.what);
+        const RunResult run = RunLumaqc(folder.path(), f.arguments, f.settings);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, f.err);
+        EXPECT_EQ(FolderNames(folder.path()), before);
+        EXPECT_EQ(ReadFile(folder / "t.bin"), "old binary");
+        EXPECT_EQ(ReadFile(folder / "t.c"), "old source");
+    }
+}
+
+TEST_F(Lumaqc, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
+    const RunResult run = RunLumaqc(
+        folder.path(), {"-f", "bin", "photo.png", "few.png", "small.png"}, {std::nullopt, true});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "\r\033[K[1/3] photo.png\r\033[K[2/3] few.png\r\033[K[3/3] small.png\r\033[K");
+    // One input shows no progress, and neither does a quiet run.
+    EXPECT_EQ(RunLumaqc(folder.path(), {"-f", "bin", "photo.png"}, {std::nullopt, true}).err, "");
+    EXPECT_EQ(
+        RunLumaqc(folder.path(), {"-q", "-f", "bin", "photo.png", "few.png"}, {std::nullopt, true})
+            .err,
+        "");
+}
+
+TEST_F(Lumaqc, HelpListsThePictureFormatsAndVersionNamesTheProgram) {
+    const RunResult help = RunLumaqc(folder.path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(help.out.starts_with("Usage: lumaqc [options] INPUT...\n")) << help.out;
+    for (const char* format : {"bmp", "gif", "jpeg", "png", "ppm", "pgm"})
+        EXPECT_NE(help.out.find(format), std::string::npos) << format;
+    const RunResult version = RunLumaqc(folder.path(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("lumaqc ")) << version.out;
 }
 
 } // namespace
