@@ -10,6 +10,7 @@
 #include "PictureLoader.h"
 #include "RandomSource.h"
 #include "SafeFileSink.h"
+#include "StandardError.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -71,6 +72,22 @@ bool HasTranslucentPixels(const QImage& image) {
     return false;
 }
 
+// Qt's log, where the image readers report; outside a read it goes to the console as warnings.
+std::vector<std::string>* g_readerMessages = nullptr;
+Console* g_console = nullptr;
+
+void QtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (g_readerMessages != nullptr)
+        g_readerMessages->push_back(message.toStdString());
+    else if (g_console != nullptr)
+        g_console->Warning({}, message.toStdString());
+}
+
+// The first line of what a library said, without its line end.
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
 const char* ModeName(int mode) {
     return mode == lumaq::Mode5Index ? "Mode 5" : mode == lumaq::Mode4Index ? "Mode 4" : "Mode 3";
 }
@@ -88,12 +105,8 @@ public:
 
     bool Run(const Job& job) {
         lumaq::LoadedPicture picture;
-        try {
-            picture =
-                lumaq::LoadAnyPicture(QFile::decodeName(QByteArray::fromStdString(job.input)));
-        } catch (const lumaq::Exception& error) {
-            return Fail(job, error.Message());
-        }
+        if (!Load(job, picture))
+            return false;
         const bool large = picture.width == lumaq::Mode3Geometry.width &&
                            picture.height == lumaq::Mode3Geometry.height;
         const bool small = picture.width == lumaq::Mode5Geometry.width &&
@@ -138,6 +151,30 @@ public:
     }
 
 private:
+    // A reader that complains while reading is not trusted: libjpeg, for one, fills what a
+    // damaged file lacks with grey and only warns.
+    bool Load(const Job& job, lumaq::LoadedPicture& picture) {
+        std::vector<std::string> messages;
+        std::string failure;
+        g_readerMessages = &messages;
+        standardError_.Begin();
+        try {
+            picture =
+                lumaq::LoadAnyPicture(QFile::decodeName(QByteArray::fromStdString(job.input)));
+        } catch (const lumaq::Exception& error) {
+            failure = error.Message();
+        }
+        const std::string printed = FirstLine(standardError_.End());
+        g_readerMessages = nullptr;
+        if (!printed.empty())
+            messages.insert(messages.begin(), printed);
+        if (!failure.empty())
+            return Fail(job, messages.empty() ? failure : failure + " (" + messages[0] + ")");
+        if (!messages.empty())
+            return Fail(job, "damaged picture data (" + messages[0] + ")");
+        return true;
+    }
+
     bool Fail(const Job& job, const std::string& message) {
         console_.Error(job.input, message);
         return false;
@@ -187,6 +224,7 @@ private:
     Console& console_;
     std::unique_ptr<lumaq::ConversionWorkspace> workspace_;
     lumaq::LinearCongruentialRandom random_;
+    StandardErrorCapture standardError_;
 };
 
 } // namespace
@@ -230,6 +268,8 @@ int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& conso
             return 1;
         }
     }
+    g_console = &console;
+    qInstallMessageHandler(QtMessage);
     Conversion conversion(options, console);
     bool allConverted = true;
     for (std::size_t i = 0; i < jobs.size(); ++i) {

@@ -6,9 +6,6 @@
 
 namespace lumaqc {
 
-/// True when standard error is a terminal; asked once, at start.
-bool StandardErrorIsTerminal();
-
 class Console {
 public:
     /// `progress`: standard error is a terminal that may show the progress line.

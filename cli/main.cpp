@@ -3,8 +3,7 @@
 #include "Batch.h"
 #include "Console.h"
 #include "Options.h"
-
-#include <QtGlobal>
+#include "StandardError.h"
 
 #include <cstdio>
 #include <string>
@@ -13,14 +12,6 @@
 namespace {
 
 constexpr int UsageStatus = 2;
-
-lumaqc::Console* g_console = nullptr;
-
-// The image readers speak through Qt's log; what they say is a warning about the current input.
-void ReaderMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
-    if (g_console != nullptr)
-        g_console->Warning({}, message.toStdString());
-}
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "lumaqc: %s\nTry 'lumaqc --help' for more information.\n",
@@ -51,7 +42,5 @@ int main(int argc, char* argv[]) {
         return UsageError(error.message);
     }
     lumaqc::Console console(options.quiet, options.verbose, lumaqc::StandardErrorIsTerminal());
-    g_console = &console;
-    qInstallMessageHandler(ReaderMessage);
     return lumaqc::RunJobs(options, jobs, console);
 }

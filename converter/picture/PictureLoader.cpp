@@ -2,6 +2,7 @@
 
 #include "BitmapFileCheck.h"
 #include "Exception.h"
+#include "GifFileCheck.h"
 #include "PathNames.h"
 
 #include <QBuffer>
@@ -63,10 +64,13 @@ QImage ReadForcedFormat(const QByteArray& bytes, const char* format) {
     return reader.read();
 }
 
+std::span<const std::uint8_t> AsBytes(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
 LoadedPicture LoadBitmap(const QByteArray& bytes) {
-    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                             static_cast<std::size_t>(bytes.size()));
-    if (!IsCompleteBitmapFile(file))
+    if (!IsCompleteBitmapFile(AsBytes(bytes)))
         throw Exception("Bitmap image is not valid");
     QImage image = ReadForcedFormat(bytes, "bmp");
     if (image.isNull())
@@ -172,6 +176,8 @@ LoadedPicture LoadAnyPicture(const QString& path) {
         return LoadBitmap(bytes);
     if (format.isEmpty())
         throw Exception("Unknown picture format");
+    if (format == "gif" && !IsCompleteGifFile(AsBytes(bytes)))
+        throw Exception("GIF image is not complete");
     buffer.seek(0);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);

@@ -30,7 +30,8 @@ LoadedPicture LoadPicture(const QString& path);
 /// extension decides only for a file no reader recognises. A Windows bitmap takes the same way as
 /// in `LoadPicture`, header check included. The result is always a bitmap. Throws `Exception` with
 /// the system's reason when the file cannot be read ("No such file or directory"), "Bitmap image
-/// is not valid", "Unknown picture format" or the image reader's own reason.
+/// is not valid", "GIF image is not complete", "Unknown picture format" or the image reader's own
+/// reason.
 LoadedPicture LoadAnyPicture(const QString& path);
 
 /// The formats `LoadAnyPicture` reads, as Qt's readers name them ("bmp", "png", ...).

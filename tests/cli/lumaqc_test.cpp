@@ -297,6 +297,12 @@ protected:
         const std::string bitmap = ReadFile(folder / "title.bmp");
         WriteFile(folder / "damaged.bmp", bitmap.substr(0, bitmap.size() / 2));
         WriteFile(folder / "notes.png", "not a picture\n");
+        for (const auto& [whole, cut] : {std::pair{"photo.png", "torn.png"},
+                                         {"shot.jpg", "cut.jpg"},
+                                         {"anim.gif", "short.gif"}}) {
+            const std::string bytes = ReadFile(folder / whole);
+            WriteFile(folder / cut, bytes.substr(0, bytes.size() / 2));
+        }
         pictures = FolderNames(folder.path());
     }
 
@@ -415,12 +421,16 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          "lumaqc: photo.png: Couldn't convert to Mode 4 - More than 256 unique colors! (the "
          "picture has " +
              GbaColours(Photo(240, 160)) + " GBA colours)\n"},
-        {"a batch goes on past a damaged bitmap, an unreadable file, a wrong size and a missing "
+        {"a batch goes on past damaged pictures, an unreadable file, a wrong size and a missing "
          "file",
-         {"-f", "bin", "-o", "batch/", "photo.png", "damaged.bmp", "notes.png", "big.png",
-          "missing.png", "small.png"},
+         {"-f", "bin", "-o", "batch/", "photo.png", "damaged.bmp", "torn.png", "cut.jpg",
+          "short.gif", "notes.png", "big.png", "missing.png", "small.png"},
          1,
          "lumaqc: damaged.bmp: Bitmap image is not valid\n"
+         "lumaqc: torn.png: Unable to read image data (libpng error: Read Error)\n"
+         "lumaqc: cut.jpg: damaged picture data (Corrupt JPEG data: premature end of data "
+         "segment)\n"
+         "lumaqc: short.gif: GIF image is not complete\n"
          "lumaqc: notes.png: Unknown picture format\n"
          "lumaqc: big.png: the picture is 320x240; it must be 240x160 or 160x128\n"
          "lumaqc: missing.png: No such file or directory\n",
