@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -598,6 +599,17 @@ TEST_F(Lumaqc, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
         RunLumaqc(folder.path(), {"-q", "-f", "bin", "photo.png", "few.png"}, {std::nullopt, true})
             .err,
         "");
+}
+
+TEST_F(Lumaqc, TheExampleGameTakesAPngThroughLumaqc) {
+    const std::string command = "cd '" + folder.path().string() +
+                                "' && LUMAQC='" LUMAQC_PATH "' bash '" MAKE_EE_DAT
+                                "' 5 small.png -d rough 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string mode5("\5\0\0\0", 4);
+    EXPECT_TRUE(ReadFile(folder / "ee.dat") ==
+                mode5 +
+                    Bytes(folder, {"small.png", lumaq::Mode5Index, "bin", "", lumaq::DitherRough}));
 }
 
 TEST_F(Lumaqc, HelpListsThePictureFormatsAndVersionNamesTheProgram) {
