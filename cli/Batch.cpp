@@ -7,7 +7,7 @@
 #include "Exception.h"
 #include "ExportWriters.h"
 #include "PathNames.h"
-#include "PictureLoader.h"
+#include "PictureFile.h"
 #include "RandomSource.h"
 #include "SafeFileSink.h"
 #include "StandardError.h"
@@ -62,16 +62,6 @@ QImage PreviewImage(const lumaq::ConversionWorkspace& ws) {
     return preview;
 }
 
-bool HasTranslucentPixels(const QImage& image) {
-    if (!image.hasAlphaChannel())
-        return false;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) != 255)
-                return true;
-    return false;
-}
-
 // Qt's log, where the image readers report; outside a read it goes to the console as warnings.
 std::vector<std::string>* g_readerMessages = nullptr;
 Console* g_console = nullptr;
@@ -124,12 +114,12 @@ public:
                     (small ? " fills the top-left corner of " : " is cut to its top-left ") +
                     SizeText(geometry.width, geometry.height) + (small ? ", white around it" : ""));
         }
-        if (HasTranslucentPixels(picture.image))
+        if (lumaq::HasTranslucentPixels(picture))
             console_.Warning(job.input, "the picture has pixels that are not fully opaque; their "
                                         "colour is taken as it is and the alpha ignored");
 
         lumaq::ConversionWorkspace& ws = *workspace_;
-        lumaq::CapturePixels(picture, ws.SourcePixels);
+        lumaq::CaptureAnyPicture(picture, ws.SourcePixels);
         // Each input starts the noise afresh, so its bytes do not depend on the rest of the batch.
         random_.Seed(options_.seed);
         if (lumaq::ConvertPixels(ws, mode, options_.dither, random_) ==

@@ -1,7 +1,7 @@
 // What one run of lumaqc is asked to do, read from its command line.
 #include "Options.h"
 
-#include "PictureLoader.h"
+#include "PictureFile.h"
 
 #include <QCommandLineParser>
 #include <QFile>

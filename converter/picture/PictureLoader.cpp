@@ -2,7 +2,6 @@
 
 #include "BitmapFileCheck.h"
 #include "Exception.h"
-#include "GifFileCheck.h"
 #include "PathNames.h"
 
 #include <QBuffer>
@@ -10,7 +9,6 @@
 #include <QFile>
 #include <QImageReader>
 
-#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -64,13 +62,10 @@ QImage ReadForcedFormat(const QByteArray& bytes, const char* format) {
     return reader.read();
 }
 
-std::span<const std::uint8_t> AsBytes(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.data()),
-            static_cast<std::size_t>(bytes.size())};
-}
-
 LoadedPicture LoadBitmap(const QByteArray& bytes) {
-    if (!IsCompleteBitmapFile(AsBytes(bytes)))
+    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             static_cast<std::size_t>(bytes.size()));
+    if (!IsCompleteBitmapFile(file))
         throw Exception("Bitmap image is not valid");
     QImage image = ReadForcedFormat(bytes, "bmp");
     if (image.isNull())
@@ -157,48 +152,8 @@ LoadedPicture LoadPicture(const QString& path) {
     return LoadMetafile(bytes);
 }
 
-LoadedPicture LoadAnyPicture(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(file.errorString().toStdString());
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const QByteArray format = QImageReader::imageFormat(&buffer);
-    // A damaged bitmap often fools the content test, so the extension still sends it to the
-    // bitmap check, which gives the reason the window gives.
-    const bool bitmapByName =
-        QString::fromStdString(Extension(path.toStdString())).toLower() == QStringLiteral("bmp");
-    if (format == "bmp" || (format.isEmpty() && bitmapByName))
-        return LoadBitmap(bytes);
-    if (format.isEmpty())
-        throw Exception("Unknown picture format");
-    if (format == "gif" && !IsCompleteGifFile(AsBytes(bytes)))
-        throw Exception("GIF image is not complete");
-    buffer.seek(0);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    // Colours are taken as the file holds them, as for a bitmap; no colour space is applied.
-    reader.setAutoTransform(false);
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw Exception(reader.errorString().toStdString());
-    // 8-bit channels as a bitmap has them; a 16-bit channel v * 257 becomes v again. Alpha stays
-    // beside the colour, not multiplied into it.
-    const QImage::Format pixels =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    return {LoadedPicture::Kind::Bitmap, image.convertToFormat(pixels), image.width(),
-            image.height()};
-}
-
-QStringList AnyPictureFormats() {
-    QStringList formats;
-    for (const QByteArray& format : QImageReader::supportedImageFormats())
-        formats.append(QString::fromLatin1(format));
-    return formats;
+LoadedPicture LoadBitmapBytes(const QByteArray& bytes) {
+    return LoadBitmap(bytes);
 }
 
 std::uint32_t PixelAt(const LoadedPicture& picture, int x, int y) {
@@ -212,30 +167,9 @@ std::uint32_t PixelAt(const LoadedPicture& picture, int x, int y) {
 }
 
 void CapturePixels(const LoadedPicture& picture, std::array<std::uint32_t, GridCells>& cells) {
-    const QImage& image = picture.image;
-    const bool direct =
-        picture.kind == LoadedPicture::Kind::Bitmap &&
-        (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32);
-    if (!direct) {
-        for (int x = 0; x < GridWidth; ++x)
-            for (int y = 0; y < GridHeight; ++y)
-                cells[CellIndex(x, y)] = PixelAt(picture, x, y);
-        return;
-    }
-    // The two formats that bitmaps load as hold each pixel as PixelAt reads it; reading their
-    // lines straight gives the same cells without a call per pixel.
-    cells.fill(0xFFFFFFFFu);
-    const int width = std::min(image.width(), GridWidth);
-    const int height = std::min(image.height(), GridHeight);
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const QRgb rgb = line[x];
-            cells[CellIndex(x, y)] = static_cast<std::uint32_t>(qRed(rgb)) |
-                                     static_cast<std::uint32_t>(qGreen(rgb)) << 8 |
-                                     static_cast<std::uint32_t>(qBlue(rgb)) << 16;
-        }
-    }
+    for (int x = 0; x < GridWidth; ++x)
+        for (int y = 0; y < GridHeight; ++y)
+            cells[CellIndex(x, y)] = PixelAt(picture, x, y);
 }
 
 } // namespace lumaq

@@ -5,7 +5,6 @@
 
 #include <QImage>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -26,16 +25,9 @@ struct LoadedPicture {
 /// (.<ext>)", "Bitmap image is not valid", "Icon image is not valid" or "Metafile is not valid".
 LoadedPicture LoadPicture(const QString& path);
 
-/// Reads a picture in any format that Qt's image readers know, recognised by its content; the
-/// extension decides only for a file no reader recognises. A Windows bitmap takes the same way as
-/// in `LoadPicture`, header check included. The result is always a bitmap. Throws `Exception` with
-/// the system's reason when the file cannot be read ("No such file or directory"), "Bitmap image
-/// is not valid", "GIF image is not complete", "Unknown picture format" or the image reader's own
-/// reason.
-LoadedPicture LoadAnyPicture(const QString& path);
-
-/// The formats `LoadAnyPicture` reads, as Qt's readers name them ("bmp", "png", ...).
-QStringList AnyPictureFormats();
+/// The bitmap path of `LoadPicture` on a file already read: the header check, then the reader.
+/// Throws `Exception` ("Bitmap image is not valid").
+LoadedPicture LoadBitmapBytes(const QByteArray& bytes);
 
 /// Colour of pixel (x, y) as 0x00BBGGRR, and 0xFFFFFFFF outside the picture.
 /// Throws `EInvalidOperation` ("Can only modify an image if it contains a bitmap") unless a bitmap.
