@@ -8,9 +8,9 @@
 #include "ExportWriters.h"
 #include "PathNames.h"
 #include "PictureFile.h"
+#include "Platform.h"
 #include "RandomSource.h"
 #include "SafeFileSink.h"
-#include "StandardError.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "Batch.h"
 #include "Console.h"
 #include "Options.h"
-#include "StandardError.h"
+#include "Platform.h"
 
 #include <cstdio>
 #include <string>
@@ -41,6 +41,7 @@ int main(int argc, char* argv[]) {
     } catch (const lumaqc::PlanError& error) {
         return UsageError(error.message);
     }
+    lumaqc::KeepFreedMemory();
     lumaqc::Console console(options.quiet, options.verbose, lumaqc::StandardErrorIsTerminal());
     return lumaqc::RunJobs(options, jobs, console);
 }

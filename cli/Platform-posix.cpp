@@ -1,12 +1,26 @@
-// Standard error as a file of the process, on POSIX systems.
-#include "StandardError.h"
+// What lumaqc asks of the operating system, on POSIX systems.
+#include "Platform.h"
 
 #include <unistd.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace lumaqc {
 
 bool StandardErrorIsTerminal() {
     return isatty(STDERR_FILENO) == 1;
+}
+
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+    // Blocks this large come from the heap, not from mappings of their own, and the heap's top is
+    // never handed back.
+    constexpr int Large = 64 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, Large);
+    mallopt(M_TRIM_THRESHOLD, 4 * Large);
+#endif
 }
 
 StandardErrorCapture::~StandardErrorCapture() {

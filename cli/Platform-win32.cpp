@@ -1,5 +1,5 @@
-// Standard error as a file of the process, on Windows.
-#include "StandardError.h"
+// What lumaqc asks of the operating system, on Windows.
+#include "Platform.h"
 
 #include <io.h>
 
@@ -7,6 +7,10 @@ namespace lumaqc {
 
 bool StandardErrorIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
+}
+
+void KeepFreedMemory() {
+    // The Windows heap keeps freed blocks for reuse by itself.
 }
 
 StandardErrorCapture::~StandardErrorCapture() {
