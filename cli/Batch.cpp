@@ -8,7 +8,7 @@
 #include "ExportWriters.h"
 #include "PathNames.h"
 #include "PictureFile.h"
-#include "Platform.h"
+#include "PictureReader.h"
 #include "RandomSource.h"
 #include "SafeFileSink.h"
 
@@ -62,20 +62,13 @@ QImage PreviewImage(const lumaq::ConversionWorkspace& ws) {
     return preview;
 }
 
-// Qt's log, where the image readers report; outside a read it goes to the console as warnings.
-std::vector<std::string>* g_readerMessages = nullptr;
+// Qt's log: the image readers' messages belong to the picture being read, anything else is a
+// warning of the run.
 Console* g_console = nullptr;
 
 void QtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
-    if (g_readerMessages != nullptr)
-        g_readerMessages->push_back(message.toStdString());
-    else if (g_console != nullptr)
+    if (!TakeReaderMessage(message) && g_console != nullptr)
         g_console->Warning({}, message.toStdString());
-}
-
-// The first line of what a library said, without its line end.
-std::string FirstLine(const std::string& text) {
-    return text.substr(0, text.find('\n'));
 }
 
 const char* ModeName(int mode) {
@@ -93,10 +86,10 @@ public:
         workspace_->Saturation = options.saturation;
     }
 
-    bool Run(const Job& job) {
-        lumaq::LoadedPicture picture;
-        if (!Load(job, picture))
-            return false;
+    bool Run(const Job& job, const ReadPicture& read) {
+        if (!read.failure.empty())
+            return Fail(job, read.failure);
+        const lumaq::LoadedPicture& picture = read.picture;
         const bool large = picture.width == lumaq::Mode3Geometry.width &&
                            picture.height == lumaq::Mode3Geometry.height;
         const bool small = picture.width == lumaq::Mode5Geometry.width &&
@@ -141,30 +134,6 @@ public:
     }
 
 private:
-    // A reader that complains while reading is not trusted: libjpeg, for one, fills what a
-    // damaged file lacks with grey and only warns.
-    bool Load(const Job& job, lumaq::LoadedPicture& picture) {
-        std::vector<std::string> messages;
-        std::string failure;
-        g_readerMessages = &messages;
-        standardError_.Begin();
-        try {
-            picture =
-                lumaq::LoadAnyPicture(QFile::decodeName(QByteArray::fromStdString(job.input)));
-        } catch (const lumaq::Exception& error) {
-            failure = error.Message();
-        }
-        const std::string printed = FirstLine(standardError_.End());
-        g_readerMessages = nullptr;
-        if (!printed.empty())
-            messages.insert(messages.begin(), printed);
-        if (!failure.empty())
-            return Fail(job, messages.empty() ? failure : failure + " (" + messages[0] + ")");
-        if (!messages.empty())
-            return Fail(job, "damaged picture data (" + messages[0] + ")");
-        return true;
-    }
-
     bool Fail(const Job& job, const std::string& message) {
         console_.Error(job.input, message);
         return false;
@@ -214,7 +183,6 @@ private:
     Console& console_;
     std::unique_ptr<lumaq::ConversionWorkspace> workspace_;
     lumaq::LinearCongruentialRandom random_;
-    StandardErrorCapture standardError_;
 };
 
 } // namespace
@@ -248,7 +216,8 @@ std::vector<Job> PlanJobs(const Options& options) {
     return jobs;
 }
 
-int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& console) {
+int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& console,
+            const StandardErrorCapture& capture) {
     if (options.mode == lumaq::Mode4Index && options.dither != lumaq::DitherNone)
         console.Warning({}, "dithering has no effect in Mode 4");
     for (const Destination* destination : {&options.output, &options.preview}) {
@@ -261,10 +230,11 @@ int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& conso
     g_console = &console;
     qInstallMessageHandler(QtMessage);
     Conversion conversion(options, console);
+    PictureReader reader(options.inputs, capture);
     bool allConverted = true;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         console.Progress(i + 1, jobs.size(), lumaq::ExtractFileName(jobs[i].input));
-        allConverted = conversion.Run(jobs[i]) && allConverted;
+        allConverted = conversion.Run(jobs[i], reader.Next()) && allConverted;
     }
     console.EndProgress();
     return allConverted ? 0 : 1;

@@ -9,6 +9,7 @@
 namespace lumaqc {
 
 class Console;
+class StandardErrorCapture;
 
 /// One input and the files it is to give.
 struct Job {
@@ -28,8 +29,10 @@ struct PlanError {
     std::string message;
 };
 
-/// Converts and writes every job, reporting each failure and going on with the next. Answers the
-/// exit status: 0 when every job succeeded, 1 otherwise.
-int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& console);
+/// Converts and writes every job, reporting each failure and going on with the next; what image
+/// libraries print on their own goes into `capture` and becomes part of the failure it explains.
+/// Answers the exit status: 0 when every job succeeded, 1 otherwise.
+int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& console,
+            const StandardErrorCapture& capture);
 
 } // namespace lumaqc

@@ -11,15 +11,15 @@ constexpr const char* ClearLine = "\r\033[K";
 
 } // namespace
 
-Console::Console(bool quiet, bool verbose, bool progress)
-    : quiet_(quiet), verbose_(verbose), progress_(progress && !quiet) {}
+Console::Console(bool quiet, bool verbose, bool progress, std::FILE* errors)
+    : quiet_(quiet), verbose_(verbose), progress_(progress && !quiet), errors_(errors) {}
 
 void Console::Error(const std::string& subject, const std::string& message) {
     EndProgress();
     if (subject.empty())
-        std::fprintf(stderr, "lumaqc: %s\n", message.c_str());
+        std::fprintf(errors_, "lumaqc: %s\n", message.c_str());
     else
-        std::fprintf(stderr, "lumaqc: %s: %s\n", subject.c_str(), message.c_str());
+        std::fprintf(errors_, "lumaqc: %s: %s\n", subject.c_str(), message.c_str());
 }
 
 void Console::Warning(const std::string& subject, const std::string& message) {
@@ -39,16 +39,16 @@ void Console::Verbose(const std::string& line) {
 void Console::Progress(std::size_t number, std::size_t count, const std::string& name) {
     if (!progress_ || count < 2)
         return;
-    std::fprintf(stderr, "%s[%zu/%zu] %s", ClearLine, number, count, name.c_str());
-    std::fflush(stderr);
+    std::fprintf(errors_, "%s[%zu/%zu] %s", ClearLine, number, count, name.c_str());
+    std::fflush(errors_);
     progressShown_ = true;
 }
 
 void Console::EndProgress() {
     if (!progressShown_)
         return;
-    std::fputs(ClearLine, stderr);
-    std::fflush(stderr);
+    std::fputs(ClearLine, errors_);
+    std::fflush(errors_);
     progressShown_ = false;
 }
 

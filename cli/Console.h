@@ -2,14 +2,16 @@
 // batch on a terminal, and the verbose lines on standard output.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace lumaqc {
 
 class Console {
 public:
-    /// `progress`: standard error is a terminal that may show the progress line.
-    Console(bool quiet, bool verbose, bool progress);
+    /// `progress`: standard error is a terminal that may show the progress line. `errors` is
+    /// standard error.
+    Console(bool quiet, bool verbose, bool progress, std::FILE* errors);
 
     /// "lumaqc: <subject>: <message>", or "lumaqc: <message>" for an empty subject.
     void Error(const std::string& subject, const std::string& message);
@@ -27,6 +29,7 @@ private:
     bool verbose_;
     bool progress_;
     bool progressShown_ = false;
+    std::FILE* errors_;
 };
 
 } // namespace lumaqc

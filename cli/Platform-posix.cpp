@@ -23,39 +23,45 @@ void KeepFreedMemory() {
 #endif
 }
 
+StandardErrorCapture::StandardErrorCapture() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = file_ != nullptr ? dup(STDERR_FILENO) : -1;
+    std::FILE* real = saved_ >= 0 ? fdopen(saved_, "w") : nullptr;
+    if (real == nullptr || dup2(fileno(file_), STDERR_FILENO) < 0) {
+        if (real != nullptr)
+            std::fclose(real);
+        else if (saved_ >= 0)
+            close(saved_);
+        saved_ = -1;
+        return;
+    }
+    std::setvbuf(real, nullptr, _IONBF, 0);
+    real_ = real;
+}
+
 StandardErrorCapture::~StandardErrorCapture() {
-    End();
+    if (saved_ >= 0) {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        std::fclose(real_);
+    }
     if (file_ != nullptr)
         std::fclose(file_);
 }
 
-void StandardErrorCapture::Begin() {
-    if (file_ == nullptr)
-        file_ = std::tmpfile();
-    if (file_ == nullptr || saved_ >= 0)
-        return;
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    if (saved_ >= 0)
-        dup2(fileno(file_), STDERR_FILENO);
+long long StandardErrorCapture::Mark() const {
+    // The offset is shared with standard error, which writes through a duplicate of this file.
+    return saved_ >= 0 ? static_cast<long long>(lseek(fileno(file_), 0, SEEK_CUR)) : 0;
 }
 
-std::string StandardErrorCapture::End() {
-    if (saved_ < 0)
+std::string StandardErrorCapture::Since(long long mark) const {
+    const long long end = Mark();
+    if (end <= mark)
         return {};
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    saved_ = -1;
-    // The file's offset is shared with the descriptor that standard error wrote through.
-    const int fd = fileno(file_);
-    const off_t size = lseek(fd, 0, SEEK_CUR);
-    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-    const ssize_t read = text.empty() ? 0 : pread(fd, text.data(), text.size(), 0);
+    std::string text(static_cast<std::size_t>(end - mark), '\0');
+    const ssize_t read = pread(fileno(file_), text.data(), text.size(), static_cast<off_t>(mark));
     text.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
-    // The next capture starts on an empty file.
-    if (size > 0 && (lseek(fd, 0, SEEK_SET) != 0 || ftruncate(fd, 0) != 0))
-        text.clear();
     return text;
 }
 

@@ -13,41 +13,49 @@ void KeepFreedMemory() {
     // The Windows heap keeps freed blocks for reuse by itself.
 }
 
+StandardErrorCapture::StandardErrorCapture() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = file_ != nullptr ? _dup(_fileno(stderr)) : -1;
+    std::FILE* real = saved_ >= 0 ? _fdopen(saved_, "w") : nullptr;
+    if (real == nullptr || _dup2(_fileno(file_), _fileno(stderr)) < 0) {
+        if (real != nullptr)
+            std::fclose(real);
+        else if (saved_ >= 0)
+            _close(saved_);
+        saved_ = -1;
+        return;
+    }
+    std::setvbuf(real, nullptr, _IONBF, 0);
+    real_ = real;
+}
+
 StandardErrorCapture::~StandardErrorCapture() {
-    End();
+    if (saved_ >= 0) {
+        std::fflush(stderr);
+        _dup2(saved_, _fileno(stderr));
+        std::fclose(real_);
+    }
     if (file_ != nullptr)
         std::fclose(file_);
 }
 
-void StandardErrorCapture::Begin() {
-    if (file_ == nullptr)
-        file_ = std::tmpfile();
-    if (file_ == nullptr || saved_ >= 0)
-        return;
-    std::fflush(stderr);
-    saved_ = _dup(_fileno(stderr));
-    if (saved_ >= 0)
-        _dup2(_fileno(file_), _fileno(stderr));
+long long StandardErrorCapture::Mark() const {
+    // The offset is shared with standard error, which writes through a duplicate of this file.
+    return saved_ >= 0 ? _lseeki64(_fileno(file_), 0, SEEK_CUR) : 0;
 }
 
-std::string StandardErrorCapture::End() {
-    if (saved_ < 0)
+std::string StandardErrorCapture::Since(long long mark) const {
+    // Reading moves the shared offset, so it goes back to the end afterwards.
+    const long long end = Mark();
+    if (end <= mark)
         return {};
-    std::fflush(stderr);
-    _dup2(saved_, _fileno(stderr));
-    _close(saved_);
-    saved_ = -1;
-    // The file's offset is shared with the descriptor that standard error wrote through.
+    std::string text(static_cast<std::size_t>(end - mark), '\0');
     const int fd = _fileno(file_);
-    const long size = _lseek(fd, 0, SEEK_CUR);
-    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-    const int read = text.empty() || _lseek(fd, 0, SEEK_SET) != 0
-                         ? 0
-                         : _read(fd, text.data(), static_cast<unsigned>(text.size()));
+    _lseeki64(fd, mark, SEEK_SET);
+    const int read = _read(fd, text.data(), static_cast<unsigned>(text.size()));
+    _lseeki64(fd, end, SEEK_SET);
     text.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
-    // The next capture starts on an empty file.
-    if (size > 0 && (_lseek(fd, 0, SEEK_SET) != 0 || _chsize(fd, 0) != 0))
-        text.clear();
     return text;
 }
 

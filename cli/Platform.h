@@ -15,22 +15,27 @@ bool StandardErrorIsTerminal();
 /// more than the conversion itself. Does nothing where the library has no such setting.
 void KeepFreedMemory();
 
-/// Takes what the process writes to standard error, through any stream, between `Begin` and `End`:
-/// some image libraries print their errors there themselves. One temporary file serves every
-/// capture of the run.
+/// While it lives, standard error (file descriptor 2, where some image libraries print on their
+/// own) goes into a temporary file, and the program's own messages go to `Real`, the standard
+/// error it had before. When the file cannot be made, nothing is redirected.
 class StandardErrorCapture {
 public:
-    StandardErrorCapture() = default;
+    StandardErrorCapture();
     StandardErrorCapture(const StandardErrorCapture&) = delete;
     StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+    /// Gives standard error back.
     ~StandardErrorCapture();
 
-    void Begin();
-    /// Gives standard error back and answers what was written to it since `Begin`.
-    std::string End();
+    /// The standard error the process had, unbuffered.
+    std::FILE* Real() const { return real_; }
+    /// How much has been captured so far.
+    long long Mark() const;
+    /// What was captured after `mark`.
+    std::string Since(long long mark) const;
 
 private:
     std::FILE* file_ = nullptr;
+    std::FILE* real_ = stderr;
     int saved_ = -1;
 };
 

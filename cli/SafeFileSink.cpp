@@ -17,7 +17,22 @@ bool SafeFileSink::Create(const std::string& path) {
     Discard();
     failure_.clear();
     target_ = path;
-    const std::filesystem::path target(path);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status)) {
+        file_ = std::fopen(path.c_str(), "wb");
+        complete_ = file_ != nullptr;
+        if (!complete_)
+            Fail();
+        return complete_;
+    }
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+        if (!error)
+            target_ = resolved.string();
+    }
+    const std::filesystem::path target(target_);
     // A name of its own in the target's folder, so the rename never crosses file systems; the
     // leading dot keeps it out of listings and globs while it exists.
     static std::random_device seed;
@@ -69,8 +84,9 @@ void SafeFileSink::Close() {
 bool SafeFileSink::Commit() {
     Close();
     if (temporary_.empty() || !complete_) {
+        const bool written = temporary_.empty() && complete_;
         Discard();
-        return false;
+        return written;
     }
     std::error_code error;
     std::filesystem::rename(temporary_, target_, error);

@@ -13,6 +13,9 @@ namespace lumaqc {
 /// (a failed write, a failed commit, destruction) removes the temporary file. Nothing is synced
 /// to disk: the rename protects a build from a half-written target after a failure or an
 /// interruption, and a sync per file would cost more than the whole conversion.
+/// A target reached through a symbolic link is replaced where the link leads, and the link stays.
+/// A target that exists but is no regular file (/dev/null, a terminal, a pipe) cannot be
+/// replaced, so it is written directly.
 class SafeFileSink final : public lumaq::FileSink {
 public:
     SafeFileSink() = default;
@@ -20,7 +23,8 @@ public:
     SafeFileSink& operator=(const SafeFileSink&) = delete;
     ~SafeFileSink() override;
 
-    /// Creates a new temporary file in the folder of `path`; `path` itself is not touched.
+    /// Creates a new temporary file in the folder of `path`, which is not touched itself; or opens
+    /// a target that is no regular file for writing.
     bool Create(const std::string& path) override;
     std::int64_t Write(const void* data, std::size_t size) override;
     /// Closes the temporary file, keeping it for `Commit`.
@@ -38,7 +42,7 @@ private:
 
     std::FILE* file_ = nullptr;
     std::string target_;
-    std::string temporary_;
+    std::string temporary_; ///< empty when writing the target directly
     bool complete_ = false;
     std::string failure_;
 };

@@ -42,6 +42,8 @@ int main(int argc, char* argv[]) {
         return UsageError(error.message);
     }
     lumaqc::KeepFreedMemory();
-    lumaqc::Console console(options.quiet, options.verbose, lumaqc::StandardErrorIsTerminal());
-    return lumaqc::RunJobs(options, jobs, console);
+    const bool terminal = lumaqc::StandardErrorIsTerminal();
+    const lumaqc::StandardErrorCapture capture;
+    lumaqc::Console console(options.quiet, options.verbose, terminal, capture.Real());
+    return lumaqc::RunJobs(options, jobs, console, capture);
 }

@@ -587,6 +587,25 @@ TEST_F(Lumaqc, AFailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
     }
 }
 
+TEST_F(Lumaqc, AnOutputThroughALinkReplacesWhereItLeadsAndADeviceIsWrittenDirectly) {
+    fs::create_directory(folder / "data");
+    WriteFile(folder / "data" / "title.c", "old source");
+    fs::create_symlink("data/title.c", folder / "title.c");
+    const RunResult run = RunLumaqc(folder.path(), {"-o", "title.c", "photo.png"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::is_symlink(folder / "title.c"));
+    EXPECT_TRUE(ReadFile(folder / "data" / "title.c") ==
+                Bytes(folder, {"photo.png", lumaq::Mode3Index, "c", "photo"}));
+    EXPECT_EQ(FolderNames(folder / "data"), std::set<std::string>{"title.c"});
+
+    const RunResult device =
+        RunLumaqc(folder.path(), {"-f", "bin", "-o", "/dev/null", "photo.png"});
+    EXPECT_EQ(device.status, 0);
+    EXPECT_EQ(device.err, "");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 TEST_F(Lumaqc, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
     const RunResult run = RunLumaqc(
         folder.path(), {"-f", "bin", "photo.png", "few.png", "small.png"}, {std::nullopt, true});
