@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <system_error>
@@ -94,14 +95,18 @@ OutputFormat FormatOfOutput(const Destination& output) {
                                     "in .bin, .asm or .c")};
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Plain ASCII: the identifiers go into assembler and C sources.
+bool IsIdentifierCharacter(char c) {
+    return c == '_' || IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 bool IsIdentifier(const std::string& name) {
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
-        return false;
-    for (const char c : name)
-        if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-              (c >= 'A' && c <= 'Z')))
-            return false;
-    return true;
+    return !name.empty() && !IsDigit(name[0]) &&
+           std::all_of(name.begin(), name.end(), IsIdentifierCharacter);
 }
 
 QString HelpText(QCommandLineParser& parser) {
@@ -109,15 +114,14 @@ QString HelpText(QCommandLineParser& parser) {
     QString text =
         parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("lumaqc"));
     const QStringList formats = lumaq::AnyPictureFormats();
-    text += QStringLiteral(
-                "\nInputs: pictures of exactly 240x160 or 160x128 pixels in any format that this\n"
-                "machine's image readers know: %1.\n"
-                "\nOutputs are named after the input's name without its extension, plus .bin, .asm "
-                "or .c;\n"
-                "each is written to a temporary file beside it and renamed over it once complete.\n"
-                "\nExit status: 0 when every input was converted, 1 when any input failed (the "
-                "others are\n"
-                "still converted), 2 for a usage error (nothing is converted).\n")
+    text += QStringLiteral("\nInputs: pictures of exactly 240x160 or 160x128 pixels in any format\n"
+                           "that this machine's image readers know: %1.\n"
+                           "\nOutputs are named after the input's name without its extension,\n"
+                           "plus .bin, .asm or .c; each is written to a temporary file beside it\n"
+                           "and renamed over it once complete.\n"
+                           "\nExit status: 0 when every input was converted, 1 when any input\n"
+                           "failed (the others are still converted), 2 for a usage error\n"
+                           "(nothing is converted).\n")
                 .arg(formats.join(QStringLiteral(", ")));
     return text;
 }
@@ -250,11 +254,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string IdentifierFrom(const std::string& baseName) {
-    std::string name;
-    if (baseName.empty() || (baseName[0] >= '0' && baseName[0] <= '9'))
-        name += '_';
+    std::string name = baseName.empty() || IsDigit(baseName[0]) ? "_" : "";
     for (const char c : baseName)
-        name += IsIdentifier(std::string(1, c)) || (c >= '0' && c <= '9') ? c : '_';
+        name += IsIdentifierCharacter(c) ? c : '_';
     return name;
 }
 
