@@ -115,7 +115,7 @@ QString HelpText(QCommandLineParser& parser) {
         parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("lumaqc"));
     const QStringList formats = lumaq::AnyPictureFormats();
     text += QStringLiteral("\nInputs: pictures of exactly 240x160 or 160x128 pixels in any format\n"
-                           "that this machine's image readers know: %1.\n"
+                           "that this machine's image readers know:\n  %1.\n"
                            "\nOutputs are named after the input's name without its extension,\n"
                            "plus .bin, .asm or .c; each is written to a temporary file beside it\n"
                            "and renamed over it once complete.\n"

@@ -103,6 +103,9 @@ RunResult RunLumaqc(const fs::path& folder, const std::vector<std::string>& argu
             const rlimit limit{*settings.fileSizeLimit, *settings.fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        // As on a build server: no display of any kind.
+        for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            unsetenv(display);
         execv(LUMAQC_PATH, argv.data());
         _exit(127);
     }
