@@ -15,6 +15,10 @@ bool StandardErrorIsTerminal();
 /// more than the conversion itself. Does nothing where the library has no such setting.
 void KeepFreedMemory();
 
+/// Names the one temporary file that an interruption (Ctrl-C, a build tool stopping its job) must
+/// remove before the process ends as interrupted; null when there is none. The path is copied.
+void RemoveOnInterrupt(const char* path);
+
 /// While it lives, standard error (file descriptor 2, where some image libraries print on their
 /// own) goes into a temporary file, and the program's own messages go to `Real`, the standard
 /// error it had before. When the file cannot be made, nothing is redirected.

@@ -1,6 +1,8 @@
 // A file sink that writes into a temporary file beside its target and renames it over the target.
 #include "SafeFileSink.h"
 
+#include "Platform.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +47,8 @@ bool SafeFileSink::Create(const std::string& path) {
         name += target.filename().string();
         name += suffix;
         temporary_ = (target.parent_path() / name).string();
+        // Named before it exists, so that no moment leaves it behind on an interruption.
+        RemoveOnInterrupt(temporary_.c_str());
         // "x": created new or not at all, never an existing file or a link planted there.
         file_ = std::fopen(temporary_.c_str(), "wbx");
         if (file_ != nullptr) {
@@ -55,6 +59,7 @@ bool SafeFileSink::Create(const std::string& path) {
             break;
     }
     Fail();
+    RemoveOnInterrupt(nullptr);
     temporary_.clear();
     return false;
 }
@@ -95,6 +100,7 @@ bool SafeFileSink::Commit() {
         Discard();
         return false;
     }
+    RemoveOnInterrupt(nullptr);
     temporary_.clear();
     return true;
 }
@@ -106,6 +112,7 @@ void SafeFileSink::Discard() {
     }
     if (!temporary_.empty()) {
         std::remove(temporary_.c_str());
+        RemoveOnInterrupt(nullptr);
         temporary_.clear();
     }
     complete_ = false;

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -588,6 +589,49 @@ TEST_F(Lumaqc, AFailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
         EXPECT_EQ(ReadFile(folder / "t.bin"), "old binary");
         EXPECT_EQ(ReadFile(folder / "t.c"), "old source");
     }
+}
+
+TEST_F(Lumaqc, AnInterruptedRunLeavesNoTemporaryFile) {
+    std::vector<std::string> arguments = {"lumaqc", "-f", "c", "-o", "out/"};
+    for (int i = 0; i < 20; ++i) {
+        arguments.push_back("frame" + std::to_string(i) + ".png");
+        fs::copy_file(folder / "photo.png", folder / arguments.back());
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    fs::create_directory(folder / "out");
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, (folder / "out").c_str(), IN_CREATE), 0);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.path().c_str()) == 0)
+            execv(LUMAQC_PATH, argv.data());
+        _exit(127);
+    }
+    // Stopped as soon as a temporary file appears, and interrupted once one is seen still there.
+    bool interrupted = false;
+    alignas(inotify_event) char events[4096];
+    while (!interrupted) {
+        const ssize_t size = read(watch, events, sizeof events);
+        if (size <= 0)
+            break;
+        kill(child, SIGSTOP);
+        for (const std::string& name : FolderNames(folder / "out"))
+            interrupted = interrupted || name.starts_with(".");
+        if (interrupted)
+            kill(child, SIGINT);
+        kill(child, SIGCONT);
+    }
+    close(watch);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(interrupted);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    for (const std::string& name : FolderNames(folder / "out"))
+        EXPECT_FALSE(name.starts_with(".")) << name;
 }
 
 TEST_F(Lumaqc, AnOutputThroughALinkReplacesWhereItLeadsAndADeviceIsWrittenDirectly) {
