@@ -614,9 +614,9 @@ TEST_F(Lumaqc, AnInterruptedRunLeavesNoTemporaryFile) {
     // Stopped as soon as a temporary file appears, and interrupted once one is seen still there.
     bool interrupted = false;
     alignas(inotify_event) char events[4096];
-    while (!interrupted) {
-        const ssize_t size = read(watch, events, sizeof events);
-        if (size <= 0)
+    pollfd ready{watch, POLLIN, 0};
+    while (!interrupted && poll(&ready, 1, 10000) == 1) {
+        if (read(watch, events, sizeof events) <= 0)
             break;
         kill(child, SIGSTOP);
         for (const std::string& name : FolderNames(folder / "out"))
