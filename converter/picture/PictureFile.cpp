@@ -25,6 +25,23 @@ bool IsDirectFormat(const QImage& image) {
     return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
 }
 
+// The formats that Qt reads with handlers of its own, told by their first bytes. Naming them spares
+// loading every image plugin of the machine only to ask each whether it knows the file, which
+// costs more than converting a picture.
+QByteArray BuiltInFormat(const QByteArray& bytes) {
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (bytes.startsWith("BM"))
+        return "bmp";
+    const bool portable = bytes.size() > 2 && bytes[0] == 'P' && bytes[1] >= '1' &&
+                          bytes[1] <= '6' && QChar::isSpace(bytes[2]);
+    if (portable) {
+        constexpr const char* Kinds[] = {"pbm", "pgm", "ppm"};
+        return Kinds[(bytes[1] - '1') % 3];
+    }
+    return {};
+}
+
 } // namespace
 
 LoadedPicture LoadAnyPicture(const QString& path) {
@@ -37,7 +54,9 @@ LoadedPicture LoadAnyPicture(const QString& path) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    const QByteArray format = QImageReader::imageFormat(&buffer);
+    QByteArray format = BuiltInFormat(bytes);
+    if (format.isEmpty())
+        format = QImageReader::imageFormat(&buffer);
     // A damaged bitmap often fools the content test, so the extension still sends it to the
     // bitmap check, which gives the reason the window gives.
     const bool bitmapByName = QFileInfo(path).suffix().toLower() == QStringLiteral("bmp");

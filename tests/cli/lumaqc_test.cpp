@@ -291,6 +291,8 @@ protected:
         ASSERT_TRUE(photo.save(File("1up.png")));
         ASSERT_TRUE(Photo(320, 240).save(File("big.png")));
         ASSERT_TRUE(few.save(File("title.bmp")));
+        ASSERT_TRUE(few.save(File("plain.ppm")));
+        ASSERT_TRUE(few.convertToFormat(QImage::Format_Grayscale8).save(File("grey.pgm")));
         WriteFile(folder / "anim.gif", Gif(few));
         ASSERT_TRUE(photo.save(File("shot.jpg"), "jpg", 90));
         // The same colours as few.png, as 16 bits a channel and as a palette.
@@ -393,11 +395,15 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          {{"labels", {}},
           {"labels/my-title.asm", {"my-title.png", Mode3Index, "asm", "my_title"}},
           {"labels/1up.asm", {"1up.png", Mode3Index, "asm", "_1up"}}}},
-        {"BMP, GIF and JPEG inputs",
-         {"-f", "bin", "title.bmp", "anim.gif", "shot.jpg"},
+        {"BMP, GIF, JPEG, PPM and PGM inputs",
+         {"-f", "bin", "title.bmp", "anim.gif", "shot.jpg", "plain.ppm", "grey.pgm"},
          0,
          "",
-         {{"title.bin", {"title.bmp"}}, {"anim.bin", {"few.png"}}, {"shot.bin", {"shot.jpg"}}}},
+         {{"title.bin", {"title.bmp"}},
+          {"anim.bin", {"few.png"}},
+          {"shot.bin", {"shot.jpg"}},
+          {"plain.bin", {"few.png"}},
+          {"grey.bin", {"grey.pgm"}}}},
         {"16-bit and palette PNGs give the colours of their 8-bit equivalent",
          {"-m", "4", "-f", "bin", "deep.png", "paletted.png"},
          0,
