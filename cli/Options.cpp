@@ -136,8 +136,7 @@ Options Check(const QCommandLineParser& parser) {
 
     if (parser.isSet(QStringLiteral("mode")))
         options.mode = Choose(Modes, parser.value(QStringLiteral("mode")), QStringLiteral("mode"));
-    options.ditherGiven = parser.isSet(QStringLiteral("dither"));
-    if (options.ditherGiven)
+    if (parser.isSet(QStringLiteral("dither")))
         options.dither =
             Choose(DitherLevels, parser.value(QStringLiteral("dither")), QStringLiteral("dither"));
     options.brightness = Adjustment(parser, QStringLiteral("brightness"));

@@ -26,7 +26,6 @@ struct Options {
     std::vector<std::string> inputs; ///< the paths as given, in order
     std::optional<int> mode;         ///< mode item index; unset: chosen by the picture's size
     int dither = 0;                  ///< dithering item index
-    bool ditherGiven = false;        ///< --dither was on the command line
     std::int32_t brightness = 0;     ///< [-16..16]
     std::int32_t contrast = 0;       ///< [-16..16]
     std::int32_t saturation = 0;     ///< [-16..16]
