@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
@@ -642,28 +643,34 @@ TEST_F(MainFormExportTest, CancelTouchesNothing) {
 TEST_F(MainFormExportTest, ReportsFailuresByKind) {
     ASSERT_TRUE(QFile::link("/dev/full", Path("full.bin")));
     ASSERT_TRUE(QFile::link("/dev/full", Path("full.c")));
+    // The save dialog refuses a folder that does not exist, so a target that cannot be created
+    // lies in a folder that exists: /proc refuses new files to every user, root included, where
+    // permission bits would not stop the tests when they run as root.
+    const QString locked = "/proc/lumaq-title";
+    ASSERT_TRUE(QFileInfo("/proc").isDir());
     struct Case {
-        const char* chosen;
+        QString chosen;
         int filterIndex;
         QStringList messages;
         QStringList errors;
     };
     const Case cases[] = {
-        {"missing/title", 1, {"Couldn't create file!"}, {}},
-        {"missing/title", 2, {}, {"Cannot create file " + Path("missing/title.asm") + "."}},
-        {"full", 1, {"Couldn't write to file!"}, {}},
-        {"full", 3, {}, {"Stream write error."}},
+        {locked, 1, {"Couldn't create file!"}, {}},
+        {locked, 2, {}, {"Cannot create file " + locked + ".asm."}},
+        {Path("full"), 1, {"Couldn't write to file!"}, {}},
+        {Path("full"), 3, {}, {"Stream write error."}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.chosen << " " << c.filterIndex);
+        SCOPED_TRACE(testing::Message() << c.chosen.toStdString() << " " << c.filterIndex);
         dialogs.messages.clear();
         dialogs.errors.clear();
-        Export(Path(c.chosen), c.filterIndex);
+        Export(c.chosen, c.filterIndex);
         EXPECT_EQ(dialogs.messages, c.messages);
         EXPECT_EQ(dialogs.errors, c.errors);
         EXPECT_TRUE(form->ExportButton->isEnabled());
     }
-    EXPECT_FALSE(QDir(Path("missing")).exists());
+    EXPECT_FALSE(QFileInfo::exists(locked + ".bin"));
+    EXPECT_FALSE(QFileInfo::exists(locked + ".asm"));
 }
 
 } // namespace
