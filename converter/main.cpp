@@ -60,6 +60,8 @@ int main(int argc, char* argv[]) {
     lumaq::QtDialogs dialogs;
     try {
         lumaq::TMainForm MainForm(dialogs);
+        // Boxes and dialogs without a parent window show the program's icon too.
+        QApplication::setWindowIcon(MainForm.windowIcon());
         MainForm.show();
         // Without a window manager nothing activates a new window, and the first activation is
         // what shows the about message and lets conversions start.

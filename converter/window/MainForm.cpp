@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,8 @@ namespace lumaq {
 
 namespace {
 
+// The sizes in which the program's icon is built in.
+constexpr std::array IconSizes{16, 32, 48, 64, 128, 256};
 constexpr int AdjustmentMin = -16;
 constexpr int AdjustmentMax = 16;
 // The 240 x 160 area of each group box in which a picture is centred.
@@ -86,6 +89,11 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
     setWindowTitle(
         QStringLiteral("Lumaq - Game Boy Advance Bitmap Mode Graphics Converter - V1.3"));
     setFixedSize(538, 288);
+    QIcon icon;
+    for (const int side : IconSizes) {
+        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/lumaq.png").arg(side), QSize(side, side));
+    }
+    setWindowIcon(icon);
     // "MS Sans Serif" at 8 points does not exist here; DejaVu Sans at 11 pixels fits the boxes.
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);

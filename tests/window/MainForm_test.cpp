@@ -151,6 +151,11 @@ TEST_F(MainFormTest, StartsInDesignedStateAndShowsAboutOnce) {
               "Lumaq - Game Boy Advance Bitmap Mode Graphics Converter - V1.3");
     EXPECT_EQ(form->size(), QSize(538, 288));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    for (const int side : {16, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(form->windowIcon().pixmap(QSize(side, side), 1.0).size(), QSize(side, side));
+    }
+    EXPECT_EQ(form->windowIcon().availableSizes().size(), 6);
     EXPECT_EQ(form->GBAModeGroup->ItemIndex(), Mode3Index);
     EXPECT_EQ(form->DitherGroup->ItemIndex(), DitherSmooth);
     EXPECT_TRUE(form->DitherGroup->isEnabled());
