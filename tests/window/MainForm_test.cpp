@@ -533,6 +533,12 @@ TEST_F(MainFormTest, TabReachesTheSelectedItemOfEachRadioGroup) {
     form->SaturationEdit->setFocus();
     QTest::keyClick(form->SaturationEdit, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), ModeButton(Mode4Index));
+
+    // Items that Tab passes by still answer their accelerators, with a click shown briefly.
+    QTest::keyClick(form.get(), Qt::Key_3, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->GBAModeGroup->ItemIndex() == Mode3Index; }));
+    QTest::keyClick(form.get(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->DitherGroup->ItemIndex() == DitherNone; }));
 }
 
 // Before a conversion both boxes show only their background inside the frame, and the frame
