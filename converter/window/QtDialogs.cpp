@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lumaq {
 
@@ -53,9 +56,12 @@ void AddPicturePreview(QFileDialog& dialog) {
     layout->addWidget(size);
     layout->addStretch();
     grid->addWidget(panel, 0, grid->columnCount(), grid->rowCount(), 1);
-    // The panel widens the dialog instead of narrowing the file list.
-    dialog.resize(dialog.sizeHint().width() + panel->sizeHint().width(),
-                  dialog.sizeHint().height());
+    // The panel widens the dialog instead of narrowing the file list, as far as the screen allows.
+    int width = dialog.sizeHint().width() + panel->sizeHint().width();
+    if (const QScreen* screen = dialog.screen()) {
+        width = std::min(width, screen->availableGeometry().width());
+    }
+    dialog.resize(width, dialog.sizeHint().height());
     const auto show = [picture, size](const QString& path) {
         picture->clear();
         size->clear();
