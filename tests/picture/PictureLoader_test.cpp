@@ -140,6 +140,22 @@ TEST(BitmapFileCheck, ReadableVariantsLoadWithTheirPixels) {
     }
 }
 
+TEST(BitmapFileCheck, IndicesPastAShortColourTableReadAsBlack) {
+    TempFolder folder;
+    for (const BitmapLayout& s : {BitmapLayout{9, 3, 8}, BitmapLayout{9, 3, 4}}) {
+        SCOPED_TRACE(std::to_string(s.bitCount) + " bits");
+        Bytes b = MakeBitmap(s);
+        Put32(b, 46, 3); // the table keeps its bytes, but only 3 entries count
+        const lumaq::LoadedPicture picture = lumaq::LoadPicture(Write(folder, "p.bmp", b));
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                const int index = gbakit::test::PaletteIndex(x, y, s.bitCount);
+                EXPECT_EQ(lumaq::PixelAt(picture, x, y), index < 3 ? PaletteColor(index) : 0u)
+                    << x << "," << y;
+            }
+    }
+}
+
 TEST(BitmapFileCheck, RefusesFilesThatDisagreeWithTheirHeader) {
     struct Case {
         const char* name;
