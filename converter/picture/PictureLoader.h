@@ -3,6 +3,7 @@
 
 #include "GbaFormats.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
