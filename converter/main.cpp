@@ -57,6 +57,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     EndStartup();
     QApplication::setApplicationName(QStringLiteral("Lumaq"));
+    // Wayland compositors find the window's icon through its desktop entry, lumaq.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("lumaq"));
     lumaq::QtDialogs dialogs;
     try {
         lumaq::TMainForm MainForm(dialogs);
