@@ -6,8 +6,10 @@
 
 namespace {
 
-// The GBA's CPU; arm-none-eabi-gcc defaults to ARM code for it, as devkitadv's gcc did.
-const std::vector<std::string> kTarget = {"-mcpu=arm7tdmi", "-mthumb-interwork"};
+// The GBA's CPU; arm-none-eabi-gcc defaults to ARM code for it, as devkitadv's gcc did. GCC
+// colours its own diagnostics on a terminal, which would undo the driver's bright red for them.
+const std::vector<std::string> kTarget = {"-mcpu=arm7tdmi", "-mthumb-interwork",
+                                          "-fdiagnostics-color=never"};
 
 } // namespace
 
