@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         args[2] == "-o") {
         tool.insert(tool.end(),
                     {"-marm", "-nostartfiles", "-specs=nosys.specs", "-Wl,--no-warn-rwx-segments",
-                     "-T", (lib / "gba.ld").string(), (lib / "gba_crt0.o").string()});
+                     "-T", (lib / "gba.ld").string(), (lib / "gba_crt0.S").string()});
         tool.insert(tool.end(), args.begin() + 2, args.end());
         return kiln::execTool(KILN_ARM_GCC, tool);
     }
