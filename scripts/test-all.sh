@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: once in build/ (Release) and once in
-# build-asan/ under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, then builds and runs every test: once in build/ (Release), with the
+# Debian package made from it and checked, and once in build-asan/ under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -9,6 +10,9 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DGBAKIT_BENCHMARKS=ON -DGBAKIT_WINDOW=ON
 cmake --build build
 ctest --test-dir build --output-on-failure
+
+# The Debian package, unpacked without root and checked from there.
+bash tests/packaging/check-package.sh build
 
 # The Release build runs the engine's AVX2 pass where the processor has it; this one runs the
 # portable pass, so both are tested.
