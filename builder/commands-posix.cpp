@@ -1,6 +1,7 @@
 #include "commands-posix.h"
 
 #include "executable_folder.h"
+#include "regular_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,10 +10,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -108,45 +108,128 @@ int del(const std::vector<std::string>& words) {
     return status;
 }
 
-bool readWhole(const std::string& name, std::string& into) {
-    std::ifstream file(name, std::ios::binary);
-    if (!file)
-        return false;
-    into.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+/// A file beside `target` that the joined parts go into; it replaces the target only when
+/// committed, and is deleted otherwise.
+class TemporaryTarget {
+public:
+    explicit TemporaryTarget(const std::string& target)
+        : name_(templateBeside(target)), fd_(mkostemp(name_.data(), O_CLOEXEC)),
+          pending_(static_cast<bool>(fd_)) {}
+    ~TemporaryTarget() {
+        if (pending_)
+            unlink(name_.c_str());
+    }
+    TemporaryTarget(const TemporaryTarget&) = delete;
+    TemporaryTarget& operator=(const TemporaryTarget&) = delete;
+
+    int fd() const { return fd_.get(); }
+    explicit operator bool() const { return static_cast<bool>(fd_); }
+
+    /// Gives the file the mode a newly created one would have and renames it over `target`.
+    bool commit(const std::string& target) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        if (fchmod(fd_.get(), 0666 & ~mask) != 0 || !fd_.close() ||
+            rename(name_.c_str(), target.c_str()) != 0)
+            return false;
+        pending_ = false;
+        return true;
+    }
+
+private:
+    static std::string templateBeside(const std::string& target) {
+        const fs::path path(target);
+        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        std::string hidden = ".";
+        hidden += path.filename().string();
+        hidden += ".XXXXXX";
+        return (folder / hidden).string();
+    }
+
+    std::string name_;
+    UniqueFd fd_;
+    bool pending_;
+};
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
-// The whole join is read before the target is opened, so a missing part leaves no target.
+enum class CopyResult { done, readFailed, writeFailed };
+
+CopyResult copyAll(int from, int to) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = read(from, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return CopyResult::readFailed;
+        if (count == 0)
+            return CopyResult::done;
+        if (!writeAll(to, buffer, static_cast<std::size_t>(count)))
+            return CopyResult::writeFailed;
+    }
+}
+
+// The parts go into a temporary file that replaces the target only when every one of them was
+// read and written, so a failed join leaves the target as it was, or leaves none.
 int copyBinary(const std::vector<std::string>& words) {
     if (words.size() != 4 || lowerCase(words[1]) != "/b") {
         reportError("copy: only 'copy /b A+B TARGET' is supported");
         return 1;
     }
-    std::string joined;
-    std::string parts = words[2];
+    const std::string& target = words[3];
+    // Windows refuses to copy onto a read-only file; a rename would replace it all the same.
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
+        reportError("Access is denied: " + target);
+        return 1;
+    }
+    TemporaryTarget joined(target);
+    if (!joined) {
+        reportError("copy: cannot write " + target + ": " + std::strerror(errno));
+        return 1;
+    }
+    const std::string& parts = words[2];
     for (std::size_t start = 0;;) {
         const std::size_t plus = parts.find('+', start);
         const std::string part = parts.substr(start, plus - start);
-        if (!readWhole(part, joined)) {
-            reportError("The system cannot find the file specified: " + part);
+        std::string reason;
+        UniqueFd input(openRegularFile(part, O_RDONLY, reason));
+        if (!input) {
+            reportError(errno == ENOENT ? "The system cannot find the file specified: " + part
+                                        : "copy: cannot read " + part + ": " + reason);
+            return 1;
+        }
+        switch (copyAll(input.get(), joined.fd())) {
+        case CopyResult::done:
+            break;
+        case CopyResult::readFailed:
+            reportError("copy: cannot read " + part + ": " + std::strerror(errno));
+            return 1;
+        case CopyResult::writeFailed:
+            reportError("copy: cannot write " + target + ": " + std::strerror(errno));
             return 1;
         }
         if (plus == std::string::npos)
             break;
         start = plus + 1;
     }
-    {
-        std::ofstream target(words[3], std::ios::binary | std::ios::trunc);
-        if (target.write(joined.data(), static_cast<std::streamsize>(joined.size())) &&
-            target.flush()) {
-            writeOut("        1 file(s) copied.\n");
-            return 0;
-        }
+    if (!joined.commit(target)) {
+        reportError("copy: cannot write " + target + ": " + std::strerror(errno));
+        return 1;
     }
-    std::error_code error;
-    fs::remove(words[3], error);
-    reportError("copy: cannot write " + words[3]);
-    return 1;
+    writeOut("        1 file(s) copied.\n");
+    return 0;
 }
 
 int clearScreen() {
@@ -254,7 +337,15 @@ int PosixCommandRunner::runWords(const std::vector<std::string>& words) {
 int PosixCommandRunner::runToolchain(const std::vector<std::string>& words) {
     std::string relative = words[0].substr(kToolchainPrefix.size());
     std::replace(relative.begin(), relative.end(), '\\', '/');
-    const std::string program = (devkitadvRoot_ / relative).string();
+    // Only programs inside the toolchain tree may run: a doubled separator would make the rest an
+    // absolute path of the host, and ".." would climb out of the tree.
+    const fs::path inside = fs::path(relative).lexically_normal();
+    if (inside.has_root_path() || inside.empty() || !inside.has_filename() ||
+        *inside.begin() == "..") {
+        reportError("'" + words[0] + "' cannot be started: it lies outside C:\\devkitadv");
+        return kNotRunnable;
+    }
+    const std::string program = (devkitadvRoot_ / inside).string();
 
     std::vector<std::string> arguments = expandWildcards({words.begin() + 1, words.end()});
     arguments.insert(arguments.begin(), program);
@@ -282,7 +373,7 @@ int PosixCommandRunner::runToolchain(const std::vector<std::string>& words) {
 }
 
 std::unique_ptr<CommandRunner> makeSystemCommandRunner() {
-    return std::make_unique<PosixCommandRunner>(executableFolder() / "devkitadv");
+    return std::make_unique<PosixCommandRunner>(toolchainFolder(executableFolder()));
 }
 
 } // namespace kiln

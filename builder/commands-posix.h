@@ -18,7 +18,9 @@ std::vector<std::string> expandWildcards(const std::vector<std::string>& argumen
 
 /// Knows `del PATTERN...`, `copy /b A+B C`, `cls`, `pause`, `exit`, a trailing `>nul` and
 /// programs under `C:\devkitadv\`, which run from `devkitadvRoot` with fork/exec, never through a
-/// shell. Anything else fails with a one-line reason on standard error.
+/// shell; a program path that leads outside that tree is refused. Anything else fails with a
+/// one-line reason on standard error. `copy` reads only regular files and replaces its target
+/// only when the whole join was written.
 class PosixCommandRunner final : public CommandRunner {
 public:
     explicit PosixCommandRunner(std::filesystem::path devkitadvRoot);

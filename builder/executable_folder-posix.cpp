@@ -10,4 +10,12 @@ std::filesystem::path executableFolder() {
     return error ? std::filesystem::path() : self.parent_path();
 }
 
+std::filesystem::path toolchainFolder(const std::filesystem::path& kilnorgbaFolder) {
+    std::error_code error;
+    const auto beside = kilnorgbaFolder / "devkitadv";
+    if (std::filesystem::is_directory(beside, error))
+        return beside;
+    return (kilnorgbaFolder / KILN_INSTALLED_TOOLCHAIN).lexically_normal();
+}
+
 } // namespace kiln

@@ -57,9 +57,13 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     EndStartup();
     QApplication::setApplicationName(QStringLiteral("Lumaq"));
+    // Wayland compositors find the window's icon through its desktop entry, lumaq.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("lumaq"));
     lumaq::QtDialogs dialogs;
     try {
         lumaq::TMainForm MainForm(dialogs);
+        // Boxes and dialogs without a parent window show the program's icon too.
+        QApplication::setWindowIcon(MainForm.windowIcon());
         MainForm.show();
         // Without a window manager nothing activates a new window, and the first activation is
         // what shows the about message and lets conversions start.

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace kiln {
 namespace {
+
+// The boot logo of the GBA's boot program, from gba-boot-logo.bin at build time.
+constexpr std::uint8_t kBootLogo[] = {
+#include "gba_boot_logo.inc"
+};
+static_assert(sizeof kBootLogo == kLogoLength);
 
 bool parseVersion(const std::string& text, int& version) {
     const auto end = text.data() + text.size();
@@ -64,6 +71,8 @@ std::uint8_t headerComplement(std::span<const std::uint8_t> header) {
 }
 
 void writeHeader(std::span<std::uint8_t> header, const HeaderFields& fields) {
+    std::copy(std::begin(kBootLogo), std::end(kBootLogo),
+              header.begin() + static_cast<std::ptrdiff_t>(kLogoOffset));
     if (fields.title)
         writeText(header, kTitleOffset, kTitleLength, *fields.title);
     if (fields.gameCode)

@@ -1,4 +1,4 @@
-// The GBA cartridge header fields that gbafix writes, and their complement check.
+// The GBA cartridge header that gbafix writes: boot logo, fields and their complement check.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,9 @@ namespace kiln {
 
 /// The header occupies bytes 0x00..0xBF of a ROM.
 constexpr std::size_t kHeaderSize = 0xC0;
+/// The console's boot program starts a cartridge only when these bytes equal its own logo.
+constexpr std::size_t kLogoOffset = 0x04;
+constexpr std::size_t kLogoLength = 156;
 constexpr std::size_t kTitleOffset = 0xA0;     ///< 12 bytes, zero-padded
 constexpr std::size_t kGameCodeOffset = 0xAC;  ///< 4 bytes, zero-padded
 constexpr std::size_t kMakerCodeOffset = 0xB0; ///< 2 bytes
@@ -38,8 +41,8 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& argume
 /// −(0x19 + the sum of bytes 0xA0..0xBC) modulo 256; `header` holds at least kHeaderSize bytes.
 std::uint8_t headerComplement(std::span<const std::uint8_t> header);
 
-/// Writes the fields, the fixed byte and then the complement into `header` (kHeaderSize bytes);
-/// nothing else changes.
+/// Writes the boot logo, the fields, the fixed byte and then the complement into `header`
+/// (kHeaderSize bytes); nothing else changes.
 void writeHeader(std::span<std::uint8_t> header, const HeaderFields& fields);
 
 } // namespace kiln

@@ -1,9 +1,12 @@
-// devkitadv/tools/gbafix: writes title, game code, maker code, version and check of a GBA header.
+// devkitadv/tools/gbafix: writes the boot logo, title, game code, maker code, version and check of
+// a GBA header.
 #include "cartridge_header.h"
+#include "regular_file.h"
 
 #include <array>
-#include <fstream>
+#include <fcntl.h>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
@@ -21,15 +24,16 @@ int main(int argc, char** argv) {
     if (!file)
         return fail(error);
 
-    std::fstream rom(*file, std::ios::in | std::ios::out | std::ios::binary);
+    std::string reason;
+    kiln::UniqueFd rom(kiln::openRegularFile(*file, O_RDWR, reason));
     if (!rom)
-        return fail("cannot open " + *file);
+        return fail("cannot open " + *file + ": " + reason);
     std::array<std::uint8_t, kiln::kHeaderSize> header{};
-    if (!rom.read(reinterpret_cast<char*>(header.data()), header.size()))
+    if (pread(rom.get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
         return fail(*file + " is shorter than the 192-byte cartridge header");
     kiln::writeHeader(header, fields);
-    rom.seekp(0);
-    if (!rom.write(reinterpret_cast<const char*>(header.data()), header.size()) || !rom.flush())
+    if (pwrite(rom.get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
+        !rom.close())
         return fail("cannot write " + *file);
     return 0;
 }

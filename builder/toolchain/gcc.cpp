@@ -6,8 +6,10 @@
 
 namespace {
 
-// The GBA's CPU; arm-none-eabi-gcc defaults to ARM code for it, as devkitadv's gcc did.
-const std::vector<std::string> kTarget = {"-mcpu=arm7tdmi", "-mthumb-interwork"};
+// The GBA's CPU; arm-none-eabi-gcc defaults to ARM code for it, as devkitadv's gcc did. GCC
+// colours its own diagnostics on a terminal, which would undo the driver's bright red for them.
+const std::vector<std::string> kTarget = {"-mcpu=arm7tdmi", "-mthumb-interwork",
+                                          "-fdiagnostics-color=never"};
 
 } // namespace
 
@@ -26,7 +28,7 @@ int main(int argc, char** argv) {
         args[2] == "-o") {
         tool.insert(tool.end(),
                     {"-marm", "-nostartfiles", "-specs=nosys.specs", "-Wl,--no-warn-rwx-segments",
-                     "-T", (lib / "gba.ld").string(), (lib / "gba_crt0.o").string()});
+                     "-T", (lib / "gba.ld").string(), (lib / "gba_crt0.S").string()});
         tool.insert(tool.end(), args.begin() + 2, args.end());
         return kiln::execTool(KILN_ARM_GCC, tool);
     }

@@ -61,7 +61,7 @@ LoadedPicture LoadAnyPicture(const QString& path) {
     // bitmap check, which gives the reason the window gives.
     const bool bitmapByName = QFileInfo(path).suffix().toLower() == QStringLiteral("bmp");
     if (format == "bmp" || (format.isEmpty() && bitmapByName))
-        return LoadBitmapBytes(bytes);
+        return LoadPictureData(bytes, QStringLiteral("bmp"));
     if (format.isEmpty())
         throw Exception("Unknown picture format");
     if (format == "gif" && !IsCompleteGifFile(AsBytes(bytes)))

@@ -13,7 +13,7 @@
 namespace lumaq {
 
 /// Reads a picture recognised by its content; the extension decides only for a file that no
-/// reader recognises. A Windows bitmap takes the window's way (`LoadBitmapBytes`), header check
+/// reader recognises. A Windows bitmap takes the window's way (`LoadPictureData`), header check
 /// included. The result is a bitmap with 8-bit channels, alpha kept beside the colour. Throws
 /// `Exception` with the system's reason when the file cannot be read ("No such file or
 /// directory"), "Bitmap image is not valid", "GIF image is not complete", "Unknown picture

@@ -1,5 +1,6 @@
 #include "PictureLoader.h"
 
+#include "BitmapDecoder.h"
 #include "BitmapFileCheck.h"
 #include "Exception.h"
 #include "PathNames.h"
@@ -10,6 +11,7 @@
 #include <QImageReader>
 
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -65,13 +67,17 @@ QImage ReadForcedFormat(const QByteArray& bytes, const char* format) {
 LoadedPicture LoadBitmap(const QByteArray& bytes) {
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              static_cast<std::size_t>(bytes.size()));
-    if (!IsCompleteBitmapFile(file))
+    const std::optional<BitmapFormat> format = ReadBitmapFormat(file);
+    if (!format)
         throw Exception("Bitmap image is not valid");
-    QImage image = ReadForcedFormat(bytes, "bmp");
-    if (image.isNull())
-        throw Exception("Bitmap image is not valid");
-    LoadedPicture picture{LoadedPicture::Kind::Bitmap, image.convertToFormat(QImage::Format_RGB32),
-                          image.width(), image.height()};
+    LoadedPicture picture{LoadedPicture::Kind::Bitmap, QImage(), format->width, format->height};
+    // No mode takes a picture larger than the grid, and its size alone refuses it: its pixels
+    // are not decoded, however small the RLE file that declares it.
+    if (format->width <= GridWidth && format->height <= GridHeight) {
+        picture.image = DecodeBitmap(*format);
+        if (picture.image.isNull())
+            throw Exception("Bitmap image is not valid");
+    }
     return picture;
 }
 
@@ -137,23 +143,37 @@ std::string Extension(const std::string& path) {
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
+LoadedPicture::Kind KindOfExtension(const std::string& extension) {
+    const QString lower = QString::fromStdString(extension).toLower();
+    if (lower == "bmp")
+        return LoadedPicture::Kind::Bitmap;
+    if (lower == "ico")
+        return LoadedPicture::Kind::Icon;
+    if (lower == "wmf" || lower == "emf")
+        return LoadedPicture::Kind::Metafile;
+    throw Exception("Unknown picture file extension (." + extension + ")");
+}
+
+LoadedPicture ReadPictureOfKind(const QByteArray& bytes, LoadedPicture::Kind kind) {
+    switch (kind) {
+    case LoadedPicture::Kind::Bitmap:
+        return LoadBitmap(bytes);
+    case LoadedPicture::Kind::Icon:
+        return LoadIcon(bytes);
+    default:
+        return LoadMetafile(bytes);
+    }
+}
+
 } // namespace
 
 LoadedPicture LoadPicture(const QString& path) {
-    const std::string extension = Extension(path.toStdString());
-    const QString kind = QString::fromStdString(extension).toLower();
-    if (kind != "bmp" && kind != "ico" && kind != "wmf" && kind != "emf")
-        throw Exception("Unknown picture file extension (." + extension + ")");
-    const QByteArray bytes = ReadWholeFile(path);
-    if (kind == "bmp")
-        return LoadBitmap(bytes);
-    if (kind == "ico")
-        return LoadIcon(bytes);
-    return LoadMetafile(bytes);
+    const LoadedPicture::Kind kind = KindOfExtension(Extension(path.toStdString()));
+    return ReadPictureOfKind(ReadWholeFile(path), kind);
 }
 
-LoadedPicture LoadBitmapBytes(const QByteArray& bytes) {
-    return LoadBitmap(bytes);
+LoadedPicture LoadPictureData(const QByteArray& bytes, const QString& extension) {
+    return ReadPictureOfKind(bytes, KindOfExtension(extension.toStdString()));
 }
 
 std::uint32_t PixelAt(const LoadedPicture& picture, int x, int y) {

@@ -3,6 +3,7 @@
 
 #include "GbaFormats.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -15,7 +16,9 @@ namespace lumaq {
 struct LoadedPicture {
     enum class Kind { Bitmap, Icon, Metafile };
     Kind kind = Kind::Bitmap;
-    QImage image; ///< the pixels of a bitmap or an icon; null for a metafile
+    /// The pixels of a bitmap or an icon; null for a metafile, and for a bitmap wider than 240
+    /// or taller than 160 pixels, which no mode takes and whose pixels are never decoded.
+    QImage image;
     int width = 0;
     int height = 0;
 };
@@ -25,11 +28,11 @@ struct LoadedPicture {
 /// (.<ext>)", "Bitmap image is not valid", "Icon image is not valid" or "Metafile is not valid".
 LoadedPicture LoadPicture(const QString& path);
 
-/// The bitmap path of `LoadPicture` on a file already read: the header check, then the reader.
-/// Throws `Exception` ("Bitmap image is not valid").
-LoadedPicture LoadBitmapBytes(const QByteArray& bytes);
+/// Reads a file's whole content as `LoadPicture` reads a file whose extension is `extension`
+/// (without its dot), with the same messages but the one on opening.
+LoadedPicture LoadPictureData(const QByteArray& bytes, const QString& extension);
 
-/// Colour of pixel (x, y) as 0x00BBGGRR, and 0xFFFFFFFF outside the picture.
+/// Colour of pixel (x, y) as 0x00BBGGRR, and 0xFFFFFFFF outside the picture's decoded pixels.
 /// Throws `EInvalidOperation` ("Can only modify an image if it contains a bitmap") unless a bitmap.
 std::uint32_t PixelAt(const LoadedPicture& picture, int x, int y);
 

@@ -12,13 +12,18 @@
 #include "StrToIntDef.h"
 #include "UpDown.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -27,6 +32,8 @@ namespace lumaq {
 
 namespace {
 
+// The sizes in which the program's icon is built in.
+constexpr std::array IconSizes{16, 32, 48, 64, 128, 256};
 constexpr int AdjustmentMin = -16;
 constexpr int AdjustmentMax = 16;
 // The 240 x 160 area of each group box in which a picture is centred.
@@ -82,6 +89,11 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
     setWindowTitle(
         QStringLiteral("Lumaq - Game Boy Advance Bitmap Mode Graphics Converter - V1.3"));
     setFixedSize(538, 288);
+    QIcon icon;
+    for (const int side : IconSizes) {
+        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/lumaq.png").arg(side), QSize(side, side));
+    }
+    setWindowIcon(icon);
     // "MS Sans Serif" at 8 points does not exist here; DejaVu Sans at 11 pixels fits the boxes.
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);
@@ -127,13 +139,27 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
     UpDown3 = new UpDown(SaturationEdit, AdjustmentMin, AdjustmentMax, this);
     UpDown3->setGeometry(242, 258, 15, 21);
     Label3 = AdjustmentLabel(QStringLiteral("&Saturation:"), SaturationEdit, this, 258);
+    // Qt's own look draws a group box's frame below its title, where the pictures and items of
+    // this layout already begin; the classic look draws it through the middle of the title.
+    if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
+        classic->setParent(this);
+        for (QGroupBox* box : {GroupBox1, GroupBox2, static_cast<QGroupBox*>(GBAModeGroup),
+                               static_cast<QGroupBox*>(DitherGroup)}) {
+            box->setStyle(classic);
+        }
+    }
 
     setTabOrder(OpenButton, ExportButton);
     setTabOrder(ExportButton, BrightnessEdit);
     setTabOrder(BrightnessEdit, ContrastEdit);
     setTabOrder(ContrastEdit, SaturationEdit);
-    setTabOrder(SaturationEdit, GBAModeGroup);
-    setTabOrder(GBAModeGroup, DitherGroup);
+    QWidget* previous = SaturationEdit;
+    for (const RadioGroup* group : {GBAModeGroup, DitherGroup}) {
+        for (QAbstractButton* item : group->Items()) {
+            setTabOrder(previous, item);
+            previous = item;
+        }
+    }
     OpenButton->setFocus();
 
     connect(OpenButton, &QPushButton::clicked, this,
@@ -168,8 +194,23 @@ bool TMainForm::event(QEvent* event) {
     return handled;
 }
 
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    // Widgets serve an uncovered or restored window from their backing store and paint nothing;
+    // the preview is painted, and so converted, again whenever the window system exposes it.
+    if (event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        GBAPaintBox->update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The expose reaches the window's QWindow, which exists only from the first show on; a filter
+    // installed twice is kept once.
+    if (QWindow* window = windowHandle()) {
+        window->installEventFilter(this);
+    }
     if (m_centred) {
         return;
     }
@@ -295,9 +336,9 @@ void TMainForm::BrightnessEditChange() {
         *value = std::clamp(*value, AdjustmentMin, AdjustmentMax);
     }
     // Each write that changes a text runs this handler again, nested, before it returns.
-    BrightnessEdit->setText(QString::number(ws.Brightness));
-    ContrastEdit->setText(QString::number(ws.Contrast));
-    SaturationEdit->setText(QString::number(ws.Saturation));
+    WriteEditText(BrightnessEdit, QString::number(ws.Brightness));
+    WriteEditText(ContrastEdit, QString::number(ws.Contrast));
+    WriteEditText(SaturationEdit, QString::number(ws.Saturation));
     BrightnessEdit->repaint();
     ContrastEdit->repaint();
     SaturationEdit->repaint();

@@ -5,12 +5,19 @@
 #include "PictureLoader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lumaq {
 
@@ -29,7 +36,8 @@ QStringList NameFilters(const QString& filter) {
     return names;
 }
 
-// The picture and its size beside the file list, for the file the user has selected.
+// The picture, its width and height and its file size beside the file list, for the file the
+// user has selected.
 void AddPicturePreview(QFileDialog& dialog) {
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
     if (!grid) {
@@ -42,33 +50,89 @@ void AddPicturePreview(QFileDialog& dialog) {
     picture->setAlignment(Qt::AlignCenter);
     picture->setFrameShape(QFrame::StyledPanel);
     auto* size = new QLabel(panel);
+    size->setObjectName(QStringLiteral("pictureSize"));
     size->setAlignment(Qt::AlignCenter);
     layout->addWidget(picture);
     layout->addWidget(size);
     layout->addStretch();
     grid->addWidget(panel, 0, grid->columnCount(), grid->rowCount(), 1);
-    QObject::connect(
-        &dialog, &QFileDialog::currentChanged, panel, [picture, size](const QString& path) {
-            picture->clear();
-            size->clear();
-            if (!QFileInfo(path).isFile()) {
+    // The panel widens the dialog instead of narrowing the file list, as far as the screen allows.
+    int width = dialog.sizeHint().width() + panel->sizeHint().width();
+    if (const QScreen* screen = dialog.screen()) {
+        width = std::min(width, screen->availableGeometry().width());
+    }
+    dialog.resize(width, dialog.sizeHint().height());
+    const auto show = [picture, size](const QString& path) {
+        picture->clear();
+        size->clear();
+        const QFileInfo file(path);
+        if (!file.isFile()) {
+            return;
+        }
+        try {
+            const LoadedPicture loaded = LoadPicture(path);
+            size->setText(QStringLiteral("%1 x %2\n%3")
+                              .arg(loaded.width)
+                              .arg(loaded.height)
+                              .arg(QLocale().formattedDataSize(file.size())));
+            if (!loaded.image.isNull()) {
+                const QImage shown =
+                    loaded.image.width() > PreviewSide || loaded.image.height() > PreviewSide
+                        ? loaded.image.scaled(PreviewSide, PreviewSide, Qt::KeepAspectRatio)
+                        : loaded.image;
+                picture->setPixmap(QPixmap::fromImage(shown));
+            }
+        } catch (const Exception&) {
+            // Folders and unreadable files simply show no preview.
+        }
+    };
+    QObject::connect(&dialog, &QFileDialog::currentChanged, panel, show);
+    // A preset file is selected without a change of the current file.
+    const QStringList preset = dialog.selectedFiles();
+    if (!preset.isEmpty()) {
+        show(preset.constFirst());
+    }
+}
+
+// The file list's columns after the name are narrow by default and cut sizes and dates short;
+// they take the width of what they show once a folder is read.
+void ShowDetailsInFull(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = list ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+    if (!model) {
+        return;
+    }
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, list, [list, model] {
+        for (int column = 1; column < model->columnCount(); ++column) {
+            list->resizeColumnToContents(column);
+        }
+    });
+}
+
+// Qt's save dialog accepts a name in a folder that does not exist; this one refuses it and stays
+// open, with the toolkit's own message, so the name never reaches the writers.
+class SaveDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const QFileInfo target(files.constFirst());
+            if (!target.isDir() && !QFileInfo(target.absolutePath()).isDir()) {
+                QMessageBox::warning(
+                    this, windowTitle(),
+                    QCoreApplication::translate(
+                        "QFileDialog",
+                        "%1\nDirectory not found.\nPlease verify the correct directory name was "
+                        "given.")
+                        .arg(QDir::toNativeSeparators(target.absolutePath())));
                 return;
             }
-            try {
-                const LoadedPicture loaded = LoadPicture(path);
-                size->setText(QStringLiteral("%1 x %2").arg(loaded.width).arg(loaded.height));
-                if (!loaded.image.isNull()) {
-                    const QImage shown =
-                        loaded.image.width() > PreviewSide || loaded.image.height() > PreviewSide
-                            ? loaded.image.scaled(PreviewSide, PreviewSide, Qt::KeepAspectRatio)
-                            : loaded.image;
-                    picture->setPixmap(QPixmap::fromImage(shown));
-                }
-            } catch (const Exception&) {
-                // Folders and unreadable files simply show no preview.
-            }
-        });
-}
+        }
+        QFileDialog::accept();
+    }
+};
 
 void ShowBox(QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok);
@@ -87,6 +151,7 @@ bool QtDialogs::ExecuteOpen(QWidget* parent, FileDialogState& state) {
         dialog.selectFile(state.FileName);
     }
     AddPicturePreview(dialog);
+    ShowDetailsInFull(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return false;
     }
@@ -95,7 +160,7 @@ bool QtDialogs::ExecuteOpen(QWidget* parent, FileDialogState& state) {
 }
 
 bool QtDialogs::ExecuteSave(QWidget* parent, FileDialogState& state) {
-    QFileDialog dialog(parent, state.Title);
+    SaveDialog dialog(parent, state.Title);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

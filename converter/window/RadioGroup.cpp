@@ -22,10 +22,27 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget
     // idToggled comes for a program selection and a user click alike, and not at all when the
     // checked item is chosen again; idClicked would miss program selections.
     connect(m_buttons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        UpdateTabStop();
         if (checked) {
             emit Click();
         }
     });
+    UpdateTabStop();
+}
+
+QList<QAbstractButton*> RadioGroup::Items() const {
+    return m_buttons->buttons();
+}
+
+// Tab enters a radio group at its selected item and leaves it at the next control; the arrow
+// keys move the selection inside the group (Qt's own handling of exclusive buttons).
+void RadioGroup::UpdateTabStop() {
+    const QList<QAbstractButton*> items = m_buttons->buttons();
+    QAbstractButton* stop = m_buttons->checkedButton();
+    for (QAbstractButton* item : items) {
+        const bool isStop = stop ? item == stop : item == items.constFirst();
+        item->setFocusPolicy(isStop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 int RadioGroup::ItemIndex() const {

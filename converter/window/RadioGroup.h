@@ -3,6 +3,7 @@
 
 #include <QGroupBox>
 
+class QAbstractButton;
 class QButtonGroup;
 
 namespace lumaq {
@@ -14,6 +15,8 @@ public:
     RadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
 
     int ItemIndex() const;
+    /// The items in index order; only the selected one is a tab stop (the first while none is).
+    QList<QAbstractButton*> Items() const;
     /// Selecting another item emits `Click` before this returns; the current one does nothing.
     void SetItemIndex(int index);
 
@@ -25,6 +28,8 @@ signals:
     void Click();
 
 private:
+    void UpdateTabStop();
+
     QButtonGroup* m_buttons;
 };
 

@@ -23,6 +23,12 @@ QToolButton* ArrowButton(Qt::ArrowType arrow, QWidget* parent) {
 
 } // namespace
 
+void WriteEditText(QLineEdit* edit, const QString& text) {
+    if (edit->text() != text) {
+        edit->setText(text);
+    }
+}
+
 UpDown::UpDown(QLineEdit* associate, int min, int max, QWidget* parent)
     : QWidget(parent), m_associate(associate), m_min(min), m_max(max) {
     auto* up = ArrowButton(Qt::UpArrow, this);
@@ -37,7 +43,7 @@ UpDown::UpDown(QLineEdit* associate, int min, int max, QWidget* parent)
 void UpDown::Step(int delta) {
     const int from = StrToIntDef(m_associate->text(), m_position);
     m_position = std::clamp(from + delta, m_min, m_max);
-    m_associate->setText(QString::number(m_position));
+    WriteEditText(m_associate, QString::number(m_position));
 }
 
 bool UpDown::eventFilter(QObject* watched, QEvent* event) {

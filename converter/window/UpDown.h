@@ -7,6 +7,10 @@ class QLineEdit;
 
 namespace lumaq {
 
+/// Writes `text` into `edit` only when it differs from what stands there: Qt's write would move
+/// the caret to the end and drop the selection even for the same text.
+void WriteEditText(QLineEdit* edit, const QString& text);
+
 class UpDown : public QWidget {
     Q_OBJECT
 

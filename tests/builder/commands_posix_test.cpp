@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +85,7 @@ TEST_F(PosixCommands, CopyJoinsByteForByte) {
     writeFile(folder / "qtx.gba", "old contents that are longer");
     EXPECT_EQ(runner.run("copy /b main.gba+ee.dat qtx.gba>nul"), 0);
     EXPECT_EQ(readFile(folder / "qtx.gba"), first + second);
+    EXPECT_EQ(folderNames(folder.path()), (Names{"ee.dat", "main.gba", "qtx.gba"}));
 }
 
 TEST_F(PosixCommands, CopyWithAMissingPartFailsAndWritesNoTarget) {
@@ -92,6 +94,38 @@ TEST_F(PosixCommands, CopyWithAMissingPartFailsAndWritesNoTarget) {
     EXPECT_NE(runner.run("copy /b main.gba+ee.dat qtx.gba>nul"), 0);
     EXPECT_NE(err.text().find("ee.dat"), std::string::npos);
     EXPECT_FALSE(fs::exists(folder / "qtx.gba"));
+}
+
+// A part that is missing, a folder or a named pipe with no writer: one line, no hang, and the
+// target, here an older read-only one, stays as it was with no temporary file left beside it.
+TEST_F(PosixCommands, AFailedCopyLeavesTheTargetAsItWas) {
+    writeFile(folder / "main.gba", std::string(100000, 'i'));
+    fs::create_directory(folder / "folder.dat");
+    ASSERT_EQ(mkfifo((folder / "pipe.dat").c_str(), 0644), 0);
+    const struct {
+        const char* part;
+        const char* inError;
+    } cases[] = {
+        {"missing.dat", "cannot find the file specified: missing.dat"},
+        {"folder.dat", "folder.dat"},
+        {"pipe.dat", "pipe.dat"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.part);
+        writeFile(folder / "qtx.gba", "the old ROM");
+        fs::permissions(folder / "qtx.gba", fs::perms::owner_read | fs::perms::group_read);
+        const Names before = folderNames(folder.path());
+        Capture err(STDERR_FILENO);
+        EXPECT_NE(runner.run("copy /b main.gba+" + std::string(test.part) + " qtx.gba>nul"), 0);
+        const std::string text = err.text();
+        EXPECT_NE(text.find(test.inError), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+        EXPECT_EQ(readFile(folder / "qtx.gba"), "the old ROM");
+        EXPECT_EQ(fs::status(folder / "qtx.gba").permissions(),
+                  fs::perms::owner_read | fs::perms::group_read);
+        EXPECT_EQ(folderNames(folder.path()), before);
+        fs::remove(folder / "qtx.gba");
+    }
 }
 
 TEST_F(PosixCommands, NulRedirectionSilencesOnlyStandardOutput) {
@@ -157,6 +191,33 @@ TEST_F(PosixCommands, ToolsGetExpandedArgumentsWithoutAShellAndReturnTheirStatus
     Capture out(STDOUT_FILENO);
     EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\echo hidden>nul"), 0);
     EXPECT_EQ(out.text(), "");
+}
+
+// A doubled separator or ".." must not reach a program of the host; a path that only wanders
+// inside the tree still runs.
+TEST_F(PosixCommands, ProgramsOutsideTheToolchainTreeAreRefused) {
+    fs::create_directories(folder / "devkitadv" / "bin");
+    fs::create_symlink("/bin/echo", folder / "devkitadv" / "bin" / "echo");
+    fs::create_symlink("/usr/bin/touch", folder / "touch");
+    const char* outside[] = {
+        "C:\\devkitadv\\\\usr\\bin\\touch pwned",
+        "C:\\devkitadv\\..\\..\\..\\..\\..\\..\\..\\..\\usr\\bin\\touch pwned",
+        "C:\\devkitadv\\..\\touch pwned",
+        "C:\\devkitadv\\ pwned",
+    };
+    for (const char* line : outside) {
+        SCOPED_TRACE(line);
+        Capture err(STDERR_FILENO);
+        EXPECT_EQ(runner.run(line), 9009);
+        const std::string text = err.text();
+        EXPECT_NE(text.find("cannot be started"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+        EXPECT_FALSE(fs::exists(folder / "pwned"));
+    }
+    Capture out(STDOUT_FILENO);
+    EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\\\echo doubled"), 0);
+    EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\..\\bin\\echo wandered"), 0);
+    EXPECT_EQ(out.text(), "doubled\nwandered\n");
 }
 
 TEST(SplitWords, SplitsOnRunsOfBlanks) {

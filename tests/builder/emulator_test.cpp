@@ -1,5 +1,6 @@
 // ROMs built by the real kilnorgba boot in mGBA (no BIOS file) and show the picture of ee.dat,
-// pixel for pixel at 15 bits, in Modes 3, 4 and 5; an initialised 76,800-byte array builds too.
+// pixel for pixel at 15 bits, in Modes 3, 4 and 5, with the header that the console's boot check
+// wants; an initialised 76,800-byte array builds too.
 #include "test_support.h"
 
 #include <mgba-util/vfs.h>
@@ -138,6 +139,23 @@ void expectPicture(const std::vector<std::uint32_t>& frame, const Picture& pictu
     EXPECT_EQ(wrong, 0);
 }
 
+// What the console's boot program checks before it starts a cartridge (the logo, the fixed byte
+// and the complement), and the fields that kilnorgba has gbafix write.
+void expectConsoleHeader(const std::string& rom) {
+    ASSERT_GT(rom.size(), 0xC0u);
+    const std::string logo = kiln::test::bootLogo();
+    ASSERT_EQ(logo.size(), 156u) << "the shared boot logo file is missing";
+    EXPECT_EQ(rom.substr(0x04, logo.size()), logo);
+    EXPECT_EQ(static_cast<unsigned char>(rom[0xB2]), 0x96);
+    unsigned sum = 0x19;
+    for (int i = 0xA0; i <= 0xBD; ++i)
+        sum += static_cast<unsigned char>(rom[i]);
+    EXPECT_EQ(sum % 256, 0u);
+    EXPECT_EQ(rom.substr(0xA0, 12), std::string("QTX_Advance\0", 12));
+    EXPECT_EQ(rom.substr(0xAC, 4), "QTXA");
+    EXPECT_EQ(rom[0xBC], 1);
+}
+
 TEST(KilnorgbaEmulator, ExampleShowsThePictureOfEeDatInEveryMode) {
     const struct {
         int mode;
@@ -151,15 +169,7 @@ TEST(KilnorgbaEmulator, ExampleShowsThePictureOfEeDatInEveryMode) {
         SCOPED_TRACE("Mode " + std::to_string(test.mode));
         const std::string rom =
             buildRom({{"main.c", kiln::test::exampleMainC()}, {"ee.dat", eeDat(test.mode)}});
-        ASSERT_GT(rom.size(), 0xC0u);
-        EXPECT_EQ(rom.substr(0xA0, 12), std::string("QTX_Advance\0", 12));
-        EXPECT_EQ(rom.substr(0xAC, 4), "QTXA");
-        EXPECT_EQ(static_cast<unsigned char>(rom[0xB2]), 0x96);
-        EXPECT_EQ(rom[0xBC], 1);
-        unsigned sum = 0x19;
-        for (int i = 0xA0; i <= 0xBD; ++i)
-            sum += static_cast<unsigned char>(rom[i]);
-        EXPECT_EQ(sum % 256, 0u);
+        expectConsoleHeader(rom);
         expectPicture(runRom(rom), test.picture);
     }
 }
@@ -173,6 +183,7 @@ TEST(KilnorgbaEmulator, TheShippedExampleBoots) {
                                           static_cast<unsigned char>(ee[at + 1]) << 8);
     };
     const std::string rom = buildRom({{"main.c", kiln::test::exampleMainC()}, {"ee.dat", ee}});
+    expectConsoleHeader(rom);
     expectPicture(runRom(rom), {240, 160, [&](unsigned x, unsigned y) {
                                     const auto index =
                                         static_cast<unsigned char>(ee[4 + 512 + y * 240 + x]);

@@ -1,4 +1,4 @@
-// gbafix: the header fields, the complement check, and its refusals.
+// gbafix: the boot logo, the header fields, the complement check, and its refusals.
 #include "cartridge_header.h"
 #include "test_support.h"
 
@@ -6,9 +6,11 @@
 
 #include <array>
 #include <numeric>
+#include <sys/stat.h>
 
 namespace {
 
+namespace fs = std::filesystem;
 using kiln::test::readFile;
 using kiln::test::runProgram;
 using kiln::test::TempFolder;
@@ -25,7 +27,7 @@ std::string countingFile() {
     return bytes;
 }
 
-TEST(Gbafix, WritesTheFieldsAndTheCheckAndNothingElse) {
+TEST(Gbafix, WritesTheLogoTheFieldsAndTheCheckAndNothingElse) {
     TempFolder folder;
     const std::string original = countingFile();
     writeFile(folder / "qtx.gba", original);
@@ -35,7 +37,10 @@ TEST(Gbafix, WritesTheFieldsAndTheCheckAndNothingElse) {
     const std::string rom = readFile(folder / "qtx.gba");
     ASSERT_EQ(rom.size(), original.size());
 
+    const std::string logo = kiln::test::bootLogo();
+    ASSERT_EQ(logo.size(), 156u) << "the shared boot logo file is missing";
     std::string expected = original;
+    expected.replace(0x04, logo.size(), logo);
     expected.replace(0xA0, 12, std::string("QTX_Advance\0", 12));
     expected.replace(0xAC, 4, "QTXA");
     expected.replace(0xB0, 2, "00");
@@ -65,12 +70,17 @@ TEST(Gbafix, RefusesBadFilesAndOptionsWithOneLine) {
     TempFolder folder;
     writeFile(folder / "short.gba", std::string(0xBF, 'x'));
     writeFile(folder / "good.gba", countingFile());
+    fs::create_directory(folder / "folder.gba");
+    // A named pipe with no writer: opening it for reading would wait for ever.
+    ASSERT_EQ(mkfifo((folder / "pipe.gba").c_str(), 0644), 0);
     const struct {
         const char* name;
         std::vector<std::string> arguments;
     } cases[] = {
         {"missing file", {"none.gba", "-tA"}},
         {"shorter than the header", {"short.gba", "-tA"}},
+        {"a folder", {"folder.gba", "-tA"}},
+        {"a named pipe", {"pipe.gba", "-tA"}},
         {"13-character title", {"good.gba", "-tTHIRTEENCHARS"}},
         {"5-character code", {"good.gba", "-cABCDE"}},
         {"version beyond a byte", {"good.gba", "-v256"}},

@@ -64,7 +64,8 @@ TEST(KilnorgbaRun, GoodFolderLeavesOnlyTheSourcesAndTheRom) {
     ASSERT_EQ(rom.size(), image.size() + kEeDat.size());
     EXPECT_EQ(image.size() % 4, 0u);
     EXPECT_EQ(rom.substr(image.size()), kEeDat);
-    EXPECT_EQ(rom.substr(0, 0xA0), image.substr(0, 0xA0));
+    EXPECT_EQ(rom.substr(0, 4), image.substr(0, 4));
+    EXPECT_EQ(rom.substr(4, 156), kiln::test::bootLogo());
     EXPECT_EQ(rom.substr(0xC0, image.size() - 0xC0), image.substr(0xC0));
     EXPECT_EQ(rom.substr(0xA0, 0x1E),
               std::string("QTX_Advance\0QTXA00\x96\0\0\0\0\0\0\0\0\0\x01", 29) + rom[0xBD]);
@@ -76,37 +77,51 @@ TEST(KilnorgbaRun, EachFolderGivesItsOutputAndLeavesItsFiles) {
     const struct {
         const char* name;
         std::map<std::string, std::string> files;
+        std::vector<std::string> folders;
         std::string out;
         std::string inErr;
         Names left;
     } cases[] = {
         {"no main.c",
          {{"ee.dat", kEeDat}},
+         {},
          kBanner + kCompiling + kCompileFailed + kPrompt,
          "main.c",
          {"ee.dat"}},
         {"compile error",
          {{"main.c", "int main(void) { return undeclared; }\n"}},
+         {},
          kBanner + kCompiling + kCompileFailed + kPrompt,
          "undeclared",
          {"main.c"}},
         {"link error",
          {{"main.c", "void missing(void);\nint main(void) { missing(); return 0; }\n"}},
+         {},
          kBanner + kCompiling + kCompiled + kLinking +
              "There are problems with main.o. Please fix your source code.\n" + kPrompt,
          "missing",
          {"main.c", "main.o"}},
         {"no ee.dat: not reported",
          {{"main.c", kiln::test::exampleMainC()}},
+         {},
          kSuccess,
          "",
          {"main.c"}},
+        // The join fails with its line and the finish step goes on as without ee.dat.
+        {"ee.dat is a folder",
+         {{"main.c", kiln::test::exampleMainC()}},
+         {"ee.dat"},
+         kSuccess,
+         "ee.dat",
+         {"main.c", "ee.dat"}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         TempFolder folder;
         for (const auto& [name, bytes] : test.files)
             writeFile(folder / name, bytes);
+        for (const std::string& name : test.folders)
+            fs::create_directory(folder / name);
         // Old build files go at the start even when the build fails; folders and others stay.
         for (const std::string& name : oldFiles)
             writeFile(folder / name, "old");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -31,6 +32,9 @@ public:
     explicit TerminalRun(const TempFolder& folder) {
         child_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (child_ == 0) {
+            // A terminal that GCC would colour its diagnostics on, unless told not to.
+            setenv("TERM", "xterm-256color", 1);
+            unsetenv("GCC_COLORS");
             if (chdir(folder.path().c_str()) == 0)
                 execl(kiln::test::kilnorgbaPath().c_str(), "kilnorgba",
                       static_cast<char*>(nullptr));
@@ -143,6 +147,12 @@ TEST(KilnorgbaTerminal, FailureShowsToolOutputInRedThenTheMessageAndWaitsForOneK
         at = output.find(part, at);
         ASSERT_NE(at, std::string::npos) << output;
     }
+    // All that the compiler writes stays in the driver's red: no colour of its own, no reset,
+    // up to the failure message's colour.
+    const std::size_t red = output.find(color("91;40")) + color("91;40").size();
+    const std::string diagnostics = output.substr(red, output.find(color("96;40"), red) - red);
+    EXPECT_NE(diagnostics.find("error"), std::string::npos) << diagnostics;
+    EXPECT_EQ(diagnostics.find('\033'), std::string::npos) << diagnostics;
 
     // The key wait holds until a key comes, and one key is enough.
     usleep(300 * 1000);

@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include "executable_folder.h"
+
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -58,6 +61,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         dup2(in, STDIN_FILENO);
         dup2(outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
+        alarm(60);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -71,11 +75,16 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 }
 
 std::string kilnorgbaPath() {
-    return KILNORGBA_PATH;
+    const char* underTest = std::getenv("KILNORGBA_UNDER_TEST");
+    return underTest && *underTest ? underTest : KILNORGBA_PATH;
 }
 
 fs::path devkitadvPath() {
-    return fs::path(KILNORGBA_PATH).parent_path() / "devkitadv";
+    return kiln::toolchainFolder(fs::path(kilnorgbaPath()).parent_path());
+}
+
+std::string bootLogo() {
+    return readFile(BOOT_LOGO_FILE);
 }
 
 fs::path exampleFolder() {

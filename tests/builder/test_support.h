@@ -37,13 +37,19 @@ struct RunResult {
 };
 
 /// Runs `program` with `arguments` in `folder`, standard input from /dev/null, and captures both
-/// output streams.
+/// output streams. A program still running after a minute is killed (exit code -1), so a hang
+/// fails the test instead of stopping the suite.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::filesystem::path& folder);
 
-/// The real kilnorgba binary of this build, and its devkitadv folder.
+/// The kilnorgba binary under test: that of this build, or the one named by the environment
+/// variable KILNORGBA_UNDER_TEST (an installed or unpacked kit); and its devkitadv folder.
 std::string kilnorgbaPath();
 std::filesystem::path devkitadvPath();
+
+/// The GBA boot logo as the public hardware documentation gives it (shared/gba-boot-logo.bin
+/// beside the repository), which every ROM must carry at 0x04..0x9F.
+std::string bootLogo();
 
 /// examples/picture in the source tree: the example game and its ee.dat.
 std::filesystem::path exampleFolder();

@@ -1,4 +1,5 @@
 #include "BitmapFileCheck.h"
+#include "BitmapWriter.h"
 #include "Exception.h"
 #include "PictureLoader.h"
 #include "TempFolder.h"
@@ -14,152 +15,24 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <span>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b[at] = v & 0xFF;
-    b[at + 1] = (v >> 8) & 0xFF;
-}
-
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
-
-/// The colour the tests paint pixel (x, y) with, as 0x00BBGGRR.
-std::uint32_t Pattern(int x, int y) {
-    return static_cast<std::uint32_t>((x * 7) & 0xFF) | ((y * 13) & 0xFF) << 8 |
-           ((x + y) & 0xFF) << 16;
-}
-
-struct BitmapLayout {
-    int width;
-    int height;
-    int bitCount; ///< 1, 4, 8 (palette of Pattern colours by index), 16, 24 or 32
-    bool topDown = false;
-    bool coreHeader = false; ///< the 12-byte header of the oldest bitmaps
-};
-
-/// Colour table entry i of the paletted fixtures.
-std::uint32_t PaletteColor(int i) {
-    return Pattern(i * 3, i * 5);
-}
-
-int PaletteIndex(int x, int y, int bitCount) {
-    return (x + 2 * y) % (1 << bitCount);
-}
-
-/// A complete uncompressed bitmap file; its expected pixels are given by `ExpectedPixel`.
-Bytes MakeBitmap(const BitmapLayout& s) {
-    const std::size_t headerSize = s.coreHeader ? 12 : 40;
-    const std::size_t colors = s.bitCount <= 8 ? std::size_t{1} << s.bitCount : 0;
-    const std::size_t table = colors * (s.coreHeader ? 3 : 4);
-    const std::size_t stride = (static_cast<std::size_t>(s.width) * s.bitCount + 31) / 32 * 4;
-    const std::size_t offset = 14 + headerSize + table;
-    Bytes b(offset + stride * s.height, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 2, static_cast<std::uint32_t>(b.size()));
-    Put32(b, 10, static_cast<std::uint32_t>(offset));
-    Put32(b, 14, static_cast<std::uint32_t>(headerSize));
-    if (s.coreHeader) {
-        Put16(b, 18, s.width);
-        Put16(b, 20, s.height);
-        Put16(b, 22, 1);
-        Put16(b, 24, s.bitCount);
-    } else {
-        Put32(b, 18, s.width);
-        Put32(b, 22, static_cast<std::uint32_t>(s.topDown ? -s.height : s.height));
-        Put16(b, 26, 1);
-        Put16(b, 28, s.bitCount);
-    }
-    for (std::size_t i = 0; i < colors; ++i) {
-        const std::uint32_t c = PaletteColor(static_cast<int>(i));
-        const std::size_t at = 14 + headerSize + i * (s.coreHeader ? 3 : 4);
-        b[at] = (c >> 16) & 0xFF; // blue, green, red
-        b[at + 1] = (c >> 8) & 0xFF;
-        b[at + 2] = c & 0xFF;
-    }
-    for (int y = 0; y < s.height; ++y) {
-        const std::size_t row = offset + stride * (s.topDown ? y : s.height - 1 - y);
-        for (int x = 0; x < s.width; ++x) {
-            const std::uint32_t c = Pattern(x, y);
-            const std::uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, bl = (c >> 16) & 0xFF;
-            switch (s.bitCount) {
-            case 1:
-            case 4:
-            case 8: {
-                const int bit = x * s.bitCount;
-                const int shift = 8 - s.bitCount - bit % 8;
-                b[row + bit / 8] |=
-                    static_cast<std::uint8_t>(PaletteIndex(x, y, s.bitCount) << shift);
-                break;
-            }
-            case 16: // 5-5-5
-                Put16(b, row + 2 * x, (r >> 3) << 10 | (g >> 3) << 5 | (bl >> 3));
-                break;
-            case 24:
-                b[row + 3 * x] = bl;
-                b[row + 3 * x + 1] = g;
-                b[row + 3 * x + 2] = r;
-                break;
-            case 32:
-                Put32(b, row + 4 * x, r << 16 | g << 8 | bl);
-                break;
-            }
-        }
-    }
-    return b;
-}
-
-std::uint32_t ExpectedPixel(const BitmapLayout& s, int x, int y) {
-    if (s.bitCount <= 8)
-        return PaletteColor(PaletteIndex(x, y, s.bitCount));
-    const std::uint32_t c = Pattern(x, y);
-    if (s.bitCount != 16)
-        return c;
-    // Five bits a channel come back widened the way the reader widens them.
-    auto widen = [](std::uint32_t v) { return ((v >> 3) << 3) | ((v >> 3) >> 2); };
-    return widen(c & 0xFF) | widen((c >> 8) & 0xFF) << 8 | widen((c >> 16) & 0xFF) << 16;
-}
-
-/// An 8-bit RLE bitmap of the given records (palette entries i -> PaletteColor(i)).
-Bytes MakeRle8(int width, int height, const Bytes& records) {
-    const std::size_t offset = 14 + 40 + 256 * 4;
-    Bytes b(offset, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 10, static_cast<std::uint32_t>(offset));
-    Put32(b, 14, 40);
-    Put32(b, 18, width);
-    Put32(b, 22, height);
-    Put16(b, 26, 1);
-    Put16(b, 28, 8);
-    Put32(b, 30, 1);
-    for (int i = 0; i < 256; ++i) {
-        const std::uint32_t c = PaletteColor(i);
-        b[54 + 4 * i] = (c >> 16) & 0xFF;
-        b[54 + 4 * i + 1] = (c >> 8) & 0xFF;
-        b[54 + 4 * i + 2] = c & 0xFF;
-    }
-    b.insert(b.end(), records.begin(), records.end());
-    Put32(b, 2, static_cast<std::uint32_t>(b.size()));
-    return b;
-}
-
-/// Four rows of width 4: each row one run of 4 pixels of entry (row + 1), rows bottom-up.
-Bytes GoodRle(bool endMarker = true) {
-    Bytes r{4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 0, 4, 4, 0, 0, 0, 1};
-    if (!endMarker)
-        r.resize(r.size() - 2);
-    return r;
-}
-
+using gbakit::test::BitmapLayout;
+using gbakit::test::Bytes;
+using gbakit::test::ExpectedPixel;
+using gbakit::test::GoodRle;
+using gbakit::test::MakeBitmap;
+using gbakit::test::MakeRle;
+using gbakit::test::PaletteColor;
+using gbakit::test::Pattern;
+using gbakit::test::Put16;
+using gbakit::test::Put32;
 using gbakit::test::TempFolder;
 
 QString Write(const TempFolder& folder, const std::string& name, const Bytes& bytes) {
@@ -227,16 +100,35 @@ Bytes EnhancedMetafile(int width, int height) {
 } // namespace
 
 TEST(BitmapFileCheck, ReadableVariantsLoadWithTheirPixels) {
+    // 40 x 20 pictures reach the top of every channel, so that each bit a reader keeps is seen.
     const BitmapLayout cases[] = {
-        {5, 3, 24},     {5, 3, 32},    {5, 3, 16},       {5, 3, 8},
-        {7, 3, 4},      {11, 3, 1},    {5, 3, 24, true}, {5, 3, 8, false, true},
-        {240, 160, 24}, {160, 128, 8},
+        {5, 3, 24},
+        {40, 20, 32},
+        {40, 20, 16},
+        {5, 3, 8},
+        {7, 3, 4},
+        {11, 3, 1},
+        {5, 3, 24, true},
+        {5, 3, 8, false, 12},
+        {240, 160, 24},
+        {160, 128, 8},
+        {40, 20, 16, false, 40, {0xF800, 0x07E0, 0x001F}},
+        {40, 20, 16, false, 52, {0x001F, 0x03E0, 0x7C00}},
+        {40, 20, 32, false, 56, {0x3FF00000, 0x000FFC00, 0x000003FF}},
+        {40, 20, 32, false, 40, {0x0000000F, 0x0000FFF0, 0x00FF0000}},
+        {40, 20, 32, true, 108, {0x000000FF, 0x0000FF00, 0x00FF0000}},
+        {40, 20, 24, false, 52},
+        {5, 3, 8, false, 56},
+        {40, 20, 32, false, 124},
     };
     TempFolder folder;
     for (const BitmapLayout& s : cases) {
-        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " at " +
-                     std::to_string(s.bitCount) + " bits" + (s.topDown ? ", top-down" : "") +
-                     (s.coreHeader ? ", core header" : ""));
+        std::ostringstream name;
+        name << s.width << "x" << s.height << " at " << s.bitCount << " bits, header "
+             << s.headerSize << (s.topDown ? ", top-down" : "") << std::hex;
+        if (s.masks[0] != 0)
+            name << ", masks " << s.masks[0] << " " << s.masks[1] << " " << s.masks[2];
+        SCOPED_TRACE(name.str());
         const lumaq::LoadedPicture picture =
             lumaq::LoadPicture(Write(folder, "p.bmp", MakeBitmap(s)));
         EXPECT_EQ(picture.kind, lumaq::LoadedPicture::Kind::Bitmap);
@@ -248,14 +140,31 @@ TEST(BitmapFileCheck, ReadableVariantsLoadWithTheirPixels) {
     }
 }
 
+TEST(BitmapFileCheck, IndicesPastAShortColourTableReadAsBlack) {
+    TempFolder folder;
+    for (const BitmapLayout& s : {BitmapLayout{9, 3, 8}, BitmapLayout{9, 3, 4}}) {
+        SCOPED_TRACE(std::to_string(s.bitCount) + " bits");
+        Bytes b = MakeBitmap(s);
+        Put32(b, 46, 3); // the table keeps its bytes, but only 3 entries count
+        const lumaq::LoadedPicture picture = lumaq::LoadPicture(Write(folder, "p.bmp", b));
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                const int index = gbakit::test::PaletteIndex(x, y, s.bitCount);
+                EXPECT_EQ(lumaq::PixelAt(picture, x, y), index < 3 ? PaletteColor(index) : 0u)
+                    << x << "," << y;
+            }
+    }
+}
+
 TEST(BitmapFileCheck, RefusesFilesThatDisagreeWithTheirHeader) {
-    const Bytes good = MakeBitmap({6, 4, 24});
     struct Case {
         const char* name;
         std::function<void(Bytes&)> damage;
+        bool complete = false;
     };
+    const Bytes good = MakeBitmap({6, 4, 24});
     const Case cases[] = {
-        {"intact", [](Bytes&) {}},
+        {"intact", [](Bytes&) {}, true},
         {"no BM", [](Bytes& b) { b[1] = 'X'; }},
         {"pixel data one byte short", [](Bytes& b) { b.pop_back(); }},
         {"only the headers", [](Bytes& b) { b.resize(54); }},
@@ -275,44 +184,139 @@ TEST(BitmapFileCheck, RefusesFilesThatDisagreeWithTheirHeader) {
              Put32(b, 46, 257);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Bytes b = good;
-        c.damage(b);
-        EXPECT_EQ(lumaq::IsCompleteBitmapFile(b), std::string(c.name) == "intact");
-    }
+    // The masks of a 16-bit bit-field file, red at 54, green at 58, blue at 62.
+    const Bytes fields = MakeBitmap({6, 4, 16, false, 40, {0xF800, 0x07E0, 0x001F}});
+    const Case maskCases[] = {
+        {"5-6-5 masks", [](Bytes&) {}, true},
+        {"an empty mask", [](Bytes& b) { Put32(b, 58, 0); }},
+        {"a mask with a gap", [](Bytes& b) { Put32(b, 58, 0x05E0); }},
+        {"overlapping masks", [](Bytes& b) { Put32(b, 58, 0x0FE0); }},
+        {"a mask above 16 bits", [](Bytes& b) { Put32(b, 54, 0x1F800); }},
+        {"masks cut off by the data", [](Bytes& b) { Put32(b, 10, 60); }},
+    };
+    TempFolder folder;
+    for (const auto& [base, table] : {std::pair{&good, std::span<const Case>(cases)},
+                                      std::pair{&fields, std::span<const Case>(maskCases)}})
+        for (const Case& c : table) {
+            SCOPED_TRACE(c.name);
+            Bytes b = *base;
+            c.damage(b);
+            EXPECT_EQ(lumaq::IsCompleteBitmapFile(b), c.complete);
+            // The reader takes exactly the files that the check accepts.
+            EXPECT_EQ(MessageOf([&] { lumaq::LoadPicture(Write(folder, "p.bmp", b)); }),
+                      c.complete ? "(nothing thrown)" : "Bitmap image is not valid");
+        }
 }
 
 TEST(BitmapFileCheck, RleMustDecodeInsideThePicture) {
     struct Case {
         const char* name;
         Bytes records;
-        bool complete;
+        /// The colour table entries of the 4 x 4 picture, top row first; empty: refused.
+        std::string rows;
     };
     const Case cases[] = {
-        {"four rows and an end marker", GoodRle(), true},
-        {"four rows without an end marker", GoodRle(false), true},
+        {"four rows and an end marker", GoodRle(), "4444 3333 2222 1111"},
+        {"four rows without an end marker", GoodRle(false), "4444 3333 2222 1111"},
         {"absolute run padded to a word",
          {3, 1, 0, 0, 0, 3, 1, 2, 3, 0, 0, 0, 4, 2, 0, 0, 4, 3, 0, 1},
-         true},
-        {"delta to the last row", {0, 2, 0, 3, 4, 9, 0, 1}, true},
-        {"data stops after two rows", {4, 1, 0, 0, 4, 2, 0, 0}, false},
-        {"run past the end of the row", {5, 1, 0, 1}, false},
-        {"absolute run past the data", {0, 4, 1, 2}, false},
-        {"pixels below the last row", {0, 2, 0, 4, 1, 1, 0, 1}, false},
-        {"delta cut short", {0, 2, 1}, false},
-        {"empty data", {}, false},
+         "3333 2222 1230 1110"},
+        {"delta to the last row", {0, 2, 0, 3, 4, 9, 0, 1}, "9999 0000 0000 0000"},
+        {"delta inside a row", {1, 5, 0, 2, 2, 1, 1, 6, 0, 1}, "0000 0000 0006 5000"},
+        {"data stops after two rows", {4, 1, 0, 0, 4, 2, 0, 0}, ""},
+        {"run past the end of the row", {5, 1, 0, 1}, ""},
+        {"absolute run past the data", {0, 4, 1, 2}, ""},
+        {"pixels below the last row", {0, 2, 0, 4, 1, 1, 0, 1}, ""},
+        {"delta cut short", {0, 2, 1}, ""},
+        {"empty data", {}, ""},
     };
+    TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(lumaq::IsCompleteBitmapFile(MakeRle8(4, 4, c.records)), c.complete);
+        const Bytes file = MakeRle(8, 4, 4, c.records);
+        EXPECT_EQ(lumaq::IsCompleteBitmapFile(file), !c.rows.empty());
+        if (c.rows.empty()) {
+            EXPECT_EQ(MessageOf([&] { lumaq::LoadPicture(Write(folder, "rle.bmp", file)); }),
+                      "Bitmap image is not valid");
+            continue;
+        }
+        const lumaq::LoadedPicture picture = lumaq::LoadPicture(Write(folder, "rle.bmp", file));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(lumaq::PixelAt(picture, x, y), PaletteColor(c.rows[5 * y + x] - '0'))
+                    << x << "," << y;
     }
+}
+
+TEST(PictureLoader, PixelsThatRleDataSkipsAreColourZeroOnEveryLoad) {
+    // The only pixels set: a run of byte 0x57 in the bottom row, from `from`, `count` long.
+    struct Case {
+        const char* name;
+        Bytes records;
+        int from;
+        int count;
+    };
+    const Case cases[] = {
+        {"only an end of bitmap", {0, 1}, 0, 0},
+        {"a delta over half a row", {0, 2, 120, 0, 120, 0x57, 0, 1}, 120, 120},
+        {"end of line after 10 pixels", {10, 0x57, 0, 0, 0, 1}, 0, 10},
+    };
     TempFolder folder;
-    const lumaq::LoadedPicture picture =
-        lumaq::LoadPicture(Write(folder, "rle.bmp", MakeRle8(4, 4, GoodRle())));
-    EXPECT_EQ(lumaq::PixelAt(picture, 0, 3),
-              PaletteColor(1)); // the first row stored is the bottom one
-    EXPECT_EQ(lumaq::PixelAt(picture, 3, 0), PaletteColor(4));
+    const QString other = Write(folder, "other.bmp", MakeBitmap({240, 160, 24}));
+    for (const int bitCount : {8, 4})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " in RLE" + std::to_string(bitCount));
+            const QString path = Write(folder, "rle.bmp", MakeRle(bitCount, 240, 160, c.records));
+            const auto expected = [&](int x, int y) {
+                if (y != 159 || x < c.from || x >= c.from + c.count)
+                    return PaletteColor(0);
+                const bool high = (x - c.from) % 2 == 0;
+                return PaletteColor(bitCount == 8 ? 0x57 : high ? 5 : 7);
+            };
+            // Another picture in between leaves memory that a reader could show again.
+            for (int load = 0; load < 2; ++load) {
+                const lumaq::LoadedPicture picture = lumaq::LoadPicture(path);
+                for (int y = 0; y < 160; ++y)
+                    for (int x = 0; x < 240; ++x)
+                        ASSERT_EQ(lumaq::PixelAt(picture, x, y), expected(x, y))
+                            << x << "," << y << ", load " << load;
+                lumaq::LoadPicture(other);
+            }
+        }
+}
+
+TEST(PictureLoader, BitmapsLargerThanAnyModeKeepTheirSizeButAreNotDecoded) {
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    // 5700 x 5700 pixels in a little over 1 KB: a delta record skips up to 255 rows.
+    Bytes skips;
+    for (int row = 0; row < 5700; row += 228)
+        skips.insert(skips.end(), {0, 2, 0, 228});
+    skips.insert(skips.end(), {0, 1});
+    const Case cases[] = {
+        {"5700 x 5700 RLE8", MakeRle(8, 5700, 5700, skips)},
+        {"241 x 160", MakeBitmap({241, 160, 24})},
+        {"240 x 161", MakeBitmap({240, 161, 8})},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const lumaq::LoadedPicture picture = lumaq::LoadPicture(Write(folder, "big.bmp", c.file));
+        const Bytes& b = c.file;
+        EXPECT_EQ(picture.kind, lumaq::LoadedPicture::Kind::Bitmap);
+        EXPECT_EQ(picture.width, static_cast<int>(b[18] | b[19] << 8));
+        EXPECT_EQ(picture.height, static_cast<int>(b[22] | b[23] << 8));
+        EXPECT_TRUE(picture.image.isNull());
+    }
+    // However large the declared picture, a damaged file is still refused as one.
+    Bytes cut = skips;
+    cut.resize(cut.size() - 6);
+    EXPECT_EQ(MessageOf([&] {
+                  lumaq::LoadPicture(Write(folder, "cut.bmp", MakeRle(8, 5700, 5700, cut)));
+              }),
+              "Bitmap image is not valid");
 }
 
 TEST(PictureLoader, ReportsTheLoaderMessages) {

@@ -10,8 +10,10 @@
 #include "UpDown.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
@@ -149,6 +151,11 @@ TEST_F(MainFormTest, StartsInDesignedStateAndShowsAboutOnce) {
               "Lumaq - Game Boy Advance Bitmap Mode Graphics Converter - V1.3");
     EXPECT_EQ(form->size(), QSize(538, 288));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    for (const int side : {16, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(form->windowIcon().pixmap(QSize(side, side), 1.0).size(), QSize(side, side));
+    }
+    EXPECT_EQ(form->windowIcon().availableSizes().size(), 6);
     EXPECT_EQ(form->GBAModeGroup->ItemIndex(), Mode3Index);
     EXPECT_EQ(form->DitherGroup->ItemIndex(), DitherSmooth);
     EXPECT_TRUE(form->DitherGroup->isEnabled());
@@ -182,13 +189,14 @@ TEST_F(MainFormTest, AdjustmentEditsNormaliseAndConvertOncePerChangedValue) {
         int conversions;
     };
     const Step steps[] = {
-        {&TMainForm::BrightnessEdit, "007", "7", 1},  {&TMainForm::BrightnessEdit, "+5", "5", 1},
-        {&TMainForm::BrightnessEdit, "05", "5", 0},   {&TMainForm::BrightnessEdit, " 5", "5", 0},
-        {&TMainForm::BrightnessEdit, "5 ", "0", 1},   {&TMainForm::BrightnessEdit, "ab", "0", 0},
-        {&TMainForm::BrightnessEdit, "$10", "16", 1}, {&TMainForm::BrightnessEdit, "-99", "-16", 1},
-        {&TMainForm::BrightnessEdit, "", "0", 1},     {&TMainForm::BrightnessEdit, "-", "0", 0},
-        {&TMainForm::BrightnessEdit, "2", "2", 1},    {&TMainForm::BrightnessEdit, "20", "16", 1},
-        {&TMainForm::ContrastEdit, "-3", "-3", 1},    {&TMainForm::SaturationEdit, "x1f", "16", 1},
+        {&TMainForm::BrightnessEdit, "007", "7", 1},   {&TMainForm::BrightnessEdit, "+5", "5", 1},
+        {&TMainForm::BrightnessEdit, "05", "5", 0},    {&TMainForm::BrightnessEdit, "+5", "5", 0},
+        {&TMainForm::BrightnessEdit, " 5", "5", 0},    {&TMainForm::BrightnessEdit, "5 ", "0", 1},
+        {&TMainForm::BrightnessEdit, "ab", "0", 0},    {&TMainForm::BrightnessEdit, "$10", "16", 1},
+        {&TMainForm::BrightnessEdit, "-99", "-16", 1}, {&TMainForm::BrightnessEdit, "", "0", 1},
+        {&TMainForm::BrightnessEdit, "-", "0", 0},     {&TMainForm::BrightnessEdit, "2", "2", 1},
+        {&TMainForm::BrightnessEdit, "20", "16", 1},   {&TMainForm::ContrastEdit, "-3", "-3", 1},
+        {&TMainForm::SaturationEdit, "x1f", "16", 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.typed);
@@ -271,8 +279,19 @@ TEST_F(MainFormTest, ModeChangesLayOutControlsAndKeepDithering) {
         before = form->ConversionRuns();
         ModeButton(c.mode)->click();
         EXPECT_EQ(form->ConversionRuns() - before, 0);
+        EXPECT_EQ(form->OrigImage->geometry(), c.placement);
         ExpectPreviewShowsWorkspace();
     }
+    // In Mode 5 the picture box shows only the part that Mode 5 converts.
+    ModeButton(Mode5Index)->click();
+    EXPECT_EQ(form->OrigImage->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              FewColours(240, 160).copy(0, 0, 160, 128));
+
+    const int before = form->ConversionRuns();
+    for (int dither : {DitherRough, DitherRough, DitherNone, DitherNone}) {
+        form->DitherGroup->Items().at(dither)->click();
+    }
+    EXPECT_EQ(form->ConversionRuns() - before, 1);
 }
 
 TEST_F(MainFormTest, OpensBothSizesInEachModeAndConvertsOnce) {
@@ -419,6 +438,134 @@ TEST_F(MainFormTest, EveryRepaintConvertsAgainWithFreshNoiseOnlyWhenDithering) {
     }
 }
 
+TEST_F(MainFormTest, ExposingTheWindowConvertsAgainAndPresetsTheExportName) {
+    LoadAndSettle(FewColours(240, 160));
+    const ConversionWorkspace& ws = form->Workspace();
+    dialogs.saveAnswers.push_back({Path("elsewhere"), 1});
+    form->ExportButton->click();
+    ASSERT_EQ(form->ExportDialog.FileName, Path("elsewhere"));
+
+    // What the window system sends when the window is uncovered or restored.
+    auto before = ws.BitmapData;
+    int runs = form->ConversionRuns();
+    QExposeEvent expose(QRegion(form->rect()));
+    QCoreApplication::sendEvent(form->windowHandle(), &expose);
+    Settle();
+    EXPECT_EQ(form->ConversionRuns() - runs, 1);
+    EXPECT_NE(ws.BitmapData, before);
+    EXPECT_EQ(form->ExportDialog.FileName, Path("picture"));
+
+    before = ws.BitmapData;
+    runs = form->ConversionRuns();
+    form->hide();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    Settle();
+    EXPECT_GE(form->ConversionRuns() - runs, 1);
+    EXPECT_NE(ws.BitmapData, before);
+}
+
+TEST_F(MainFormTest, ReopeningTheSameFileConvertsAgainWithNewNoise) {
+    const QString path = Save("picture.bmp", FewColours(240, 160));
+    Open(path);
+    const auto first = form->Workspace().BitmapData;
+    const int runs = form->ConversionRuns();
+    Open(path);
+    EXPECT_EQ(form->ConversionRuns() - runs, 1);
+    EXPECT_NE(form->Workspace().BitmapData, first);
+}
+
+TEST_F(MainFormTest, SmallPictureInMode4CountsTheWhiteAroundItAsOneMoreColour) {
+    LoadAndSettle(FewColours(160, 128)); // 16 colours, none of them white
+    ModeButton(Mode4Index)->click();
+    const ConversionWorkspace& ws = form->Workspace();
+    EXPECT_EQ(ws.ColorCount, 17);
+    EXPECT_EQ(ws.PaletteData[2 * ws.BitmapData[160]], 0xFF); // the first pixel right of it
+    EXPECT_EQ(ws.PaletteData[2 * ws.BitmapData[160] + 1], 0x7F);
+}
+
+TEST_F(MainFormTest, TypingKeepsTheCaretWhereTheUserTyped) {
+    struct Case {
+        const char* text;
+        int caret;
+        Qt::Key key;
+        const char* shown;
+        int caretAfter;
+    };
+    const Case cases[] = {
+        {"5", 0, Qt::Key_Minus, "-5", 1},
+        {"12", 1, Qt::Key_Backspace, "2", 0},
+        {"7", 1, Qt::Key_Left, "7", 0},
+    };
+    QLineEdit* edit = form->ContrastEdit;
+    edit->setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        edit->setText(c.text);
+        edit->setCursorPosition(c.caret);
+        QTest::keyClick(edit, c.key);
+        EXPECT_EQ(edit->text(), c.shown);
+        EXPECT_EQ(edit->cursorPosition(), c.caretAfter);
+    }
+    edit->setText("16");
+    edit->setCursorPosition(1);
+    form->UpDown2->Step(1); // at the limit the text stays, and so does the caret
+    EXPECT_EQ(edit->cursorPosition(), 1);
+}
+
+TEST_F(MainFormTest, TabReachesTheSelectedItemOfEachRadioGroup) {
+    ModeButton(Mode5Index)->click();
+    form->DitherGroup->SetItemIndex(DitherRough);
+    form->SaturationEdit->setFocus();
+    QTest::keyClick(form->SaturationEdit, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), ModeButton(Mode5Index));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->DitherGroup->Items().at(DitherRough));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->OpenButton);
+
+    // The arrow keys move the selection inside a group, and Tab follows it.
+    form->SaturationEdit->setFocus();
+    QTest::keyClick(form->SaturationEdit, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(form->GBAModeGroup->ItemIndex(), Mode4Index);
+    EXPECT_EQ(QApplication::focusWidget(), ModeButton(Mode4Index));
+    form->SaturationEdit->setFocus();
+    QTest::keyClick(form->SaturationEdit, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), ModeButton(Mode4Index));
+
+    // Items that Tab passes by still answer their accelerators, with a click shown briefly.
+    QTest::keyClick(form.get(), Qt::Key_3, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->GBAModeGroup->ItemIndex() == Mode3Index; }));
+    QTest::keyClick(form.get(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->DitherGroup->ItemIndex() == DitherNone; }));
+}
+
+// Before a conversion both boxes show only their background inside the frame, and the frame
+// lies around the 240 x 160 area, clear of the pictures.
+TEST_F(MainFormTest, EmptyBoxesLookAlikeWithTheFrameAroundThePictureArea) {
+    const QRect area(QPoint(8, 16), QSize(240, 160));
+    const QRgb background = form->palette().color(QPalette::Window).rgb();
+    for (QGroupBox* box : {form->GroupBox1, form->GroupBox2}) {
+        SCOPED_TRACE(box->title().toStdString());
+        const QImage shown = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), QSize(257, 185));
+        int marked = 0;
+        for (int y = area.top() - 1; y <= area.bottom() + 1; ++y) {
+            for (int x = area.left() - 1; x <= area.right() + 1; ++x) {
+                marked += shown.pixel(x, y) != background;
+            }
+        }
+        EXPECT_EQ(marked, 0);
+        const int column = area.right() - 20; // clear of the title
+        int frameTop = 0;
+        while (frameTop < area.top() && shown.pixel(column, frameTop) == background) {
+            ++frameTop;
+        }
+        EXPECT_LT(frameTop, area.top() - 1);
+    }
+}
+
 TEST_F(MainFormTest, Mode4OverflowReportsThenFallsBackToMode3) {
     ModeButton(Mode4Index)->click();
     // The preview is painted again while the first message is open, still in Mode 4.
@@ -507,28 +654,34 @@ TEST_F(MainFormExportTest, CancelTouchesNothing) {
 TEST_F(MainFormExportTest, ReportsFailuresByKind) {
     ASSERT_TRUE(QFile::link("/dev/full", Path("full.bin")));
     ASSERT_TRUE(QFile::link("/dev/full", Path("full.c")));
+    // The save dialog refuses a folder that does not exist, so a target that cannot be created
+    // lies in a folder that exists: /proc refuses new files to every user, root included, where
+    // permission bits would not stop the tests when they run as root.
+    const QString locked = "/proc/lumaq-title";
+    ASSERT_TRUE(QFileInfo("/proc").isDir());
     struct Case {
-        const char* chosen;
+        QString chosen;
         int filterIndex;
         QStringList messages;
         QStringList errors;
     };
     const Case cases[] = {
-        {"missing/title", 1, {"Couldn't create file!"}, {}},
-        {"missing/title", 2, {}, {"Cannot create file " + Path("missing/title.asm") + "."}},
-        {"full", 1, {"Couldn't write to file!"}, {}},
-        {"full", 3, {}, {"Stream write error."}},
+        {locked, 1, {"Couldn't create file!"}, {}},
+        {locked, 2, {}, {"Cannot create file " + locked + ".asm."}},
+        {Path("full"), 1, {"Couldn't write to file!"}, {}},
+        {Path("full"), 3, {}, {"Stream write error."}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.chosen << " " << c.filterIndex);
+        SCOPED_TRACE(testing::Message() << c.chosen.toStdString() << " " << c.filterIndex);
         dialogs.messages.clear();
         dialogs.errors.clear();
-        Export(Path(c.chosen), c.filterIndex);
+        Export(c.chosen, c.filterIndex);
         EXPECT_EQ(dialogs.messages, c.messages);
         EXPECT_EQ(dialogs.errors, c.errors);
         EXPECT_TRUE(form->ExportButton->isEnabled());
     }
-    EXPECT_FALSE(QDir(Path("missing")).exists());
+    EXPECT_FALSE(QFileInfo::exists(locked + ".bin"));
+    EXPECT_FALSE(QFileInfo::exists(locked + ".asm"));
 }
 
 } // namespace

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Builds the Debian package in a build folder (cpack -G DEB), unpacks it into a temporary folder
+# without root (dpkg-deb -x) and checks it from there: the files are where a Debian tool keeps
+# them; the unpacked kilnorgba builds ROMs that carry the boot logo and boot in mGBA (the builder
+# suite, pointed at the unpacked kit), also once the kit is moved to another prefix; the desktop
+# entry validates; every manual page renders without warnings; lintian finds no errors.
+#   bash tests/packaging/check-package.sh BUILD_FOLDER
+set -euo pipefail
+build=$(cd "${1:?usage: check-package.sh BUILD_FOLDER}" && pwd)
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+package=gba-bitmap-kit
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+cd "$build"
+rm -f "$package"_*.deb
+cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
+debs=("$package"_*.deb)
+deb=$build/${debs[0]}
+echo "Package: $deb"
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+usr=$unpacked/usr
+
+echo "== Control fields"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in gcc-arm-none-eabi binutils-arm-none-eabi libnewlib-arm-none-eabi libqt6widgets6; do
+  [[ ", $depends," == *", $needed"[,\ ]* ]] || fail "Depends lacks $needed"
+done
+for field in Package Version Maintainer Description Section; do
+  [[ -n $(dpkg-deb -f "$deb" "$field") ]] || fail "no $field field"
+done
+[[ $(dpkg-deb -f "$deb" Package) == "$package" ]] || fail "the package is not named $package"
+
+echo "== Layout"
+toolchain=lib/$package/devkitadv
+expected=(bin/lumaq bin/kilnorgba "$toolchain/bin/gcc" "$toolchain/bin/objcopy"
+  "$toolchain/tools/gbafix" "$toolchain/lib/gba.ld" "$toolchain/lib/gba_crt0.S"
+  share/applications/lumaq.desktop share/icons/hicolor/scalable/apps/lumaq.svg
+  share/man/man1/lumaq.1.gz share/man/man1/kilnorgba.1.gz share/man/man1/gbafix.1.gz
+  share/doc/$package/copyright share/doc/$package/changelog.gz)
+for size in 16 32 48 64 128 256; do
+  expected+=("share/icons/hicolor/${size}x${size}/apps/lumaq.png")
+done
+for path in "${expected[@]}"; do
+  [[ -f "$usr/$path" ]] || fail "missing: usr/$path"
+done
+# Only programs for people to run are in bin/, and each has its manual page.
+for program in "$usr"/bin/*; do
+  name=$(basename "$program")
+  case $name in lumaq | lumaqc | kilnorgba) ;; *) fail "unexpected program in usr/bin: $name" ;; esac
+  [[ -f "$usr/share/man/man1/$name.1.gz" ]] || fail "no manual page for $name"
+done
+
+echo "== The unpacked kit builds ROMs that boot"
+suites='KilnorgbaEmulator.*:KilnorgbaRun.*:KilnorgbaTerminal.*:Gbafix.*'
+KILNORGBA_UNDER_TEST=$usr/bin/kilnorgba "$build/tests/builder/builder_tests" \
+  --gtest_filter="$suites" --gtest_brief=1 || fail "the builder suite on the unpacked kit"
+mkdir "$unpacked/moved"
+mv "$usr" "$unpacked/moved/prefix"
+KILNORGBA_UNDER_TEST=$unpacked/moved/prefix/bin/kilnorgba "$build/tests/builder/builder_tests" \
+  --gtest_filter='KilnorgbaEmulator.TheShippedExampleBoots:Gbafix.*' --gtest_brief=1 ||
+  fail "the builder suite on the kit moved to another prefix"
+mv "$unpacked/moved/prefix" "$usr"
+
+echo "== Desktop entry"
+# Hints are advice only: Graphics and Development are both main categories on purpose.
+if ! report=$(desktop-file-validate "$usr/share/applications/lumaq.desktop" 2>&1) ||
+  grep -Eq ': (error|warning):' <<<"$report"; then
+  fail "desktop-file-validate: $report"
+fi
+[[ -n $report ]] && echo "$report"
+
+echo "== Manual pages"
+for page in "$repo"/packaging/man/*.1 "$usr"/share/man/man1/*.1.gz; do
+  text=$(zcat -f "$page")
+  warnings=$(groff -man -ww -z <<<"$text" 2>&1)
+  [[ -z $warnings ]] || fail "$page: $warnings"
+  for section in NAME SYNOPSIS DESCRIPTION FILES 'EXIT STATUS' EXAMPLES 'SEE ALSO'; do
+    grep -Eq "^\.SH \"?$section\"?\$" <<<"$text" || fail "$page has no $section section"
+  done
+done
+
+echo "== lintian"
+# Every tag down to the pedantic ones is shown; only errors fail (README lists what is kept).
+if ! tags=$(lintian --fail-on error --display-info --pedantic "$deb" 2>&1); then
+  fail "lintian reports errors"
+fi
+grep -v 'running with root privileges' <<<"$tags" || true
+
+if ((failures)); then
+  echo "$failures package checks failed" >&2
+  exit 1
+fi
+echo "Package checks passed: $deb"
