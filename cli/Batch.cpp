@@ -7,6 +7,7 @@
 #include "Exception.h"
 #include "ExportWriters.h"
 #include "PathNames.h"
+#include "PictureColors.h"
 #include "PictureFile.h"
 #include "PictureReader.h"
 #include "RandomSource.h"
@@ -48,18 +49,6 @@ std::string Identity(const std::string& path) {
 
 std::string SizeText(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
-}
-
-QImage PreviewImage(const lumaq::ConversionWorkspace& ws) {
-    QImage preview(ws.GBAWidth, ws.GBAHeight, QImage::Format_RGB32);
-    for (int y = 0; y < ws.GBAHeight; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(preview.scanLine(y));
-        for (int x = 0; x < ws.GBAWidth; ++x) {
-            const std::uint32_t color = ws.PreviewPixels[lumaq::CellIndex(x, y)];
-            line[x] = qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-        }
-    }
-    return preview;
 }
 
 // Qt's log: the image readers' messages belong to the picture being read, anything else is a
@@ -112,7 +101,7 @@ public:
                                         "colour is taken as it is and the alpha ignored");
 
         lumaq::ConversionWorkspace& ws = *workspace_;
-        lumaq::CaptureAnyPicture(picture, ws.SourcePixels);
+        lumaq::CapturePixels(picture, ws.SourcePixels);
         // Each input starts the noise afresh, so its bytes do not depend on the rest of the batch.
         random_.Seed(options_.seed);
         if (lumaq::ConvertPixels(ws, mode, options_.dither, random_) ==
@@ -172,7 +161,7 @@ private:
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        PreviewImage(*workspace_).save(&buffer, "png");
+        lumaq::PreviewImage(*workspace_).save(&buffer, "png");
         SafeFileSink sink;
         const bool written = sink.Create(job.preview) &&
                              sink.Write(png.constData(), std::size_t(png.size())) == png.size();

@@ -89,28 +89,6 @@ QStringList AnyPictureFormats() {
     return formats;
 }
 
-void CaptureAnyPicture(const LoadedPicture& picture, std::array<std::uint32_t, GridCells>& cells) {
-    const QImage& image = picture.image;
-    if (picture.kind != LoadedPicture::Kind::Bitmap || !IsDirectFormat(image)) {
-        CapturePixels(picture, cells);
-        return;
-    }
-    // These two formats hold each pixel as `PixelAt` reads it, so their lines can be read
-    // straight; outside the picture every cell is white, as there.
-    cells.fill(0xFFFFFFFFu);
-    const int width = std::min(image.width(), GridWidth);
-    const int height = std::min(image.height(), GridHeight);
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const QRgb rgb = line[x];
-            cells[CellIndex(x, y)] = static_cast<std::uint32_t>(qRed(rgb)) |
-                                     static_cast<std::uint32_t>(qGreen(rgb)) << 8 |
-                                     static_cast<std::uint32_t>(qBlue(rgb)) << 16;
-        }
-    }
-}
-
 bool HasTranslucentPixels(const LoadedPicture& picture) {
     const QImage& image = picture.image;
     if (!image.hasAlphaChannel())

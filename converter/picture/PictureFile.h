@@ -23,10 +23,6 @@ LoadedPicture LoadAnyPicture(const QString& path);
 /// The formats `LoadAnyPicture` reads, as Qt's readers name them ("bmp", "png", ...).
 QStringList AnyPictureFormats();
 
-/// The same cells as `CapturePixels`, without a call per pixel for the pictures that
-/// `LoadAnyPicture` gives.
-void CaptureAnyPicture(const LoadedPicture& picture, std::array<std::uint32_t, GridCells>& cells);
-
 /// True when some pixel of the picture is not fully opaque.
 bool HasTranslucentPixels(const LoadedPicture& picture);
 

@@ -4,12 +4,14 @@
 #include "BitmapFileCheck.h"
 #include "Exception.h"
 #include "PathNames.h"
+#include "PictureColors.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -181,15 +183,29 @@ std::uint32_t PixelAt(const LoadedPicture& picture, int x, int y) {
         throw EInvalidOperation("Can only modify an image if it contains a bitmap");
     if (x < 0 || y < 0 || x >= picture.image.width() || y >= picture.image.height())
         return 0xFFFFFFFFu;
-    const QRgb rgb = picture.image.pixel(x, y);
-    return static_cast<std::uint32_t>(qRed(rgb)) | static_cast<std::uint32_t>(qGreen(rgb)) << 8 |
-           static_cast<std::uint32_t>(qBlue(rgb)) << 16;
+    return SourceColor(picture.image.pixel(x, y));
 }
 
 void CapturePixels(const LoadedPicture& picture, std::array<std::uint32_t, GridCells>& cells) {
-    for (int x = 0; x < GridWidth; ++x)
-        for (int y = 0; y < GridHeight; ++y)
-            cells[CellIndex(x, y)] = PixelAt(picture, x, y);
+    const QImage& image = picture.image;
+    const bool direct =
+        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
+    if (picture.kind != LoadedPicture::Kind::Bitmap || !direct) {
+        for (int x = 0; x < GridWidth; ++x)
+            for (int y = 0; y < GridHeight; ++y)
+                cells[CellIndex(x, y)] = PixelAt(picture, x, y);
+        return;
+    }
+    // These two formats hold each pixel as `PixelAt` reads it, so their lines are read straight
+    // rather than through a call per pixel; outside the picture every cell is white, as there.
+    cells.fill(0xFFFFFFFFu);
+    const int width = std::min(image.width(), GridWidth);
+    const int height = std::min(image.height(), GridHeight);
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            cells[CellIndex(x, y)] = SourceColor(line[x]);
+    }
 }
 
 } // namespace lumaq

@@ -8,6 +8,7 @@
 #include "ImageBox.h"
 #include "PaintBox.h"
 #include "PathNames.h"
+#include "PictureColors.h"
 #include "RadioGroup.h"
 #include "StrToIntDef.h"
 #include "UpDown.h"
@@ -64,10 +65,6 @@ QLabel* AdjustmentLabel(const QString& caption, QLineEdit* buddy, QWidget* paren
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setBuddy(buddy);
     return label;
-}
-
-QRgb ToQRgb(std::uint32_t sourceColor) {
-    return qRgb(sourceColor & 0xFF, (sourceColor >> 8) & 0xFF, (sourceColor >> 16) & 0xFF);
 }
 
 // Paths go to the engine in the file system's own encoding, and come back from it alike.
@@ -385,14 +382,7 @@ void TMainForm::ConvertImage() {
         }
         return;
     }
-    QImage preview(ws.GBAWidth, ws.GBAHeight, QImage::Format_RGB32);
-    for (int y = 0; y < ws.GBAHeight; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(preview.scanLine(y));
-        for (int x = 0; x < ws.GBAWidth; ++x) {
-            line[x] = ToQRgb(ws.PreviewPixels[CellIndex(x, y)]);
-        }
-    }
-    GBAPaintBox->DrawImage(QPoint(0, 0), preview);
+    GBAPaintBox->DrawImage(QPoint(0, 0), PreviewImage(ws));
     ExportButton->setEnabled(true);
     ExportDialog.FileName = QtPath(ChangeFileExt(StdPath(OpenDialog.FileName), ""));
 }
