@@ -40,10 +40,10 @@ done
 
 echo "== Layout"
 toolchain=lib/$package/devkitadv
-expected=(bin/lumaq bin/kilnorgba "$toolchain/bin/gcc" "$toolchain/bin/objcopy"
+expected=(bin/lumaq bin/lumaqc bin/kilnorgba "$toolchain/bin/gcc" "$toolchain/bin/objcopy"
   "$toolchain/tools/gbafix" "$toolchain/lib/gba.ld" "$toolchain/lib/gba_crt0.S"
   share/applications/lumaq.desktop share/icons/hicolor/scalable/apps/lumaq.svg
-  share/man/man1/lumaq.1.gz share/man/man1/kilnorgba.1.gz share/man/man1/gbafix.1.gz
+  share/man/man1/lumaq.1.gz share/man/man1/lumaqc.1.gz share/man/man1/kilnorgba.1.gz share/man/man1/gbafix.1.gz
   share/doc/$package/copyright share/doc/$package/changelog.gz)
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/lumaq.png")
