@@ -79,7 +79,7 @@ std::string buildRom(const std::map<std::string, std::string>& files) {
     TempFolder folder;
     for (const auto& [name, bytes] : files)
         writeFile(folder / name, bytes);
-    const auto result = kiln::test::runProgram(kiln::test::kilnorgbaPath(), {}, folder.path());
+    const auto result = kiln::test::RunProgram(kiln::test::kilnorgbaPath(), {}, folder.path());
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find(std::string("ROM Built! \x02", 12)), std::string::npos)
         << result.out << result.err;

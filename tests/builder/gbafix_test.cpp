@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kiln::test::readFile;
-using kiln::test::runProgram;
+using kiln::test::RunProgram;
 using kiln::test::TempFolder;
 using kiln::test::writeFile;
 
@@ -32,7 +32,7 @@ TEST(Gbafix, WritesTheLogoTheFieldsAndTheCheckAndNothingElse) {
     const std::string original = countingFile();
     writeFile(folder / "qtx.gba", original);
     const auto result =
-        runProgram(gbafix(), {"qtx.gba", "-tQTX_Advance", "-cQTXA", "-v1"}, folder.path());
+        RunProgram(gbafix(), {"qtx.gba", "-tQTX_Advance", "-cQTXA", "-v1"}, folder.path());
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string rom = readFile(folder / "qtx.gba");
     ASSERT_EQ(rom.size(), original.size());
@@ -88,7 +88,7 @@ TEST(Gbafix, RefusesBadFilesAndOptionsWithOneLine) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const auto result = runProgram(gbafix(), test.arguments, folder.path());
+        const auto result = RunProgram(gbafix(), test.arguments, folder.path());
         EXPECT_NE(result.exitCode, 0);
         EXPECT_FALSE(result.err.empty());
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);

@@ -36,7 +36,7 @@ const std::string kCompileFailed = "Compilation failed. Either there is an error
 const std::string kEeDat("ee.dat: data joined to the image \x00\x01\x02\xff", 37);
 
 RunResult runKilnorgba(const TempFolder& folder) {
-    return kiln::test::runProgram(kiln::test::kilnorgbaPath(), {}, folder.path());
+    return kiln::test::RunProgram(kiln::test::kilnorgbaPath(), {}, folder.path());
 }
 
 TEST(KilnorgbaRun, GoodFolderLeavesOnlyTheSourcesAndTheRom) {

@@ -3,12 +3,8 @@
 #include "executable_folder.h"
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace kiln::test {
 
@@ -37,41 +33,6 @@ std::set<std::string> folderNames(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     return names;
-}
-
-RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const fs::path& folder) {
-    TempFolder capture;
-    const fs::path out = capture / "out";
-    const fs::path err = capture / "err";
-    std::vector<std::string> words = arguments;
-    words.insert(words.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || outFd < 0 || errFd < 0 || chdir(folder.c_str()) != 0)
-            _exit(126);
-        dup2(in, STDIN_FILENO);
-        dup2(outFd, STDOUT_FILENO);
-        dup2(errFd, STDERR_FILENO);
-        alarm(60);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    RunResult result;
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    result.out = readFile(out);
-    result.err = readFile(err);
-    return result;
 }
 
 std::string kilnorgbaPath() {

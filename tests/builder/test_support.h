@@ -1,6 +1,7 @@
-// Helpers of the builder tests: temporary folders, files and runs of real programs.
+// Helpers of the builder tests: temporary folders, files, the binaries under test and their data.
 #pragma once
 
+#include "ProcessRun.h"
 #include "TempFolder.h"
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 namespace kiln::test {
 
 using TempFolder = gbakit::test::TempFolder;
+using gbakit::test::RunProgram;
+using gbakit::test::RunResult;
 
 /// Changes the current folder while it lives.
 class CurrentFolder {
@@ -29,18 +32,6 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 /// The names of everything in `folder`.
 std::set<std::string> folderNames(const std::filesystem::path& folder);
-
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-/// Runs `program` with `arguments` in `folder`, standard input from /dev/null, and captures both
-/// output streams. A program still running after a minute is killed (exit code -1), so a hang
-/// fails the test instead of stopping the suite.
-RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::filesystem::path& folder);
 
 /// The kilnorgba binary under test: that of this build, or the one named by the environment
 /// variable KILNORGBA_UNDER_TEST (an installed or unpacked kit); and its devkitadv folder.

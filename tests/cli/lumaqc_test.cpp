@@ -5,6 +5,7 @@
 #include "ExportWriters.h"
 #include "GbaFormats.h"
 #include "PictureLoader.h"
+#include "ProcessRun.h"
 #include "RandomSource.h"
 #include "TempFolder.h"
 
@@ -12,11 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,74 +52,14 @@ std::set<std::string> FolderNames(const fs::path& folder) {
     return names;
 }
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using gbakit::test::RunOptions;
+using gbakit::test::RunResult;
 
-struct RunSettings {
-    std::optional<rlim_t> fileSizeLimit; ///< bytes one process may write to a file
-    bool terminal = false;               ///< standard error on a pseudo-terminal
-};
-
-void ReadAll(int fd, std::string& into) {
-    char buffer[4096];
-    for (ssize_t count; (count = read(fd, buffer, sizeof buffer)) > 0;)
-        into.append(buffer, static_cast<std::size_t>(count));
-}
-
-/// Runs lumaqc in `folder` with `arguments`; standard output and error are captured in files,
-/// or standard error goes to a pseudo-terminal whose output is returned as `err`.
+/// Runs lumaqc in `folder` with `arguments`, as on a build server: with no display of any kind.
 RunResult RunLumaqc(const fs::path& folder, const std::vector<std::string>& arguments,
-                    const RunSettings& settings = {}) {
-    TempFolder capture;
-    std::vector<std::string> words = arguments;
-    words.insert(words.begin(), "lumaqc");
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const fs::path out = capture / "out";
-    const fs::path err = capture / "err";
-
-    int terminal = -1;
-    const pid_t child = settings.terminal ? forkpty(&terminal, nullptr, nullptr, nullptr) : fork();
-    if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || outFd < 0 || errFd < 0 || chdir(folder.c_str()) != 0)
-            _exit(126);
-        dup2(in, STDIN_FILENO);
-        dup2(outFd, STDOUT_FILENO);
-        if (!settings.terminal)
-            dup2(errFd, STDERR_FILENO);
-        if (settings.fileSizeLimit) {
-            // Past the limit a write fails with EFBIG, as on a full disk, once the signal that
-            // would otherwise end the process is ignored.
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{*settings.fileSizeLimit, *settings.fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        // As on a build server: no display of any kind.
-        for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            unsetenv(display);
-        execv(LUMAQC_PATH, argv.data());
-        _exit(127);
-    }
-    RunResult result;
-    if (terminal >= 0) {
-        ReadAll(terminal, result.err);
-        close(terminal);
-    }
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    result.out = ReadFile(out);
-    if (!settings.terminal)
-        result.err = ReadFile(err);
-    return result;
+                    RunOptions options = {}) {
+    options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    return gbakit::test::RunProgram(LUMAQC_PATH, arguments, folder, options);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -528,7 +466,7 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const RunResult run = RunLumaqc(folder.path(), c.arguments);
-        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.exitCode, c.status);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, c.out);
         std::set<std::string> expectedNames = pictures;
@@ -551,7 +489,7 @@ TEST_F(Lumaqc, ASeedGivesTheSameBytesEveryTimeAndAnotherSeedOthers) {
     const auto run = [this](const char* seed, const char* output) {
         EXPECT_EQ(
             RunLumaqc(folder.path(), {"-d", "rough", "--seed", seed, "-o", output, "photo.png"})
-                .status,
+                .exitCode,
             0);
         return ReadFile(folder / output);
     };
@@ -564,10 +502,10 @@ TEST_F(Lumaqc, AFailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
     struct Failure {
         const char* what;
         std::vector<std::string> arguments;
-        RunSettings settings;
+        RunOptions settings;
         std::string err;
     };
-    const rlim_t full = 4096; // a disk with room for 4 KiB of each file, and no more
+    const std::uint64_t full = 4096; // a disk with room for 4 KiB of each file, and no more
     const std::vector<Failure> failures = {
         {"disk full, binary",
          {"-o", "t.bin", "photo.png"},
@@ -589,7 +527,7 @@ TEST_F(Lumaqc, AFailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.what);
         const RunResult run = RunLumaqc(folder.path(), f.arguments, f.settings);
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, f.err);
         EXPECT_EQ(FolderNames(folder.path()), before);
         EXPECT_EQ(ReadFile(folder / "t.bin"), "old binary");
@@ -645,7 +583,7 @@ TEST_F(Lumaqc, AnOutputThroughALinkReplacesWhereItLeadsAndADeviceIsWrittenDirect
     WriteFile(folder / "data" / "title.c", "old source");
     fs::create_symlink("data/title.c", folder / "title.c");
     const RunResult run = RunLumaqc(folder.path(), {"-o", "title.c", "photo.png"});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(fs::is_symlink(folder / "title.c"));
     EXPECT_TRUE(ReadFile(folder / "data" / "title.c") ==
@@ -654,7 +592,7 @@ TEST_F(Lumaqc, AnOutputThroughALinkReplacesWhereItLeadsAndADeviceIsWrittenDirect
 
     const RunResult device =
         RunLumaqc(folder.path(), {"-f", "bin", "-o", "/dev/null", "photo.png"});
-    EXPECT_EQ(device.status, 0);
+    EXPECT_EQ(device.exitCode, 0);
     EXPECT_EQ(device.err, "");
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
@@ -662,7 +600,7 @@ TEST_F(Lumaqc, AnOutputThroughALinkReplacesWhereItLeadsAndADeviceIsWrittenDirect
 TEST_F(Lumaqc, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
     const RunResult run = RunLumaqc(
         folder.path(), {"-f", "bin", "photo.png", "few.png", "small.png"}, {std::nullopt, true});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err,
               "\r\033[K[1/3] photo.png\r\033[K[2/3] few.png\r\033[K[3/3] small.png\r\033[K");
     // One input shows no progress, and neither does a quiet run.
@@ -686,13 +624,13 @@ TEST_F(Lumaqc, TheExampleGameTakesAPngThroughLumaqc) {
 
 TEST_F(Lumaqc, HelpListsThePictureFormatsAndVersionNamesTheProgram) {
     const RunResult help = RunLumaqc(folder.path(), {"--help"});
-    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(help.out.starts_with("Usage: lumaqc [options] INPUT...\n")) << help.out;
     for (const char* format : {"bmp", "gif", "jpeg", "png", "ppm", "pgm"})
         EXPECT_NE(help.out.find(format), std::string::npos) << format;
     const RunResult version = RunLumaqc(folder.path(), {"--version"});
-    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.starts_with("lumaqc ")) << version.out;
 }
 
