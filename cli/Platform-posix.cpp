@@ -1,8 +1,6 @@
 // What lumaqc asks of the operating system, on POSIX systems.
 #include "Platform.h"
 
-#include <csignal>
-#include <cstring>
 #include <unistd.h>
 
 #ifdef __GLIBC__
@@ -25,34 +23,8 @@ void KeepFreedMemory() {
 #endif
 }
 
-namespace {
-
-// The signal handler may only read what it finds complete: the flag is cleared while the path
-// changes.
-char g_interruptPath[4096];
-volatile std::sig_atomic_t g_interruptPathSet = 0;
-
-extern "C" void RemoveAndEnd(int signal) {
-    if (g_interruptPathSet != 0)
-        unlink(g_interruptPath);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-} // namespace
-
-void RemoveOnInterrupt(const char* path) {
-    static const bool installed = [] {
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-            std::signal(signal, RemoveAndEnd);
-        return true;
-    }();
-    (void)installed;
-    g_interruptPathSet = 0;
-    if (path == nullptr || std::strlen(path) >= sizeof g_interruptPath)
-        return;
-    std::strcpy(g_interruptPath, path);
-    g_interruptPathSet = 1;
+void RemoveFileInSignalHandler(const char* path) {
+    unlink(path);
 }
 
 StandardErrorCapture::StandardErrorCapture() {

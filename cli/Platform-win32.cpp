@@ -1,9 +1,7 @@
 // What lumaqc asks of the operating system, on Windows.
 #include "Platform.h"
 
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <io.h>
 
 namespace lumaqc {
@@ -16,32 +14,8 @@ void KeepFreedMemory() {
     // The Windows heap keeps freed blocks for reuse by itself.
 }
 
-namespace {
-
-char g_interruptPath[4096];
-volatile std::sig_atomic_t g_interruptPathSet = 0;
-
-extern "C" void RemoveAndEnd(int signal) {
-    if (g_interruptPathSet != 0)
-        std::remove(g_interruptPath);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-} // namespace
-
-void RemoveOnInterrupt(const char* path) {
-    static const bool installed = [] {
-        for (const int signal : {SIGINT, SIGTERM})
-            std::signal(signal, RemoveAndEnd);
-        return true;
-    }();
-    (void)installed;
-    g_interruptPathSet = 0;
-    if (path == nullptr || std::strlen(path) >= sizeof g_interruptPath)
-        return;
-    std::strcpy(g_interruptPath, path);
-    g_interruptPathSet = 1;
+void RemoveFileInSignalHandler(const char* path) {
+    std::remove(path);
 }
 
 StandardErrorCapture::StandardErrorCapture() {

@@ -19,6 +19,9 @@ void KeepFreedMemory();
 /// remove before the process ends as interrupted; null when there is none. The path is copied.
 void RemoveOnInterrupt(const char* path);
 
+/// Deletes a file with only what a signal handler may call.
+void RemoveFileInSignalHandler(const char* path);
+
 /// While it lives, standard error (file descriptor 2, where some image libraries print on their
 /// own) goes into a temporary file, and the program's own messages go to `Real`, the standard
 /// error it had before. When the file cannot be made, nothing is redirected.
