@@ -1,29 +1,34 @@
-// Reading a picture file of any format that Qt's image readers know into the engine's source grid.
+// Reading a picture file of any format the kit knows, told by its content, into a plain picture.
 #pragma once
 
-#include "GbaFormats.h"
-#include "PictureLoader.h"
+#include "Picture.h"
 
-#include <QString>
-#include <QStringList>
-
-#include <array>
 #include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace lumaq {
 
-/// Reads a picture recognised by its content; the extension decides only for a file that no
-/// reader recognises. A Windows bitmap takes the window's way (`LoadPictureData`), header check
-/// included. The result is a bitmap with 8-bit channels, alpha kept beside the colour. Throws
-/// `Exception` with the system's reason when the file cannot be read ("No such file or
-/// directory"), "Bitmap image is not valid", "GIF image is not complete", "Unknown picture
-/// format" or the image reader's own reason.
-LoadedPicture LoadAnyPicture(const QString& path);
+/// No file larger than this is read: far more than any picture of the largest size the kit takes
+/// can need in any format, and small enough that a device or a huge file never fills the memory.
+inline constexpr std::uint64_t LargestPictureFile = 64u * 1024 * 1024;
 
-/// The formats `LoadAnyPicture` reads, as Qt's readers name them ("bmp", "png", ...).
-QStringList AnyPictureFormats();
+/// Reads the picture in `path`. Anything but a regular file is refused before it is opened for
+/// reading, and so is a file larger than `LargestPictureFile`. The format comes from the first
+/// bytes (BMP, PNG, JPEG, GIF, PPM/PGM/PBM); the extension decides only for a file that no reader
+/// recognises, so a damaged ".bmp" gets the bitmap check's "Bitmap image is not valid". A picture
+/// larger than `limits` is sized from its header and not decoded. Throws `Exception` with a
+/// one-line reason: the system's ("No such file or directory"), "not a regular file", "empty
+/// file", "the file ends early", "Unknown picture format", "Bitmap image is not valid", "GIF
+/// image is not complete", or the reader's own.
+Picture ReadPictureFile(const std::string& path, const PictureLimits& limits);
 
-/// True when some pixel of the picture is not fully opaque.
-bool HasTranslucentPixels(const LoadedPicture& picture);
+/// The same for a file's whole content; `name` is the file's name, for its extension only.
+Picture ReadPictureData(std::span<const std::uint8_t> bytes, const std::string& name,
+                        const PictureLimits& limits);
+
+/// The formats the readers take, lower case, as the help text lists them ("bmp", "png", ...).
+std::vector<std::string> PictureFormats();
 
 } // namespace lumaq
