@@ -1,13 +1,14 @@
 // Speed of lumaqc as a build runs it: the real process from start to exit, for one PNG to C source
-// and for a batch of 1,000 PNG frames in one invocation.
+// beside the start of an empty program, and for batches of 1,000 PNG frames in one invocation.
+#include "PngWriter.h"
 #include "TempFolder.h"
-
-#include <QImage>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <random>
 #include <spawn.h>
 #include <string>
@@ -20,9 +21,9 @@ namespace {
 
 constexpr int BatchSize = 1000;
 
-// A photo-like frame: smooth gradients with grain, shifted a little from frame to frame.
-QImage Frame(int number) {
-    QImage image(240, 160, QImage::Format_RGB32);
+// A photo-like frame as PNG: smooth gradients with grain, shifted a little from frame to frame.
+void WriteFrame(int number, const std::string& path) {
+    std::vector<std::uint8_t> rgb;
     std::mt19937 grain(static_cast<unsigned>(number));
     for (int y = 0; y < 160; ++y) {
         for (int x = 0; x < 240; ++x) {
@@ -31,34 +32,49 @@ QImage Frame(int number) {
             const auto channel = [noise](double v) {
                 return std::clamp(static_cast<int>(v) + noise, 0, 255);
             };
-            image.setPixel(x, y,
-                           qRgb(channel(110 + 90 * std::sin(6.0 * fx + 2.0 * fy)),
-                                channel(120 + 80 * std::cos(4.0 * fy - 3.0 * fx * fy)),
-                                channel(100 + 70 * std::sin(9.0 * fx * fx + 5.0 * fy))));
+            rgb.push_back(std::uint8_t(channel(110 + 90 * std::sin(6.0 * fx + 2.0 * fy))));
+            rgb.push_back(std::uint8_t(channel(120 + 80 * std::cos(4.0 * fy - 3.0 * fx * fy))));
+            rgb.push_back(std::uint8_t(channel(100 + 70 * std::sin(9.0 * fx * fx + 5.0 * fy))));
         }
     }
-    return image;
+    const std::vector<std::uint8_t> png = lumaq::EncodePng(240, 160, rgb);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 }
 
 /// Runs lumaqc with `arguments` and waits for it; false unless it exits with status 0.
-bool RunLumaqc(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "lumaqc");
+bool RunProgram(const char* program, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    if (posix_spawn(&child, LUMAQC_PATH, nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&child, program, nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     int status = 0;
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool RunLumaqc(const std::vector<std::string>& arguments) {
+    return RunProgram(LUMAQC_PATH, arguments);
+}
+
+// What any program costs to start and end on this machine: the floor under lumaqc's single run.
+void EmptyProgramStart(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!RunProgram(EMPTY_PROGRAM_PATH, {})) {
+            state.SkipWithError("the empty program failed");
+            break;
+        }
+    }
 }
 
 void LumaqcOnePngToC(benchmark::State& state) {
     gbakit::test::TempFolder folder;
     const std::string input = folder.File("title.png");
     const std::string output = folder.File("title.c");
-    Frame(0).save(QString::fromStdString(input));
+    WriteFrame(0, input);
     for (auto _ : state) {
         if (!RunLumaqc({"-o", output, input})) {
             state.SkipWithError("lumaqc failed");
@@ -67,12 +83,12 @@ void LumaqcOnePngToC(benchmark::State& state) {
     }
 }
 
-void LumaqcBatchOf1000Pngs(benchmark::State& state) {
+void LumaqcBatch(benchmark::State& state, std::vector<std::string> arguments) {
     gbakit::test::TempFolder folder;
-    std::vector<std::string> arguments = {"-f", "c", "-o", folder.File("out") + "/"};
+    arguments.insert(arguments.end(), {"-o", folder.File("out") + "/"});
     for (int number = 0; number < BatchSize; ++number) {
         arguments.push_back(folder.File("frame" + std::to_string(number) + ".png"));
-        Frame(number).save(QString::fromStdString(arguments.back()));
+        WriteFrame(number, arguments.back());
     }
     for (auto _ : state) {
         if (!RunLumaqc(arguments)) {
@@ -85,5 +101,13 @@ void LumaqcBatchOf1000Pngs(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(EmptyProgramStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LumaqcOnePngToC)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LumaqcBatchOf1000Pngs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(LumaqcBatch, Of1000PngsToC, {"-f", "c"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(LumaqcBatch, Of1000PngsToLz77Assembler, {"-f", "s", "-z", "lz77"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);

@@ -1,4 +1,4 @@
-// Planning the outputs of a run and converting its inputs one after another in one workspace.
+// Planning the outputs of a run and converting its inputs one after another.
 #pragma once
 
 #include "Options.h"
@@ -9,14 +9,17 @@
 namespace lumaqc {
 
 class Console;
-class StandardErrorCapture;
 
 /// One input and the files it is to give.
 struct Job {
     std::string input;
-    std::string output;  ///< the data file
+    std::string output; ///< the data file; for tiles as binary, the name the three files share
+    std::string header; ///< the C header; empty for none
+    std::string tiles;  ///< tiles as binary: NAME.img.bin, NAME.map.bin (empty without a map),
+    std::string map;    ///< NAME.pal.bin; all empty otherwise
+    std::string palette;
     std::string preview; ///< the preview PNG; empty for none
-    std::string label;   ///< base name of the labels and arrays in .asm and .c
+    std::string label;   ///< base name of the labels and arrays in .asm, .c and .s
 };
 
 /// The outputs of every input, with their names. Throws `PlanError` when two inputs would write
@@ -29,10 +32,8 @@ struct PlanError {
     std::string message;
 };
 
-/// Converts and writes every job, reporting each failure and going on with the next; what image
-/// libraries print on their own goes into `capture` and becomes part of the failure it explains.
-/// Answers the exit status: 0 when every job succeeded, 1 otherwise.
-int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& console,
-            const StandardErrorCapture& capture);
+/// Converts and writes every job, reporting each failure and going on with the next. Answers the
+/// exit status: 0 when every job succeeded, 1 otherwise.
+int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& console);
 
 } // namespace lumaqc

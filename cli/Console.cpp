@@ -11,15 +11,47 @@ constexpr const char* ClearLine = "\r\033[K";
 
 } // namespace
 
+std::string Printable(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // C1 controls in UTF-8 (U+0080..U+009F) reach a terminal as controls too.
+        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c >= 0x20 && c != 0x7F && !c1) {
+            shown += char(c);
+            continue;
+        }
+        const unsigned code = c1 ? static_cast<unsigned char>(text[++i]) : c;
+        switch (code) {
+        case '\n':
+            shown += "\\n";
+            break;
+        case '\r':
+            shown += "\\r";
+            break;
+        case '\t':
+            shown += "\\t";
+            break;
+        default: {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, c1 ? "\\u%04x" : "\\x%02x", code);
+            shown += escape;
+        }
+        }
+    }
+    return shown;
+}
+
 Console::Console(bool quiet, bool verbose, bool progress, std::FILE* errors)
     : quiet_(quiet), verbose_(verbose), progress_(progress && !quiet), errors_(errors) {}
 
 void Console::Error(const std::string& subject, const std::string& message) {
     EndProgress();
-    if (subject.empty())
-        std::fprintf(errors_, "lumaqc: %s\n", message.c_str());
-    else
-        std::fprintf(errors_, "lumaqc: %s: %s\n", subject.c_str(), message.c_str());
+    const std::string line = subject.empty() ? message : subject + ": " + message;
+    std::fprintf(errors_, "lumaqc: %s\n", Printable(line).c_str());
 }
 
 void Console::Warning(const std::string& subject, const std::string& message) {
@@ -31,7 +63,7 @@ void Console::Verbose(const std::string& line) {
     if (!verbose_)
         return;
     EndProgress();
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", Printable(line).c_str());
     // Standard output may be the same terminal: the line must be out before the next progress.
     std::fflush(stdout);
 }
@@ -39,7 +71,7 @@ void Console::Verbose(const std::string& line) {
 void Console::Progress(std::size_t number, std::size_t count, const std::string& name) {
     if (!progress_ || count < 2)
         return;
-    std::fprintf(errors_, "%s[%zu/%zu] %s", ClearLine, number, count, name.c_str());
+    std::fprintf(errors_, "%s[%zu/%zu] %s", ClearLine, number, count, Printable(name).c_str());
     std::fflush(errors_);
     progressShown_ = true;
 }

@@ -1,5 +1,5 @@
 // What lumaqc tells its user: errors and warnings on standard error, the progress line of a long
-// batch on a terminal, and the verbose lines on standard output.
+// batch on a terminal, and the verbose lines on standard output; names in them shown harmless.
 #pragma once
 
 #include <cstdio>
@@ -7,13 +7,17 @@
 
 namespace lumaqc {
 
+/// `text` with every control character shown as an escape ("\\n", "\\x1b"), so that a file name
+/// can neither break a message's line nor send commands to a terminal.
+std::string Printable(const std::string& text);
+
 class Console {
 public:
     /// `progress`: standard error is a terminal that may show the progress line. `errors` is
     /// standard error.
     Console(bool quiet, bool verbose, bool progress, std::FILE* errors);
 
-    /// "lumaqc: <subject>: <message>", or "lumaqc: <message>" for an empty subject.
+    /// "lumaqc: <subject>: <message>", or "lumaqc: <message>" for an empty subject; printable.
     void Error(const std::string& subject, const std::string& message);
     /// The same with "warning: " before the message; nothing when quiet.
     void Warning(const std::string& subject, const std::string& message);

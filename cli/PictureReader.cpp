@@ -5,34 +5,13 @@
 #include "PictureFile.h"
 #include "Platform.h"
 
-#include <QByteArray>
-#include <QFile>
-
 #include <utility>
 
 namespace lumaqc {
-namespace {
-
-// What the reading thread's image readers said during the current read.
-thread_local std::vector<std::string>* t_messages = nullptr;
-
-// The first line of what a library printed, without its line end.
-std::string FirstLine(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}
-
-} // namespace
-
-bool TakeReaderMessage(const QString& message) {
-    if (t_messages == nullptr)
-        return false;
-    t_messages->push_back(message.toStdString());
-    return true;
-}
 
 PictureReader::PictureReader(const std::vector<std::string>& paths,
-                             const StandardErrorCapture& capture)
-    : paths_(paths), capture_(capture), thread_([this] { Run(); }) {}
+                             const lumaq::PictureLimits& limits)
+    : paths_(paths), limits_(limits), thread_([this] { Run(); }) {}
 
 PictureReader::~PictureReader() {
     {
@@ -67,27 +46,21 @@ void PictureReader::Run() {
     }
 }
 
-ReadPicture PictureReader::Read(const std::string& path) {
+ReadPicture PictureReader::Read(const std::string& path) const {
     ReadPicture read;
-    std::vector<std::string> messages;
-    t_messages = &messages;
-    const auto printedFrom = capture_.Mark();
     try {
-        read.picture = lumaq::LoadAnyPicture(QFile::decodeName(QByteArray::fromStdString(path)));
+        if (path != "-") {
+            read.picture = lumaq::ReadPictureFile(path, limits_);
+            return read;
+        }
+        std::vector<unsigned char> bytes;
+        if (ReadStandardInput(bytes, lumaq::LargestPictureFile, read.failure))
+            read.picture = lumaq::ReadPictureData(bytes, "", limits_);
     } catch (const lumaq::Exception& error) {
         read.failure = error.Message();
+    } catch (const std::bad_alloc&) {
+        read.failure = "not enough memory to read the picture";
     }
-    t_messages = nullptr;
-    // Only this thread runs the readers, so whatever was printed meanwhile is theirs.
-    const std::string printed = FirstLine(capture_.Since(printedFrom));
-    if (!printed.empty())
-        messages.insert(messages.begin(), printed);
-    if (!read.failure.empty() && !messages.empty())
-        read.failure += " (" + messages.front() + ")";
-    else if (!messages.empty())
-        read.failure = "damaged picture data (" + messages.front() + ")";
-    if (!read.failure.empty())
-        read.picture = {};
     return read;
 }
 

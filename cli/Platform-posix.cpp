@@ -1,16 +1,113 @@
 // What lumaqc asks of the operating system, on POSIX systems.
 #include "Platform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 namespace lumaqc {
+namespace {
+
+bool g_closed[3] = {false, false, false};
+
+// The descriptor a name of the process's own streams gives, read off the path's words.
+std::optional<int> NamedStream(std::string_view path) {
+    if (path == "-" || path == "/dev/stdout")
+        return 1;
+    if (path == "/dev/stderr")
+        return 2;
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!path.starts_with(folder))
+            continue;
+        const std::string digits(path.substr(folder.size()));
+        if (digits.empty() || digits.size() > 6 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return std::atoi(digits.c_str());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void GuardStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        g_closed[fd] = true;
+        // Read-only: a write through the placeholder fails instead of vanishing into /dev/null.
+        const int placeholder = open("/dev/null", O_RDONLY);
+        if (placeholder >= 0 && placeholder != fd) {
+            dup2(placeholder, fd);
+            close(placeholder);
+        }
+    }
+}
+
+bool StandardStreamWasClosed(int fd) {
+    return fd >= 0 && fd <= 2 && g_closed[fd];
+}
 
 bool StandardErrorIsTerminal() {
     return isatty(STDERR_FILENO) == 1;
+}
+
+std::optional<int> StreamDescriptor(const std::string& path) {
+    // A chain of links (/dev/stdout -> /proc/self/fd/1 -> ...) is followed one step at a time, so
+    // that the step into the process's own descriptors is seen before it leads to a file.
+    std::string current = path;
+    for (int step = 0; step < 16; ++step) {
+        if (const std::optional<int> fd = NamedStream(current))
+            return fd;
+        char target[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), target, sizeof target - 1);
+        if (length <= 0)
+            return std::nullopt;
+        target[length] = '\0';
+        if (target[0] == '/') {
+            current = target;
+        } else {
+            const std::size_t slash = current.rfind('/');
+            current = (slash == std::string::npos ? "" : current.substr(0, slash + 1)) + target;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ReadStandardInput(std::vector<unsigned char>& bytes, unsigned long long limit,
+                       std::string& failure) {
+    if (StandardStreamWasClosed(STDIN_FILENO)) {
+        failure = "standard input is closed";
+        return false;
+    }
+    bytes.clear();
+    unsigned char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            failure = std::strerror(errno);
+            return false;
+        }
+        if (bytes.size() + std::size_t(got) > limit) {
+            failure = "the input is larger than any picture lumaqc takes";
+            return false;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
 }
 
 void KeepFreedMemory() {
@@ -25,48 +122,6 @@ void KeepFreedMemory() {
 
 void RemoveFileInSignalHandler(const char* path) {
     unlink(path);
-}
-
-StandardErrorCapture::StandardErrorCapture() {
-    std::fflush(stderr);
-    file_ = std::tmpfile();
-    saved_ = file_ != nullptr ? dup(STDERR_FILENO) : -1;
-    std::FILE* real = saved_ >= 0 ? fdopen(saved_, "w") : nullptr;
-    if (real == nullptr || dup2(fileno(file_), STDERR_FILENO) < 0) {
-        if (real != nullptr)
-            std::fclose(real);
-        else if (saved_ >= 0)
-            close(saved_);
-        saved_ = -1;
-        return;
-    }
-    std::setvbuf(real, nullptr, _IONBF, 0);
-    real_ = real;
-}
-
-StandardErrorCapture::~StandardErrorCapture() {
-    if (saved_ >= 0) {
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        std::fclose(real_);
-    }
-    if (file_ != nullptr)
-        std::fclose(file_);
-}
-
-long long StandardErrorCapture::Mark() const {
-    // The offset is shared with standard error, which writes through a duplicate of this file.
-    return saved_ >= 0 ? static_cast<long long>(lseek(fileno(file_), 0, SEEK_CUR)) : 0;
-}
-
-std::string StandardErrorCapture::Since(long long mark) const {
-    const long long end = Mark();
-    if (end <= mark)
-        return {};
-    std::string text(static_cast<std::size_t>(end - mark), '\0');
-    const ssize_t read = pread(fileno(file_), text.data(), text.size(), static_cast<off_t>(mark));
-    text.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
-    return text;
 }
 
 } // namespace lumaqc

@@ -1,14 +1,32 @@
-// What lumaqc asks of the operating system: standard error as a file of the process (whether it
-// is a terminal, and taking what libraries print there on their own) and the heap's habits.
+// What lumaqc asks of the operating system: its standard streams, the heap's habits, and the
+// removal of an unfinished output when the process is interrupted.
 #pragma once
 
-#include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace lumaqc {
 
+/// Fills a closed standard descriptor (0, 1 or 2) with a placeholder that takes no writes, so that
+/// no file the program opens lands on it, and remembers which were closed. Call first in `main`.
+void GuardStandardStreams();
+
+/// True when descriptor `fd` (1 or 2) was closed when the program started.
+bool StandardStreamWasClosed(int fd);
+
 /// True when standard error is a terminal; asked once, at start.
 bool StandardErrorIsTerminal();
+
+/// The descriptor that `path` names when it is a stream of this process rather than a file: "-"
+/// for standard output, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, or a link that
+/// leads to one of these. Writing there must go into the open stream, never replace what it is.
+std::optional<int> StreamDescriptor(const std::string& path);
+
+/// Reads all of standard input, at most `limit` bytes; false with `failure` set when it fails or
+/// holds more.
+bool ReadStandardInput(std::vector<unsigned char>& bytes, unsigned long long limit,
+                       std::string& failure);
 
 /// Asks the C library to keep freed memory for the next picture instead of giving it back: each
 /// picture allocates the same few buffers of some 100 KiB, and fresh pages from the system cost
@@ -21,29 +39,5 @@ void RemoveOnInterrupt(const char* path);
 
 /// Deletes a file with only what a signal handler may call.
 void RemoveFileInSignalHandler(const char* path);
-
-/// While it lives, standard error (file descriptor 2, where some image libraries print on their
-/// own) goes into a temporary file, and the program's own messages go to `Real`, the standard
-/// error it had before. When the file cannot be made, nothing is redirected.
-class StandardErrorCapture {
-public:
-    StandardErrorCapture();
-    StandardErrorCapture(const StandardErrorCapture&) = delete;
-    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
-    /// Gives standard error back.
-    ~StandardErrorCapture();
-
-    /// The standard error the process had, unbuffered.
-    std::FILE* Real() const { return real_; }
-    /// How much has been captured so far.
-    long long Mark() const;
-    /// What was captured after `mark`.
-    std::string Since(long long mark) const;
-
-private:
-    std::FILE* file_ = nullptr;
-    std::FILE* real_ = stderr;
-    int saved_ = -1;
-};
 
 } // namespace lumaqc

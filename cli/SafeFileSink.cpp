@@ -1,15 +1,43 @@
-// A file sink that writes into a temporary file beside its target and renames it over the target.
+// A file sink that writes an unnamed file beside its target and renames it over the target.
 #include "SafeFileSink.h"
 
 #include "Platform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
 
 namespace lumaqc {
+namespace {
+
+constexpr mode_t NewFileMode = 0666; // narrowed by the umask, as for any new file
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A short name, so that it fits wherever the target's own name fits; the leading dot keeps it out
+// of listings and globs for the moment it exists.
+std::string TemporaryName(const std::string& folder) {
+    static std::random_device seed;
+    static std::mt19937_64 names(seed());
+    char name[16];
+    std::snprintf(name, sizeof name, ".lq%08llx",
+                  static_cast<unsigned long long>(names() & 0xFFFFFFFFu));
+    return folder + "/" + name;
+}
+
+} // namespace
 
 SafeFileSink::~SafeFileSink() {
     Discard();
@@ -19,42 +47,57 @@ bool SafeFileSink::Create(const std::string& path) {
     Discard();
     failure_.clear();
     target_ = path;
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
-        !std::filesystem::is_directory(status)) {
-        file_ = std::fopen(path.c_str(), "wb");
-        complete_ = file_ != nullptr;
-        if (!complete_)
-            Fail();
-        return complete_;
+    if (const std::optional<int> stream = StreamDescriptor(path)) {
+        if (StandardStreamWasClosed(*stream)) {
+            failure_ = *stream == 1 ? "standard output is closed" : "standard error is closed";
+            return false;
+        }
+        fd_ = fcntl(*stream, F_DUPFD_CLOEXEC, 3);
+        direct_ = complete_ = fd_ >= 0;
+        return complete_ || Fail();
     }
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        fd_ = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        direct_ = complete_ = fd_ >= 0;
+        return complete_ || Fail();
+    }
+    std::error_code error;
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
         const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
         if (!error)
             target_ = resolved.string();
     }
-    const std::filesystem::path target(target_);
-    // A name of its own in the target's folder, so the rename never crosses file systems; the
-    // leading dot keeps it out of listings and globs while it exists.
-    static std::random_device seed;
-    static std::mt19937_64 names(seed());
+    const std::string folder = FolderOf(target_);
+    complete_ = CreateUnnamed(folder) || CreateNamed(folder);
+    return complete_;
+}
+
+bool SafeFileSink::CreateUnnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+    fd_ = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode);
+    if (fd_ >= 0)
+        return true;
+    // Only a file system without unnamed files is worth the second way; any other reason stands.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return Fail();
+#endif
+    (void)folder;
+    return false;
+}
+
+bool SafeFileSink::CreateNamed(const std::string& folder) {
+    if (!failure_.empty())
+        return false;
     constexpr int Attempts = 16;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(names()));
-        std::string name(1, '.');
-        name += target.filename().string();
-        name += suffix;
-        temporary_ = (target.parent_path() / name).string();
+        temporary_ = TemporaryName(folder);
         // Named before it exists, so that no moment leaves it behind on an interruption.
         RemoveOnInterrupt(temporary_.c_str());
-        // "x": created new or not at all, never an existing file or a link planted there.
-        file_ = std::fopen(temporary_.c_str(), "wbx");
-        if (file_ != nullptr) {
-            complete_ = true;
+        // O_EXCL: created new or not at all, never an existing file or a link planted there.
+        fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode);
+        if (fd_ >= 0)
             return true;
-        }
         if (errno != EEXIST)
             break;
     }
@@ -65,62 +108,81 @@ bool SafeFileSink::Create(const std::string& path) {
 }
 
 std::int64_t SafeFileSink::Write(const void* data, std::size_t size) {
-    if (file_ == nullptr)
+    if (fd_ < 0)
         return -1;
-    const std::size_t written = std::fwrite(data, 1, size, file_);
-    if (written != size) {
-        Fail();
-        complete_ = false;
+    const auto* bytes = static_cast<const char*>(data);
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t step = write(fd_, bytes + written, size - written);
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0) {
+            Fail();
+            complete_ = false;
+            break;
+        }
+        written += std::size_t(step);
     }
     return static_cast<std::int64_t>(written);
 }
 
-void SafeFileSink::Close() {
-    if (file_ == nullptr)
-        return;
-    // The stream is buffered: a full disk may show only when the rest goes out here.
-    if (std::fclose(file_) != 0 && complete_) {
-        Fail();
-        complete_ = false;
-    }
-    file_ = nullptr;
+bool SafeFileSink::Commit() {
+    const bool written = complete_ && fd_ >= 0 && (direct_ || Publish());
+    Discard();
+    return written;
 }
 
-bool SafeFileSink::Commit() {
-    Close();
-    if (temporary_.empty() || !complete_) {
-        const bool written = temporary_.empty() && complete_;
-        Discard();
-        return written;
+bool SafeFileSink::Publish() {
+    struct stat old {};
+    if (stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // The replacement is the same file to its users: same permissions, and the same owner
+        // where the system lets this process give it.
+        fchmod(fd_, old.st_mode & 07777);
+        if (fchown(fd_, old.st_uid, old.st_gid) != 0)
+            fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
     }
-    std::error_code error;
-    std::filesystem::rename(temporary_, target_, error);
-    if (error) {
-        failure_ = error.message();
-        Discard();
-        return false;
+    if (temporary_.empty()) {
+        // An unnamed file is named for the moment of the rename only; a kill between the two
+        // leaves at most that short name.
+        const std::string name = TemporaryName(FolderOf(target_));
+        RemoveOnInterrupt(name.c_str());
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            RemoveOnInterrupt(nullptr);
+            return Fail();
+        }
+        temporary_ = name;
     }
+    if (close(fd_) != 0) {
+        fd_ = -1;
+        return Fail();
+    }
+    fd_ = -1;
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
+        return Fail();
     RemoveOnInterrupt(nullptr);
     temporary_.clear();
     return true;
 }
 
 void SafeFileSink::Discard() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
     }
     if (!temporary_.empty()) {
-        std::remove(temporary_.c_str());
+        unlink(temporary_.c_str());
         RemoveOnInterrupt(nullptr);
         temporary_.clear();
     }
     complete_ = false;
+    direct_ = false;
 }
 
-void SafeFileSink::Fail() {
+bool SafeFileSink::Fail() {
     if (failure_.empty())
         failure_ = std::strerror(errno);
+    return false;
 }
 
 } // namespace lumaqc

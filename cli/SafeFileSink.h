@@ -1,21 +1,23 @@
-// A file sink that writes into a temporary file beside its target and renames it over the target
-// only once everything was written.
+// A file sink that never leaves a half-written target: it writes an unnamed file beside the
+// target and puts it in the target's place only once everything was written.
 #pragma once
 
 #include "FileSink.h"
 
-#include <cstdio>
 #include <string>
 
 namespace lumaqc {
 
 /// Until `Commit` succeeds the target stays exactly as it was, and every way out of this object
-/// (a failed write, a failed commit, destruction) removes the temporary file. Nothing is synced
-/// to disk: the rename protects a build from a half-written target after a failure or an
-/// interruption, and a sync per file would cost more than the whole conversion.
-/// A target reached through a symbolic link is replaced where the link leads, and the link stays.
-/// A target that exists but is no regular file (/dev/null, a terminal, a pipe) cannot be
-/// replaced, so it is written directly.
+/// (a failed write, a failed commit, destruction, an interruption, even a kill) leaves no file
+/// behind: the data goes into an unnamed file in the target's folder, which gets a short name of
+/// its own only for the moment of the rename. Nothing is synced to disk: the rename protects a
+/// build from a half-written target, and a sync per file would cost more than the conversion.
+/// A replaced target keeps its permissions (and its owner where the system allows). A target
+/// reached through a symbolic link is replaced where the link leads, and the link stays. A target
+/// that is a stream of the process ("-", /dev/stdout, /dev/fd/N) is written into the open stream
+/// itself, appending where it was opened to append; any other target that exists but is no
+/// regular file (/dev/null, a terminal, a pipe) is written directly.
 class SafeFileSink final : public lumaq::FileSink {
 public:
     SafeFileSink() = default;
@@ -23,26 +25,30 @@ public:
     SafeFileSink& operator=(const SafeFileSink&) = delete;
     ~SafeFileSink() override;
 
-    /// Creates a new temporary file in the folder of `path`, which is not touched itself; or opens
-    /// a target that is no regular file for writing.
+    /// Opens the unnamed file in the folder of `path`, which is not touched itself; or opens a
+    /// target that is no regular file, or the stream it names, for writing.
     bool Create(const std::string& path) override;
     std::int64_t Write(const void* data, std::size_t size) override;
-    /// Closes the temporary file, keeping it for `Commit`.
-    void Close() override;
+    /// Does nothing: the file stays open for `Commit`.
+    void Close() override {}
 
-    /// Renames the temporary file over the target when every write and the close succeeded;
-    /// otherwise, or when the rename fails, removes it. True when the target now holds the data.
+    /// Puts the file in the target's place when every write succeeded; otherwise, or when that
+    /// fails, drops it. True when the target now holds the data.
     bool Commit();
     /// Why the last step failed, as the system says it ("No space left on device").
     const std::string& Failure() const { return failure_; }
 
 private:
+    bool CreateUnnamed(const std::string& folder);
+    bool CreateNamed(const std::string& folder);
+    bool Publish();
     void Discard();
-    void Fail();
+    bool Fail();
 
-    std::FILE* file_ = nullptr;
-    std::string target_;
-    std::string temporary_; ///< empty when writing the target directly
+    int fd_ = -1;
+    bool direct_ = false;   ///< writing the target (a device, a stream) itself
+    std::string target_;    ///< where the data goes, links resolved
+    std::string temporary_; ///< the named temporary file, when the system has no unnamed ones
     bool complete_ = false;
     std::string failure_;
 };

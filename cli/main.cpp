@@ -1,5 +1,4 @@
-// Start-up of lumaqc: the command line, the plan of outputs and the batch, with no display and no
-// application object.
+// Start-up of lumaqc: the command line, the plan of outputs and the batch.
 #include "Batch.h"
 #include "Console.h"
 #include "Options.h"
@@ -15,22 +14,23 @@ constexpr int UsageStatus = 2;
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "lumaqc: %s\nTry 'lumaqc --help' for more information.\n",
-                 message.c_str());
+                 lumaqc::Printable(message).c_str());
     return UsageStatus;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    lumaqc::GuardStandardStreams();
     const lumaqc::ParsedCommandLine parsed =
         lumaqc::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
     switch (parsed.action) {
     case lumaqc::ParsedCommandLine::Action::Help:
     case lumaqc::ParsedCommandLine::Action::Version:
-        std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
+        std::fputs(parsed.text.c_str(), stdout);
         return 0;
     case lumaqc::ParsedCommandLine::Action::UsageError:
-        return UsageError(parsed.text.toStdString());
+        return UsageError(parsed.text);
     case lumaqc::ParsedCommandLine::Action::Run:
         break;
     }
@@ -42,8 +42,13 @@ int main(int argc, char* argv[]) {
         return UsageError(error.message);
     }
     lumaqc::KeepFreedMemory();
-    const bool terminal = lumaqc::StandardErrorIsTerminal();
-    const lumaqc::StandardErrorCapture capture;
-    lumaqc::Console console(options.quiet, options.verbose, terminal, capture.Real());
-    return lumaqc::RunJobs(options, jobs, console, capture);
+    lumaqc::Console console(options.quiet, options.verbose, lumaqc::StandardErrorIsTerminal(),
+                            stderr);
+    const int status = lumaqc::RunJobs(options, jobs, console);
+    // Standard output may hold the data itself: a failure to write it out is the run's failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        console.Error({}, "cannot write standard output");
+        return 1;
+    }
+    return status;
 }

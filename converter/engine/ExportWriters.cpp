@@ -1,6 +1,7 @@
 // The three export forms of a conversion: raw binary, assembler source and C source.
 #include "ExportWriters.h"
 
+#include "CommentSafe.h"
 #include "Exception.h"
 #include "FileSink.h"
 #include "GbaFormats.h"
@@ -89,7 +90,7 @@ std::string ExportText(const ExportData& data, const ImageNames& names, const Te
     TextBuilder text(dataLines * 66 + 512 + 4 * names.fileName.size());
 
     text.Line(form.comment, " Bitmap data exported from Lumaq V1.21");
-    text.Line(form.comment, " Original image: ", names.fileName);
+    text.Line(form.comment, " Original image: ", CommentSafe(names.fileName));
     text.Line();
     if (data.mode == Mode4Index) {
         text.Line(form.comment, " Mode 4 Palette (0x200 bytes)");

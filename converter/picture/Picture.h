@@ -1,4 +1,5 @@
-// A picture as read from a file: its size, its pixels as 8-bit RGBA, and its palette when it has one.
+// A picture as read from a file: its size, its pixels as 8-bit RGBA, and its palette when it has
+// one.
 #pragma once
 
 #include <cstdint>

@@ -1,106 +1,168 @@
-// Reading a picture file of any format that Qt's image readers know into the engine's source grid.
+// Reading a picture file of any format the kit knows, told by its content, into a plain picture.
 #include "PictureFile.h"
 
+#include "BitmapDecoder.h"
 #include "Exception.h"
-#include "GifFileCheck.h"
+#include "GifReader.h"
+#include "JpegReader.h"
+#include "PngReader.h"
+#include "PortableAnymapReader.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <span>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string_view>
 
 namespace lumaq {
 namespace {
 
-std::span<const std::uint8_t> AsBytes(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.data()),
-            static_cast<std::size_t>(bytes.size())};
+enum class Format { Unknown, Bitmap, Png, Jpeg, Gif, Anymap };
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view prefix) {
+    return bytes.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
-bool IsDirectFormat(const QImage& image) {
-    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
+Format FormatOf(std::span<const std::uint8_t> bytes) {
+    using namespace std::string_view_literals;
+    if (StartsWith(bytes, "\x89PNG\r\n\x1a\n"sv))
+        return Format::Png;
+    if (StartsWith(bytes, "BM"sv))
+        return Format::Bitmap;
+    if (StartsWith(bytes, "\xFF\xD8\xFF"sv))
+        return Format::Jpeg;
+    if (StartsWith(bytes, "GIF87a"sv) || StartsWith(bytes, "GIF89a"sv))
+        return Format::Gif;
+    if (bytes.size() > 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6' &&
+        std::strchr(" \t\n\r\v\f#", bytes[2]) != nullptr && bytes[2] != '\0')
+        return Format::Anymap;
+    return Format::Unknown;
 }
 
-// The formats that Qt reads with handlers of its own, told by their first bytes. Naming them spares
-// loading every image plugin of the machine only to ask each whether it knows the file, which
-// costs more than converting a picture.
-QByteArray BuiltInFormat(const QByteArray& bytes) {
-    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
-        return "png";
-    if (bytes.startsWith("BM"))
-        return "bmp";
-    const bool portable = bytes.size() > 2 && bytes[0] == 'P' && bytes[1] >= '1' &&
-                          bytes[1] <= '6' && QChar::isSpace(bytes[2]);
-    if (portable) {
-        constexpr const char* Kinds[] = {"pbm", "pgm", "ppm"};
-        return Kinds[(bytes[1] - '1') % 3];
+bool HasBitmapExtension(const std::string& name) {
+    const auto slash = name.rfind('/');
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return extension == "bmp";
+}
+
+Picture ReadFormat(Format format, std::span<const std::uint8_t> bytes, const std::string& name,
+                   const PictureLimits& limits) {
+    switch (format) {
+    case Format::Png:
+        return ReadPng(bytes, limits);
+    case Format::Jpeg:
+        return ReadJpeg(bytes, limits);
+    case Format::Gif:
+        return ReadGif(bytes, limits);
+    case Format::Anymap:
+        return ReadPortableAnymap(bytes, limits);
+    case Format::Bitmap:
+        return ReadBitmap(bytes, limits);
+    case Format::Unknown:
+        break;
     }
-    return {};
+    // A damaged bitmap often loses its signature, so its extension still sends it to the bitmap
+    // check, which gives the reason the window gives.
+    if (HasBitmapExtension(name))
+        return ReadBitmap(bytes, limits);
+    throw Exception("Unknown picture format");
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+[[noreturn]] void ThrowSystemError(int error) {
+    throw Exception(std::strerror(error));
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    // Not blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0)
+        ThrowSystemError(errno);
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0)
+        ThrowSystemError(errno);
+    if (!S_ISREG(status.st_mode))
+        throw Exception("not a regular file");
+    if (status.st_size == 0)
+        throw Exception("empty file");
+    if (static_cast<std::uint64_t>(status.st_size) > LargestPictureFile)
+        throw Exception("the file is larger than any picture the kit reads");
+    // The file may grow while it is read: one byte past the limit tells that it did.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > LargestPictureFile)
+                throw Exception("the file is larger than any picture the kit reads");
+            bytes.resize(std::min<std::size_t>(bytes.size() * 2, LargestPictureFile + 1));
+        }
+        const ssize_t got = ::read(file.Get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowSystemError(errno);
+        }
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
 }
 
 } // namespace
 
-LoadedPicture LoadAnyPicture(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(file.errorString().toStdString());
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QByteArray format = BuiltInFormat(bytes);
-    if (format.isEmpty())
-        format = QImageReader::imageFormat(&buffer);
-    // A damaged bitmap often fools the content test, so the extension still sends it to the
-    // bitmap check, which gives the reason the window gives.
-    const bool bitmapByName = QFileInfo(path).suffix().toLower() == QStringLiteral("bmp");
-    if (format == "bmp" || (format.isEmpty() && bitmapByName))
-        return LoadPictureData(bytes, QStringLiteral("bmp"));
-    if (format.isEmpty())
-        throw Exception("Unknown picture format");
-    if (format == "gif" && !IsCompleteGifFile(AsBytes(bytes)))
-        throw Exception("GIF image is not complete");
-    buffer.seek(0);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    // Colours are taken as the file holds them, as for a bitmap; no colour space is applied.
-    reader.setAutoTransform(false);
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw Exception(reader.errorString().toStdString());
-    // 8-bit channels as a bitmap has them; a 16-bit channel v * 257 becomes v again. Alpha stays
-    // beside the colour, not multiplied into it.
-    const QImage::Format pixels =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    return {LoadedPicture::Kind::Bitmap, image.convertToFormat(pixels), image.width(),
-            image.height()};
+Picture ReadPictureFile(const std::string& path, const PictureLimits& limits) {
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    return ReadPictureData(bytes, path, limits);
 }
 
-QStringList AnyPictureFormats() {
-    QStringList formats;
-    for (const QByteArray& format : QImageReader::supportedImageFormats())
-        formats.append(QString::fromLatin1(format));
-    return formats;
-}
-
-bool HasTranslucentPixels(const LoadedPicture& picture) {
-    const QImage& image = picture.image;
-    if (!image.hasAlphaChannel())
-        return false;
-    const QImage argb =
-        IsDirectFormat(image) ? image : image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        if (std::any_of(line, line + argb.width(), [](QRgb rgb) { return qAlpha(rgb) != 255; }))
-            return true;
+Picture ReadPictureData(std::span<const std::uint8_t> bytes, const std::string& name,
+                        const PictureLimits& limits) {
+    if (bytes.empty())
+        throw Exception("empty file");
+    try {
+        return ReadFormat(FormatOf(bytes), bytes, name, limits);
+    } catch (const std::bad_alloc&) {
+        throw Exception("not enough memory to read the picture");
     }
-    return false;
+}
+
+Picture ReadBitmapData(std::span<const std::uint8_t> bytes, const PictureLimits& limits) {
+    try {
+        return ReadBitmap(bytes, limits);
+    } catch (const std::bad_alloc&) {
+        throw Exception("Bitmap image is not valid");
+    }
+}
+
+std::vector<std::string> PictureFormats() {
+    return {"bmp", "gif", "jpeg", "jpg", "pbm", "pgm", "png", "ppm"};
 }
 
 } // namespace lumaq

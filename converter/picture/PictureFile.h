@@ -28,6 +28,10 @@ Picture ReadPictureFile(const std::string& path, const PictureLimits& limits);
 Picture ReadPictureData(std::span<const std::uint8_t> bytes, const std::string& name,
                         const PictureLimits& limits);
 
+/// The bitmap reader alone, for a caller that knows the file must be a Windows bitmap: any other
+/// content is "Bitmap image is not valid".
+Picture ReadBitmapData(std::span<const std::uint8_t> bytes, const PictureLimits& limits);
+
 /// The formats the readers take, lower case, as the help text lists them ("bmp", "png", ...).
 std::vector<std::string> PictureFormats();
 

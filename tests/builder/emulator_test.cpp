@@ -1,12 +1,8 @@
 // ROMs built by the real kilnorgba boot in mGBA (no BIOS file) and show the picture of ee.dat,
 // pixel for pixel at 15 bits, in Modes 3, 4 and 5, with the header that the console's boot check
 // wants; an initialised 76,800-byte array builds too.
+#include "GbaEmulator.h"
 #include "test_support.h"
-
-#include <mgba-util/vfs.h>
-#include <mgba/core/core.h>
-#include <mgba/core/log.h>
-#include <mgba/gba/core.h>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +15,11 @@ using kiln::test::readFile;
 using kiln::test::TempFolder;
 using kiln::test::writeFile;
 
+using gbakit::test::GbaScreenHeight;
+using gbakit::test::GbaScreenWidth;
+using gbakit::test::ShownColor;
+
 constexpr int kFrames = 30;
-constexpr unsigned kScreenWidth = 240;
-constexpr unsigned kScreenHeight = 160;
 
 /// A GBA colour [0..0x7FFF] for each pixel of a width × height bitmap.
 struct Picture {
@@ -86,52 +84,18 @@ std::string buildRom(const std::map<std::string, std::string>& files) {
     return readFile(folder / "qtx.gba");
 }
 
-void silent(mLogger*, int, mLogLevel, const char*, va_list) {}
-
-/// The frame buffer after kFrames frames of `rom`, 32-bit pixels with red in bits 0..7.
+/// The screen after kFrames frames of `rom`.
 std::vector<std::uint32_t> runRom(const std::string& rom) {
-    static mLogger quiet{silent, nullptr};
-    mLogSetDefaultLogger(&quiet);
-    std::vector<std::uint32_t> frame;
-    mCore* core = GBACoreCreate();
-    if (!core || !core->init(core)) {
-        ADD_FAILURE() << "mGBA core did not start";
-        return frame;
-    }
-    mCoreInitConfig(core, nullptr);
-    unsigned width = 0;
-    unsigned height = 0;
-    core->desiredVideoDimensions(core, &width, &height);
-    EXPECT_EQ(width, kScreenWidth);
-    EXPECT_EQ(height, kScreenHeight);
-    frame.assign(static_cast<std::size_t>(width) * height, 0);
-    core->setVideoBuffer(core, frame.data(), width);
-    VFile* image = VFileFromConstMemory(rom.data(), rom.size());
-    if (!core->loadROM(core, image)) {
-        ADD_FAILURE() << "mGBA refused the ROM";
-    } else {
-        core->reset(core);
-        for (int i = 0; i < kFrames; ++i)
-            core->runFrame(core);
-    }
-    mCoreConfigDeinit(&core->config);
-    core->deinit(core);
-    return frame;
-}
-
-// The renderer shows each 5-bit channel c as (c << 3) | (c >> 2); its top byte is its own.
-std::uint32_t shown(std::uint16_t color) {
-    auto expand = [](unsigned c) { return (c << 3) | (c >> 2); };
-    return expand(color & 31) | expand((color >> 5) & 31) << 8 | expand((color >> 10) & 31) << 16;
+    return gbakit::test::RunRomAndCaptureScreen(rom, kFrames);
 }
 
 void expectPicture(const std::vector<std::uint32_t>& frame, const Picture& picture) {
-    ASSERT_EQ(frame.size(), static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(GbaScreenWidth) * GbaScreenHeight);
     int wrong = 0;
     for (unsigned y = 0; y < picture.height; ++y)
         for (unsigned x = 0; x < picture.width; ++x) {
-            const std::uint32_t got = frame[y * kScreenWidth + x] & 0xFFFFFF;
-            const std::uint32_t want = shown(picture.colorAt(x, y));
+            const std::uint32_t got = frame[y * GbaScreenWidth + x];
+            const std::uint32_t want = ShownColor(picture.colorAt(x, y));
             if (got != want && ++wrong <= 5)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
                               << " instead of 0x" << want;

@@ -4,7 +4,6 @@
 #include "ConvertPixels.h"
 #include "ExportWriters.h"
 #include "GbaFormats.h"
-#include "PictureLoader.h"
 #include "ProcessRun.h"
 #include "RandomSource.h"
 #include "TempFolder.h"
@@ -145,8 +144,8 @@ std::string Gif(const QImage& image) {
     return gif;
 }
 
-/// What the engine gives for a picture of the test folder, decoded here by Qt itself (a bitmap by
-/// the window's loader): the capture, the conversion and the writer, as the window exports it.
+/// What the engine gives for a picture of the test folder, decoded here by Qt itself, apart from
+/// lumaqc's own readers: the capture, the conversion and the writer, as the window exports it.
 struct Expected {
     std::string picture;
     int mode = lumaq::Mode3Index;
@@ -159,15 +158,18 @@ struct Expected {
 
 /// `e`'s conversion in the workspace: the conversion that `Bytes` writes out.
 std::unique_ptr<lumaq::ConversionWorkspace> Converted(const TempFolder& folder, const Expected& e) {
-    const QString path = QString::fromStdString(folder.File(e.picture));
-    const lumaq::LoadedPicture loaded =
-        e.picture.ends_with(".bmp")
-            ? lumaq::LoadPicture(path)
-            : lumaq::LoadedPicture{lumaq::LoadedPicture::Kind::Bitmap,
-                                   QImage(path).convertToFormat(QImage::Format_RGB32), 0, 0};
-    EXPECT_FALSE(loaded.image.isNull()) << e.picture;
+    const QImage loaded =
+        QImage(QString::fromStdString(folder.File(e.picture))).convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(loaded.isNull()) << e.picture;
     auto ws = std::make_unique<lumaq::ConversionWorkspace>();
-    lumaq::CapturePixels(loaded, ws->SourcePixels);
+    for (int x = 0; x < lumaq::GridWidth; ++x)
+        for (int y = 0; y < lumaq::GridHeight; ++y) {
+            // Outside a smaller picture every cell is white, as the window captures it.
+            const QRgb rgb = loaded.valid(x, y) ? loaded.pixel(x, y) : 0;
+            ws->SourcePixels[lumaq::CellIndex(x, y)] =
+                loaded.valid(x, y) ? std::uint32_t(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16)
+                                   : 0xFFFFFFFFu;
+        }
     ws->Brightness = e.brightness;
     ws->Contrast = e.contrast;
     ws->Saturation = e.saturation;
@@ -284,8 +286,8 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
         return "lumaqc: " + message + "\n" + TryHelp;
     };
     const std::vector<Case> cases = {
-        {"C source beside the input, Mode 3 for 240x160",
-         {"-f", "c", "photo.png"},
+        {"the window's C source beside the input, Mode 3 for 240x160",
+         {"--window-c", "photo.png"},
          0,
          "",
          {{"photo.c", {"photo.png", Mode3Index, "c", "photo"}}}},
@@ -301,7 +303,7 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          {{"few.asm", {"few.png", Mode4Index, "asm", "few"}}}},
         {"every adjustment, Rough dithering and a seed",
          {"-m", "3", "-d", "rough", "--seed", "7", "-b", "5", "-c", "-3", "-s", "16", "-o", "r.c",
-          "photo.png"},
+          "--window-c", "photo.png"},
          0,
          "",
          {{"r.c", {"photo.png", Mode3Index, "c", "photo", lumaq::DitherRough, 5, -3, 16, 7}}}},
@@ -322,7 +324,7 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          "",
          {{"framed.bin", {"small.png", Mode3Index}}}},
         {"labels from --name",
-         {"-n", "Title_2", "-o", "t.c", "photo.png"},
+         {"-n", "Title_2", "--window-c", "-o", "t.c", "photo.png"},
          0,
          "",
          {{"t.c", {"photo.png", Mode3Index, "c", "Title_2"}}}},
@@ -359,7 +361,7 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          "lumaqc: warning: dithering has no effect in Mode 4\n",
          {{"m4.bin", {"few.png", Mode4Index}}}},
         {"verbose: one line per output",
-         {"-v", "-m", "4", "-o", "v.c", "few.png"},
+         {"-v", "-m", "4", "--window-c", "-o", "v.c", "few.png"},
          0,
          "",
          {{"v.c", {"few.png", Mode4Index, "c", "few"}}},
@@ -376,9 +378,8 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
           "short.gif", "notes.png", "big.png", "missing.png", "small.png"},
          1,
          "lumaqc: damaged.bmp: Bitmap image is not valid\n"
-         "lumaqc: torn.png: Unable to read image data (libpng error: Read Error)\n"
-         "lumaqc: cut.jpg: damaged picture data (Corrupt JPEG data: premature end of data "
-         "segment)\n"
+         "lumaqc: torn.png: the file ends early\n"
+         "lumaqc: cut.jpg: the file ends early\n"
          "lumaqc: short.gif: GIF image is not complete\n"
          "lumaqc: notes.png: Unknown picture format\n"
          "lumaqc: big.png: the picture is 320x240; it must be 240x160 or 160x128\n"
@@ -397,7 +398,7 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          {{"s.bin", {"small.png", Mode5Index, "bin", "", lumaq::DitherRough}},
           {"p.png", {"small.png", Mode5Index, "preview", "", lumaq::DitherRough}}}},
         {"previews of several inputs in a folder",
-         {"--preview", "previews", "-m", "4", "-f", "c", "few.png", "small.png"},
+         {"--preview", "previews", "-m", "4", "--window-c", "few.png", "small.png"},
          0,
          "lumaqc: small.png: warning: a 160x128 picture in Mode 4 fills the top-left corner of "
          "240x160, white around it\n",
@@ -436,15 +437,17 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
         {"format",
          {"-f", "png", "photo.png"},
          2,
-         usage("invalid value 'png' for --format (choose bin, asm, c)")},
+         usage("invalid value 'png' for --format (choose bin, asm, c, s)")},
         {"no format",
          {"photo.png"},
          2,
-         usage("no output format: give --format, or an --output file ending in .bin, .asm or .c")},
+         usage("no output format: give --format, or an --output file ending in .bin, .asm, .c "
+               "or .s")},
         {"an output extension that names no format",
          {"-o", "x.txt", "photo.png"},
          2,
-         usage("no output format: give --format, or an --output file ending in .bin, .asm or .c")},
+         usage("no output format: give --format, or an --output file ending in .bin, .asm, .c "
+               "or .s")},
         {"name not an identifier",
          {"-n", "2x", "-f", "c", "photo.png"},
          2,
@@ -537,7 +540,7 @@ TEST_F(Lumaqc, AFailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
 
 TEST_F(Lumaqc, AnInterruptedRunLeavesNoTemporaryFile) {
     std::vector<std::string> arguments = {"lumaqc", "-f", "c", "-o", "out/"};
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 40; ++i) {
         arguments.push_back("frame" + std::to_string(i) + ".png");
         fs::copy_file(folder / "photo.png", folder / arguments.back());
     }
@@ -547,7 +550,7 @@ TEST_F(Lumaqc, AnInterruptedRunLeavesNoTemporaryFile) {
     argv.push_back(nullptr);
     fs::create_directory(folder / "out");
     const int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(inotify_add_watch(watch, (folder / "out").c_str(), IN_CREATE), 0);
+    ASSERT_GE(inotify_add_watch(watch, (folder / "out").c_str(), IN_MOVED_TO), 0);
 
     const pid_t child = fork();
     if (child == 0) {
@@ -555,34 +558,42 @@ TEST_F(Lumaqc, AnInterruptedRunLeavesNoTemporaryFile) {
             execv(LUMAQC_PATH, argv.data());
         _exit(127);
     }
-    // Stopped as soon as a temporary file appears, and interrupted once one is seen still there.
-    bool interrupted = false;
+    // Interrupted in the middle of the batch: once the third output is in place, while the next
+    // ones are being written.
+    int finished = 0;
     alignas(inotify_event) char events[4096];
     pollfd ready{watch, POLLIN, 0};
-    while (!interrupted && poll(&ready, 1, 10000) == 1) {
-        if (read(watch, events, sizeof events) <= 0)
-            break;
-        kill(child, SIGSTOP);
-        for (const std::string& name : FolderNames(folder / "out"))
-            interrupted = interrupted || name.starts_with(".");
-        if (interrupted)
-            kill(child, SIGINT);
-        kill(child, SIGCONT);
+    while (finished < 3 && poll(&ready, 1, 10000) == 1) {
+        const ssize_t got = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            finished += event->len > 0 && event->name[0] != '.';
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
     }
+    kill(child, SIGINT);
     close(watch);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(interrupted);
+    ASSERT_GE(finished, 3);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
-    for (const std::string& name : FolderNames(folder / "out"))
+    const std::set<std::string> names = FolderNames(folder / "out");
+    EXPECT_LT(names.size(), 40u);
+    // Every output in place is whole: as a run that nothing interrupts writes it.
+    std::vector<std::string> whole(arguments.begin() + 1, arguments.end());
+    whole[3] = "whole/";
+    ASSERT_EQ(RunLumaqc(folder.path(), whole).exitCode, 0);
+    for (const std::string& name : names) {
         EXPECT_FALSE(name.starts_with(".")) << name;
+        EXPECT_TRUE(ReadFile(folder / "out" / name) == ReadFile(folder / "whole" / name)) << name;
+    }
 }
 
 TEST_F(Lumaqc, AnOutputThroughALinkReplacesWhereItLeadsAndADeviceIsWrittenDirectly) {
     fs::create_directory(folder / "data");
     WriteFile(folder / "data" / "title.c", "old source");
     fs::create_symlink("data/title.c", folder / "title.c");
-    const RunResult run = RunLumaqc(folder.path(), {"-o", "title.c", "photo.png"});
+    const RunResult run = RunLumaqc(folder.path(), {"--window-c", "-o", "title.c", "photo.png"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(fs::is_symlink(folder / "title.c"));

@@ -202,6 +202,29 @@ TEST(ExportWriters, NamesAreUsedUnchanged) {
     }
 }
 
+// A name can never leave the comment line it is shown in, nor end a line comment with a
+// backslash that would join the next line to it.
+TEST(ExportWriters, TheOriginalNameStaysInsideItsCommentLine) {
+    const struct {
+        std::string fileName, shown;
+    } cases[] = {
+        {"evil\nint injected = 42;\n#define x.png", "evil?int injected = 42;?#define x.png"},
+        {"cr\r\n.png", "cr??.png"},
+        {"ends in a backslash\\", "ends in a backslash?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const ImageNames names{c.fileName, "title"};
+        const Exported e = Counting(Mode5Index);
+        const std::vector<std::string> asmLines = SplitCrLf(AssemblerExportText(e.Data(), names));
+        const std::vector<std::string> cLines = SplitCrLf(CExportText(e.Data(), names));
+        EXPECT_EQ(asmLines.size(), 2566u);
+        EXPECT_EQ(cLines.size(), 2567u);
+        EXPECT_EQ(asmLines[1], "; Original image: " + c.shown);
+        EXPECT_EQ(cLines[1], "// Original image: " + c.shown);
+    }
+}
+
 TEST(ExportWriters, BinaryFilesHoldThePaletteInMode4ThenTheBitmap) {
     TempFolder folder;
     const std::string path = folder.File("out.bin");

@@ -1,8 +1,10 @@
-// libFuzzer target: any bytes read as the picture files the window opens, and captured the way it
-// captures them.
+// libFuzzer target: any bytes read by every plain picture reader and as the files the window opens,
+// and captured the way the converter captures them.
 #include "BitmapFileCheck.h"
 #include "Exception.h"
 #include "GbaFormats.h"
+#include "PictureCapture.h"
+#include "PictureFile.h"
 #include "PictureLoader.h"
 
 #include <QByteArray>
@@ -17,19 +19,37 @@
 
 namespace {
 
-/// A broken promise of the loader: ends the run as a finding, as a sanitizer report would.
+using Cells = std::array<std::uint32_t, lumaq::GridCells>;
+
+/// A broken promise of a reader: ends the run as a finding, as a sanitizer report would.
 void Require(bool holds) {
     if (!holds)
         std::abort();
 }
 
-void ReadAs(const QByteArray& bytes, const char* extension,
-            std::array<std::uint32_t, lumaq::GridCells>& cells) {
+void ReadPlain(std::span<const std::uint8_t> bytes, const char* name, Cells& cells) {
+    lumaq::Picture picture;
+    try {
+        picture = lumaq::ReadPictureData(bytes, name, {lumaq::GridWidth, lumaq::GridHeight});
+    } catch (const lumaq::Exception&) {
+        return; // the one-line answer to a bad file; anything else escapes and is a finding
+    }
+    const bool decoded = picture.width <= lumaq::GridWidth && picture.height <= lumaq::GridHeight;
+    Require(picture.width > 0 && picture.height > 0);
+    Require(picture.Decoded() == decoded);
+    const auto pixels = static_cast<std::size_t>(picture.width) * picture.height;
+    Require(!decoded || picture.rgba.size() == pixels * 4);
+    Require(picture.indices.empty() || picture.indices.size() == pixels);
+    lumaq::CapturePixels(picture, cells);
+    lumaq::HasTranslucentPixels(picture);
+}
+
+void ReadAs(const QByteArray& bytes, const char* extension, Cells& cells) {
     lumaq::LoadedPicture picture;
     try {
         picture = lumaq::LoadPictureData(bytes, QString::fromLatin1(extension));
     } catch (const lumaq::Exception&) {
-        return; // the one-line answer to a bad file; anything else escapes and is a finding
+        return;
     }
     if (picture.kind != lumaq::LoadedPicture::Kind::Bitmap)
         return;
@@ -43,18 +63,23 @@ void ReadAs(const QByteArray& bytes, const char* extension,
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static auto cells = std::make_unique<std::array<std::uint32_t, lumaq::GridCells>>();
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    static auto cells = std::make_unique<Cells>();
+    const std::span<const std::uint8_t> bytes(data, size);
+    // The name matters only to a file that no reader recognises by its content.
+    ReadPlain(bytes, "picture.bmp", *cells);
+    ReadPlain(bytes, "picture", *cells);
+
+    const QByteArray copy(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     for (const char* extension : {"bmp", "ico", "wmf"})
-        ReadAs(bytes, extension, *cells);
+        ReadAs(copy, extension, *cells);
 
     // The check and the reader agree: a bitmap is read exactly when the check accepts it.
     bool read = true;
     try {
-        lumaq::LoadPictureData(bytes, QStringLiteral("bmp"));
+        lumaq::ReadBitmapData(bytes, {lumaq::GridWidth, lumaq::GridHeight});
     } catch (const lumaq::Exception&) {
         read = false;
     }
-    Require(read == lumaq::IsCompleteBitmapFile(std::span(data, size)));
+    Require(read == lumaq::IsCompleteBitmapFile(bytes));
     return 0;
 }

@@ -1,8 +1,15 @@
 // Writes the fuzz target's seed corpus into the folder named on the command line: the picture
-// tests' own bitmaps, every depth, header and encoding the loader reads, kept small.
+// tests' own bitmaps, every depth, header and encoding the loader reads, and a small picture of
+// every other format the readers take.
 #include "BitmapWriter.h"
+#include "PngWriter.h"
 
+#include <gif_lib.h>
+// jpeglib.h needs FILE and size_t declared first.
 #include <cstdio>
+#include <jpeglib.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +24,82 @@ bool WriteSeed(const std::filesystem::path& folder, const std::string& name, con
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+/// The 8 x 8 picture the other formats' seeds show, as red, green, blue bytes.
+Bytes SeedPixels() {
+    Bytes rgb;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            rgb.insert(rgb.end(),
+                       {static_cast<std::uint8_t>(x * 32), static_cast<std::uint8_t>(y * 32), 99});
+    return rgb;
+}
+
+Bytes Jpeg(bool progressive) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    Bytes rgb = SeedPixels();
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = rgb.data() + info.next_scanline * 24;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes jpeg(out, out + size);
+    std::free(out);
+    return jpeg;
+}
+
+Bytes Gif(bool transparent, bool interlaced) {
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(
+        &out,
+        [](GifFileType* f, const GifByteType* data, int size) {
+            auto* bytes = static_cast<Bytes*>(f->UserData);
+            bytes->insert(bytes->end(), data, data + size);
+            return size;
+        },
+        &error);
+    const GifColorType colors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colors);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, 8, 8, 2, 0, map);
+    if (transparent) {
+        GraphicsControlBlock control{};
+        control.TransparentColor = 2;
+        GifByteType block[4];
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE,
+                         static_cast<int>(EGifGCBToExtension(&control, block)), block);
+    }
+    EGifPutImageDesc(gif, 1, 1, 6, 6, interlaced, nullptr);
+    for (int y = 0; y < 6; ++y) {
+        GifPixelType line[6];
+        for (int x = 0; x < 6; ++x)
+            line[x] = static_cast<GifPixelType>((x + y) % 4);
+        EGifPutLine(gif, line, 6);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+Bytes Text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
 }
 
 } // namespace
@@ -61,6 +144,15 @@ int main(int argc, char** argv) {
                                  gbakit::test::MakeRle(bitCount, 4, 4, records));
     written &= WriteSeed(folder, "rle-picture.bmp",
                          gbakit::test::MakeRle(8, 160, 128, {0, 2, 80, 64, 80, 0x57, 0, 1}));
+    written &= WriteSeed(folder, "picture.png", lumaq::EncodePng(8, 8, SeedPixels()));
+    written &= WriteSeed(folder, "baseline.jpg", Jpeg(false));
+    written &= WriteSeed(folder, "progressive.jpg", Jpeg(true));
+    written &= WriteSeed(folder, "opaque.gif", Gif(false, false));
+    written &= WriteSeed(folder, "transparent.gif", Gif(true, true));
+    written &= WriteSeed(folder, "plain.ppm",
+                         Text("P3\n# comment\n2 2 255\n1 2 3 4 5 6 7 8 9 10 11 12\n"));
+    written &= WriteSeed(folder, "grey.pgm", Text("P5 2 2 65535\n\1\2\3\4\5\6\7\10"));
+    written &= WriteSeed(folder, "binary.pbm", Text("P4 9 2\n\xAA\x80\x55\x00"));
     if (!written) {
         std::fprintf(stderr, "picture_fuzz_seeds: cannot write into %s\n", argv[1]);
         return 1;

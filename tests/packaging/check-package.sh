@@ -58,6 +58,17 @@ for program in "$usr"/bin/*; do
   [[ -f "$usr/share/man/man1/$name.1.gz" ]] || fail "no manual page for $name"
 done
 
+echo "== lumaqc needs no Qt"
+# A build server runs it without display libraries, and each run starts without loading them.
+needed=$(readelf -d "$usr/bin/lumaqc" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+echo "lumaqc needs: $(tr '\n' ' ' <<<"$needed")"
+if grep -q '^libQt' <<<"$needed"; then
+  fail "lumaqc links Qt: $(grep '^libQt' <<<"$needed" | tr '\n' ' ')"
+fi
+if ldd "$usr/bin/lumaqc" | grep -q 'libQt'; then
+  fail "lumaqc loads Qt through another library"
+fi
+
 echo "== The unpacked kit builds ROMs that boot"
 suites='KilnorgbaEmulator.*:KilnorgbaRun.*:KilnorgbaTerminal.*:Gbafix.*'
 KILNORGBA_UNDER_TEST=$usr/bin/kilnorgba "$build/tests/builder/builder_tests" \

@@ -8,7 +8,8 @@
 namespace lumaq {
 
 /// True when `file` is a GIF whose blocks, up to and including the whole data of its first image,
-/// lie inside the file. Qt's reader shows a picture whose data stops short as if it were whole.
+/// lie inside the file. A reader could otherwise show a picture whose data stops short as if it
+/// were whole.
 bool IsCompleteGifFile(std::span<const std::uint8_t> file);
 
 } // namespace lumaq

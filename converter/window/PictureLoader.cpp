@@ -1,10 +1,9 @@
 #include "PictureLoader.h"
 
-#include "BitmapDecoder.h"
-#include "BitmapFileCheck.h"
 #include "Exception.h"
 #include "PathNames.h"
 #include "PictureColors.h"
+#include "PictureFile.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -66,21 +64,29 @@ QImage ReadForcedFormat(const QByteArray& bytes, const char* format) {
     return reader.read();
 }
 
+// The plain picture's opaque pixels, as the control draws them.
+QImage DisplayImage(const Picture& picture) {
+    QImage image(picture.width, picture.height, QImage::Format_RGB32);
+    if (image.isNull())
+        throw Exception("Bitmap image is not valid");
+    const std::uint8_t* pixel = picture.rgba.data();
+    for (int y = 0; y < picture.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < picture.width; ++x, pixel += 4)
+            line[x] = qRgb(pixel[0], pixel[1], pixel[2]);
+    }
+    return image;
+}
+
 LoadedPicture LoadBitmap(const QByteArray& bytes) {
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              static_cast<std::size_t>(bytes.size()));
-    const std::optional<BitmapFormat> format = ReadBitmapFormat(file);
-    if (!format)
-        throw Exception("Bitmap image is not valid");
-    LoadedPicture picture{LoadedPicture::Kind::Bitmap, QImage(), format->width, format->height};
-    // No mode takes a picture larger than the grid, and its size alone refuses it: its pixels
-    // are not decoded, however small the RLE file that declares it.
-    if (format->width <= GridWidth && format->height <= GridHeight) {
-        picture.image = DecodeBitmap(*format);
-        if (picture.image.isNull())
-            throw Exception("Bitmap image is not valid");
-    }
-    return picture;
+    // No mode takes a picture larger than the grid: such a picture keeps its size, undecoded.
+    const Picture picture = ReadBitmapData(file, PictureLimits{GridWidth, GridHeight});
+    LoadedPicture loaded{LoadedPicture::Kind::Bitmap, QImage(), picture.width, picture.height};
+    if (picture.Decoded())
+        loaded.image = DisplayImage(picture);
+    return loaded;
 }
 
 LoadedPicture LoadIcon(const QByteArray& bytes) {

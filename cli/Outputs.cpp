@@ -1,0 +1,94 @@
+// Writing one job's files: each through a safe sink, each failure reported in one line.
+#include "Outputs.h"
+
+#include "Console.h"
+#include "Exception.h"
+#include "PngWriter.h"
+#include "SafeFileSink.h"
+
+namespace lumaqc {
+
+PackedData Pack(std::span<const std::uint8_t> data, CompressionChoice choice) {
+    switch (choice) {
+    case CompressionChoice::Lz77:
+        return {lumaq::Compression::Lz77, lumaq::CompressLz77(data)};
+    case CompressionChoice::Rl:
+        return {lumaq::Compression::Rl, lumaq::CompressRl(data)};
+    case CompressionChoice::Auto: {
+        auto [kind, bytes] = lumaq::CompressSmallest(data);
+        return {kind, std::move(bytes)};
+    }
+    case CompressionChoice::None:
+        break;
+    }
+    return {lumaq::Compression::None, {data.begin(), data.end()}};
+}
+
+int CompressionType(lumaq::Compression kind) {
+    switch (kind) {
+    case lumaq::Compression::Lz77:
+        return 0x10;
+    case lumaq::Compression::Rl:
+        return 0x30;
+    case lumaq::Compression::None:
+        break;
+    }
+    return 0;
+}
+
+std::string DataSizeText(const PackedData& packed, std::size_t unpacked) {
+    if (packed.kind == lumaq::Compression::None)
+        return std::to_string(packed.bytes.size()) + " bytes";
+    return std::string(lumaq::CompressionName(packed.kind)) + " stream of " +
+           std::to_string(packed.bytes.size()) + " bytes that unpacks to " +
+           std::to_string(unpacked);
+}
+
+bool OutputWriter::Fail(const std::string& message) {
+    console_.Error(job_.input, message);
+    return false;
+}
+
+bool OutputWriter::WriteWith(const std::string& path,
+                             const std::function<bool(lumaq::FileSink&)>& write) {
+    SafeFileSink sink;
+    bool written = false;
+    try {
+        written = write(sink);
+    } catch (const lumaq::Exception&) {
+        // The sink knows the reason; the writers' own messages name the file less plainly.
+    }
+    if (written && sink.Commit())
+        return true;
+    return Fail("cannot write " + path + ": " +
+                (sink.Failure().empty() ? "write error" : sink.Failure()));
+}
+
+bool OutputWriter::WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+    return WriteWith(path, [&](lumaq::FileSink& sink) {
+        return sink.Create(path) &&
+               sink.Write(bytes.data(), bytes.size()) == std::int64_t(bytes.size());
+    });
+}
+
+bool OutputWriter::WriteText(const std::string& path, const std::string& text) {
+    return WriteBytes(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+bool OutputWriter::WritePreview(int width, int height,
+                                std::span<const std::uint32_t> sourceColors) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(std::size_t(width) * std::size_t(height) * 3);
+    for (const std::uint32_t color : sourceColors) {
+        rgb.push_back(std::uint8_t(color & 0xFF));
+        rgb.push_back(std::uint8_t((color >> 8) & 0xFF));
+        rgb.push_back(std::uint8_t((color >> 16) & 0xFF));
+    }
+    try {
+        return WriteBytes(job_.preview, lumaq::EncodePng(width, height, rgb));
+    } catch (const lumaq::Exception& error) {
+        return Fail("cannot write " + job_.preview + ": " + error.Message());
+    }
+}
+
+} // namespace lumaqc

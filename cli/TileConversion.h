@@ -1,0 +1,28 @@
+// One picture converted into tiles, a map and a palette, and written in the chosen form.
+#pragma once
+
+#include "Batch.h"
+#include "Options.h"
+#include "RandomSource.h"
+
+namespace lumaqc {
+
+class Console;
+struct ReadPicture;
+
+class TileConversion {
+public:
+    TileConversion(const Options& options, Console& console)
+        : options_(options), console_(console) {}
+
+    /// Converts `read` and writes `job`'s files; reports its own failures and answers whether it
+    /// succeeded.
+    bool Run(const Job& job, const ReadPicture& read);
+
+private:
+    const Options& options_;
+    Console& console_;
+    lumaq::LinearCongruentialRandom random_;
+};
+
+} // namespace lumaqc

@@ -1,0 +1,34 @@
+// The 4-byte header and the zero padding that every BIOS decompression stream shares.
+#pragma once
+
+#include "BiosCompression.h"
+#include "Exception.h"
+
+#include <string>
+
+namespace lumaq::bios {
+
+/// A stream that starts with its header: `type` (0x10 LZ77, 0x30 RL), then the unpacked size in
+/// 24 bits, little-endian. Throws `Exception` for a size the header cannot hold.
+inline std::vector<std::uint8_t> StartStream(std::uint8_t type, std::size_t unpackedSize) {
+    if (unpackedSize > LargestCompressedInput) {
+        throw Exception("Cannot compress " + std::to_string(unpackedSize) +
+                        " bytes: the BIOS's streams hold at most 16777215");
+    }
+    std::vector<std::uint8_t> stream;
+    // Most pictures shrink; a stream of incompressible data grows by an eighth.
+    stream.reserve(unpackedSize + unpackedSize / 8 + 8);
+    stream.push_back(type);
+    stream.push_back(static_cast<std::uint8_t>(unpackedSize));
+    stream.push_back(static_cast<std::uint8_t>(unpackedSize >> 8));
+    stream.push_back(static_cast<std::uint8_t>(unpackedSize >> 16));
+    return stream;
+}
+
+/// Pads `stream` with zeros to a multiple of 4 bytes, as the BIOS's word reads and a 4-aligned
+/// array want.
+inline void PadStream(std::vector<std::uint8_t>& stream) {
+    stream.resize((stream.size() + 3) / 4 * 4, 0);
+}
+
+} // namespace lumaq::bios

@@ -1,0 +1,293 @@
+// Turning a picture's colours into palette indices tile by tile: 8bpp entries or 4bpp banks.
+#include "TileColors.h"
+
+#include "Exception.h"
+#include "GbaFormats.h"
+#include "PaletteBanks.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace lumaq {
+namespace {
+
+constexpr std::uint16_t ColorBits = 0x7FFF;
+
+std::string At(const TileOrigin& origin) {
+    return "(" + std::to_string(origin.x) + ", " + std::to_string(origin.y) + ")";
+}
+
+// The picture's pixels of one tile, row by row, as 15-bit colours or file indices.
+template <typename T>
+std::array<T, TilePixels> TilePixelsOf(const std::vector<T>& pixels, int width,
+                                       const TileOrigin& origin, T mask) {
+    std::array<T, TilePixels> out;
+    for (int y = 0; y < TileSide; ++y) {
+        const auto* row = pixels.data() + static_cast<std::size_t>(origin.y + y) * width + origin.x;
+        for (int x = 0; x < TileSide; ++x) {
+            out[y * TileSide + x] = static_cast<T>(row[x] & mask);
+        }
+    }
+    return out;
+}
+
+std::optional<IndexedTiles> KeepFileIndices(const GbaPicture& picture,
+                                            std::span<const TileOrigin> order,
+                                            const TileSettings& settings, bool oneBank,
+                                            std::uint16_t transparent) {
+    const std::size_t count = picture.colors.size();
+    if (picture.indices.size() != count || picture.palette.empty() ||
+        picture.palette.size() > PaletteEntries ||
+        (picture.palette[0] & ColorBits) != transparent) {
+        return std::nullopt;
+    }
+    int highest = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t index = picture.indices[i];
+        if (index >= picture.palette.size() ||
+            (picture.palette[index] & ColorBits) != (picture.colors[i] & ColorBits)) {
+            return std::nullopt;
+        }
+        highest = std::max<int>(highest, index);
+    }
+    IndexedTiles out;
+    out.tiles.reserve(order.size());
+    out.banks.reserve(order.size());
+    if (settings.bitsPerPixel == 8) {
+        if (settings.paletteOffset + highest > IndexedColors) {
+            return std::nullopt;
+        }
+        for (const TileOrigin& origin : order) {
+            out.tiles.push_back(
+                TilePixelsOf<std::uint8_t>(picture.indices, picture.width, origin, 0xFF));
+            out.banks.push_back(0);
+        }
+        out.palette.assign(picture.palette.begin(), picture.palette.begin() + highest + 1);
+        return out;
+    }
+    int highestBank = 0;
+    for (const TileOrigin& origin : order) {
+        TileIndices tile = TilePixelsOf<std::uint8_t>(picture.indices, picture.width, origin, 0xFF);
+        int bank = -1;
+        for (std::uint8_t& index : tile) {
+            if (index == 0) {
+                continue;
+            }
+            // A bank's entry 0 shows as transparent on the console, not as the file's colour.
+            if (index % 16 == 0 || (bank >= 0 && index / 16 != bank)) {
+                return std::nullopt;
+            }
+            bank = index / 16;
+            index = static_cast<std::uint8_t>(index % 16);
+        }
+        bank = std::max(bank, 0);
+        if ((oneBank && bank != 0) || settings.paletteOffset + bank >= PaletteBankCount) {
+            return std::nullopt;
+        }
+        highestBank = std::max(highestBank, bank);
+        out.tiles.push_back(tile);
+        out.banks.push_back(static_cast<std::uint8_t>(bank));
+    }
+    out.banksUsed = highestBank + 1;
+    out.palette.assign(static_cast<std::size_t>(out.banksUsed) * 16, 0);
+    std::copy_n(picture.palette.begin(), std::min(out.palette.size(), picture.palette.size()),
+                out.palette.begin());
+    return out;
+}
+
+IndexedTiles Index8bpp(const GbaPicture& picture, std::span<const TileOrigin> order,
+                       const TileSettings& settings, std::uint16_t transparent) {
+    const int limit = IndexedColors - settings.paletteOffset;
+    std::vector<std::int16_t> indexOf(GbaColorCount, -1);
+    indexOf[transparent] = 0;
+    int total = 0;
+    for (const std::uint16_t color : picture.colors) {
+        if (indexOf[color & ColorBits] < 0) {
+            indexOf[color & ColorBits] = 0;
+            ++total;
+        }
+    }
+    std::ranges::fill(indexOf, std::int16_t{-1});
+    indexOf[transparent] = 0;
+
+    IndexedTiles out;
+    out.palette.push_back(transparent);
+    out.tiles.reserve(order.size());
+    for (const TileOrigin& origin : order) {
+        const auto colors =
+            TilePixelsOf<std::uint16_t>(picture.colors, picture.width, origin, ColorBits);
+        TileIndices tile;
+        for (int i = 0; i < TilePixels; ++i) {
+            std::int16_t& index = indexOf[colors[i]];
+            if (index < 0) {
+                if (static_cast<int>(out.palette.size()) > limit) {
+                    throw Exception("too many colours for 8bpp: " + std::to_string(total) +
+                                    " colours besides index 0, at most " + std::to_string(limit) +
+                                    " from palette offset " +
+                                    std::to_string(settings.paletteOffset) +
+                                    "; the first tile over is at " + At(origin));
+                }
+                index = static_cast<std::int16_t>(out.palette.size());
+                out.palette.push_back(colors[i]);
+            }
+            tile[i] = static_cast<std::uint8_t>(index);
+        }
+        out.tiles.push_back(tile);
+    }
+    out.banks.assign(out.tiles.size(), 0);
+    return out;
+}
+
+// The colours of each tile besides the transparent one, in order of first appearance; a table
+// stamped with the tile's number spares sorting all 64 pixels.
+class TileColorLister {
+public:
+    explicit TileColorLister(std::uint16_t transparent)
+        : transparent_(transparent), stamp_(GbaColorCount, 0) {}
+
+    std::vector<std::uint16_t> List(const std::array<std::uint16_t, TilePixels>& colors) {
+        ++tile_;
+        std::vector<std::uint16_t> listed;
+        for (const std::uint16_t color : colors) {
+            if (color != transparent_ && stamp_[color] != tile_) {
+                stamp_[color] = tile_;
+                listed.push_back(color);
+            }
+        }
+        return listed;
+    }
+
+private:
+    std::uint16_t transparent_;
+    std::uint32_t tile_ = 0;
+    std::vector<std::uint32_t> stamp_;
+};
+
+ColorSet Sorted(std::vector<std::uint16_t> colors) {
+    std::ranges::sort(colors);
+    return colors;
+}
+
+IndexedTiles Index4bpp(const GbaPicture& picture, std::span<const TileOrigin> order,
+                       const TileSettings& settings, bool oneBank, std::uint16_t transparent) {
+    const std::size_t count = order.size();
+    std::vector<std::array<std::uint16_t, TilePixels>> colors(count);
+    std::vector<std::vector<std::uint16_t>> listed(count);
+    // Distinct colour sets in order of first appearance, and each tile's set.
+    std::vector<ColorSet> sets;
+    std::vector<std::size_t> firstTileOfSet;
+    std::vector<int> setOfTile(count, 0);
+    std::map<ColorSet, int> setIndex;
+    TileColorLister lister(transparent);
+    ColorSet all;
+    for (std::size_t t = 0; t < count; ++t) {
+        colors[t] = TilePixelsOf<std::uint16_t>(picture.colors, picture.width, order[t], ColorBits);
+        listed[t] = lister.List(colors[t]);
+        if (static_cast<int>(listed[t].size()) > BankColors) {
+            throw Exception("too many colours in one tile: the tile at " + At(order[t]) + " has " +
+                            std::to_string(listed[t].size()) +
+                            " colours besides index 0, a 4bpp tile at most 15");
+        }
+        ColorSet set = Sorted(listed[t]);
+        if (oneBank) {
+            ColorSet merged;
+            std::ranges::set_union(all, set, std::back_inserter(merged));
+            all = std::move(merged);
+            continue;
+        }
+        const auto [entry, added] = setIndex.try_emplace(set, static_cast<int>(sets.size()));
+        if (added) {
+            sets.push_back(std::move(set));
+            firstTileOfSet.push_back(t);
+        }
+        setOfTile[t] = entry->second;
+    }
+
+    IndexedTiles out;
+    const int bankLimit = PaletteBankCount - settings.paletteOffset;
+    if (oneBank) {
+        if (static_cast<int>(all.size()) > BankColors) {
+            // The first tile whose colours take the running count past one bank.
+            ColorSet seen;
+            std::size_t over = 0;
+            for (; over < count; ++over) {
+                ColorSet merged;
+                std::ranges::set_union(seen, Sorted(listed[over]), std::back_inserter(merged));
+                seen = std::move(merged);
+                if (static_cast<int>(seen.size()) > BankColors) {
+                    break;
+                }
+            }
+            throw Exception("too many colours for one palette bank: " + std::to_string(all.size()) +
+                            " colours besides index 0, a 4bpp sprite sheet or unmapped picture "
+                            "at most 15; the first tile over is at " +
+                            At(order[over]));
+        }
+        out.banksUsed = 1;
+    } else {
+        const BankPacking packing = PackColorSets(sets, BankColors);
+        if (static_cast<int>(packing.banks.size()) > bankLimit) {
+            const auto opening = static_cast<std::size_t>(packing.setOpeningBank[bankLimit]);
+            throw Exception(
+                "palette banks exhausted: the tiles' colours pack into " +
+                std::to_string(packing.banks.size()) + " banks of 15, at most " +
+                std::to_string(bankLimit) + " from bank " + std::to_string(settings.paletteOffset) +
+                "; the first tile that does not fit is at " + At(order[firstTileOfSet[opening]]));
+        }
+        for (int& set : setOfTile) {
+            set = packing.bankOfSet[static_cast<std::size_t>(set)];
+        }
+        out.banksUsed = static_cast<int>(packing.banks.size());
+    }
+
+    // Within a bank, colours take entries in order of first appearance, so tiles drawn alike in
+    // different colours get alike indices and share one tile in the map.
+    std::vector<std::vector<std::uint16_t>> entries(static_cast<std::size_t>(out.banksUsed));
+    std::vector<std::uint8_t> entryOf(GbaColorCount, 0); // of the current tile's colours
+    out.tiles.resize(count);
+    out.banks.resize(count);
+    for (std::size_t t = 0; t < count; ++t) {
+        const int bank = setOfTile[t];
+        std::vector<std::uint16_t>& bankEntries = entries[static_cast<std::size_t>(bank)];
+        for (const std::uint16_t color : listed[t]) {
+            auto found = std::ranges::find(bankEntries, color);
+            if (found == bankEntries.end()) {
+                bankEntries.push_back(color);
+                found = bankEntries.end() - 1;
+            }
+            entryOf[color] = static_cast<std::uint8_t>(1 + (found - bankEntries.begin()));
+        }
+        for (int i = 0; i < TilePixels; ++i) {
+            const std::uint16_t color = colors[t][i];
+            out.tiles[t][i] = color == transparent ? 0 : entryOf[color];
+        }
+        out.banks[t] = static_cast<std::uint8_t>(bank);
+    }
+    out.palette.assign(static_cast<std::size_t>(out.banksUsed) * 16, 0);
+    for (std::size_t b = 0; b < entries.size(); ++b) {
+        out.palette[b * 16] = transparent;
+        std::ranges::copy(entries[b],
+                          out.palette.begin() + static_cast<std::ptrdiff_t>(b * 16 + 1));
+    }
+    return out;
+}
+
+} // namespace
+
+IndexedTiles IndexTiles(const GbaPicture& picture, std::span<const TileOrigin> order,
+                        const TileSettings& settings, bool oneBank) {
+    const std::uint16_t transparent =
+        settings.transparent.value_or(picture.colors.empty() ? 0 : picture.colors[0]) & ColorBits;
+    if (auto kept = KeepFileIndices(picture, order, settings, oneBank, transparent)) {
+        return std::move(*kept);
+    }
+    if (settings.bitsPerPixel == 8) {
+        return Index8bpp(picture, order, settings, transparent);
+    }
+    return Index4bpp(picture, order, settings, oneBank, transparent);
+}
+
+} // namespace lumaq

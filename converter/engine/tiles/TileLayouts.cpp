@@ -1,0 +1,83 @@
+// Which picture sizes each tiled layout takes, and the order its tiles are written in.
+#include "TileLayouts.h"
+
+#include "Exception.h"
+
+#include <algorithm>
+#include <string>
+
+namespace lumaq {
+namespace {
+
+std::string SizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+} // namespace
+
+void CheckTiledLayout(int width, int height, const TileSettings& settings) {
+    if (settings.bitsPerPixel != 4 && settings.bitsPerPixel != 8) {
+        throw Exception("tiles are 4 or 8 bits a pixel, not " +
+                        std::to_string(settings.bitsPerPixel));
+    }
+    const int offsetLimit = settings.bitsPerPixel == 4 ? PaletteBankCount - 1 : IndexedColors;
+    if (settings.paletteOffset < 0 || settings.paletteOffset > offsetLimit) {
+        throw Exception("palette offset " + std::to_string(settings.paletteOffset) +
+                        " is beyond the palette: " + std::to_string(settings.bitsPerPixel) +
+                        "bpp takes 0 to " + std::to_string(offsetLimit));
+    }
+    if (width <= 0 || height <= 0 || width % TileSide != 0 || height % TileSide != 0 ||
+        width > LargestTiledSide || height > LargestTiledSide) {
+        throw Exception("wrong size: the picture is " + SizeText(width, height) +
+                        " pixels; tiles need a width and height that are multiples of 8, up to "
+                        "1024x1024");
+    }
+    if (IsSpriteSheet(settings)) {
+        const bool known = std::ranges::any_of(ObjectSizes, [&](const ObjectSize& size) {
+            return size.width == settings.spriteWidth && size.height == settings.spriteHeight;
+        });
+        if (!known) {
+            throw Exception(
+                "no sprite is " + SizeText(settings.spriteWidth, settings.spriteHeight) +
+                " pixels; the hardware has 8x8, 16x16, 32x32, 64x64, 16x8, 32x8, 32x16, "
+                "64x32, 8x16, 8x32, 16x32 and 32x64");
+        }
+        if (width % settings.spriteWidth != 0 || height % settings.spriteHeight != 0) {
+            throw Exception("wrong size: a " + SizeText(width, height) +
+                            " picture is not whole sprite frames of " +
+                            SizeText(settings.spriteWidth, settings.spriteHeight));
+        }
+        return;
+    }
+    if (settings.map == TileMap::Affine) {
+        if (settings.bitsPerPixel != 8) {
+            throw Exception("an affine map takes 8bpp tiles only, not 4bpp");
+        }
+        const bool square =
+            width == height && std::ranges::find(AffineMapSides, width) != AffineMapSides.end();
+        if (!square) {
+            throw Exception(
+                "wrong size: the picture is " + SizeText(width, height) +
+                " pixels; an affine map is square, 128, 256, 512 or 1024 pixels a side");
+        }
+    }
+}
+
+std::vector<TileOrigin> TileOrder(int width, int height, const TileSettings& settings) {
+    std::vector<TileOrigin> order;
+    order.reserve(static_cast<std::size_t>(width / TileSide) * (height / TileSide));
+    const int frameWidth = IsSpriteSheet(settings) ? settings.spriteWidth : width;
+    const int frameHeight = IsSpriteSheet(settings) ? settings.spriteHeight : height;
+    for (int top = 0; top < height; top += frameHeight) {
+        for (int left = 0; left < width; left += frameWidth) {
+            for (int y = top; y < top + frameHeight; y += TileSide) {
+                for (int x = left; x < left + frameWidth; x += TileSide) {
+                    order.push_back({x, y});
+                }
+            }
+        }
+    }
+    return order;
+}
+
+} // namespace lumaq

@@ -1,0 +1,31 @@
+// Which picture sizes each tiled layout takes, and the order its tiles are written in.
+#pragma once
+
+#include "TiledGraphics.h"
+
+#include <vector>
+
+namespace lumaq {
+
+/// Top-left pixel of one tile in the picture.
+struct TileOrigin {
+    int x;
+    int y;
+};
+
+constexpr bool IsSpriteSheet(const TileSettings& settings) {
+    return settings.spriteWidth != 0 || settings.spriteHeight != 0;
+}
+
+/// Throws `Exception` naming the picture's size or the setting when a `width` x `height` picture
+/// cannot be laid out as `settings` asks: sides not multiples of 8 or beyond 1024, a bit depth
+/// other than 4 or 8, an offset beyond the palette, a sprite size the hardware lacks or a sheet
+/// that is not whole frames, an affine map that is 4bpp or not square of 128..1024 pixels.
+void CheckTiledLayout(int width, int height, const TileSettings& settings);
+
+/// Every tile of a picture that passed `CheckTiledLayout`, in the order it is written: reading
+/// order, or for a sprite sheet frame after frame (left to right, top to bottom), each frame's
+/// tiles row by row as 1D object mapping reads them.
+std::vector<TileOrigin> TileOrder(int width, int height, const TileSettings& settings);
+
+} // namespace lumaq

@@ -1,0 +1,93 @@
+// Tiled GBA graphics: the settings, the picture going in and the tiles, map and palette coming out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace lumaq {
+
+inline constexpr int TileSide = 8;
+inline constexpr int TilePixels = TileSide * TileSide;
+inline constexpr int LargestTiledSide = 1024; ///< pixels, either way
+inline constexpr int ScreenblockSide = 32;    ///< entries a side of one 2 KiB screenblock
+inline constexpr int RegularTileLimit = 1024; ///< a screen entry's 10-bit tile index
+inline constexpr int AffineTileLimit = 256;   ///< an affine entry's 8-bit tile index
+inline constexpr int PaletteBankCount = 16;   ///< 4bpp banks of 16 entries in 256
+inline constexpr int BankColors = 15;         ///< a 4bpp bank's colours besides index 0
+inline constexpr int IndexedColors = 255;     ///< an 8bpp palette's colours besides index 0
+
+struct ObjectSize {
+    int width;
+    int height;
+};
+/// The sprite sizes the object hardware has, in pixels.
+inline constexpr std::array<ObjectSize, 12> ObjectSizes{{{8, 8},
+                                                         {16, 16},
+                                                         {32, 32},
+                                                         {64, 64},
+                                                         {16, 8},
+                                                         {32, 8},
+                                                         {32, 16},
+                                                         {64, 32},
+                                                         {8, 16},
+                                                         {8, 32},
+                                                         {16, 32},
+                                                         {32, 64}}};
+/// The sides of the square affine backgrounds, in pixels.
+inline constexpr std::array<int, 4> AffineMapSides{128, 256, 512, 1024};
+
+enum class TileMap {
+    Regular, ///< 16-bit screen entries in 32x32 screenblocks; tiles deduplicated with flips
+    Affine,  ///< 8-bit entries, row by row; 8bpp only; tiles deduplicated without flips
+    None,    ///< tiles in reading order, no map, no deduplication
+};
+
+struct TileSettings {
+    int bitsPerPixel = 4; ///< 4 or 8
+    /// Ignored for a sprite sheet, which never has a map.
+    TileMap map = TileMap::Regular;
+    /// Both 0: no sprite sheet. Otherwise one of `ObjectSizes`: the picture holds frames of this
+    /// size, read left to right, top to bottom, each frame's tiles in 1D object mapping order.
+    int spriteWidth = 0;
+    int spriteHeight = 0;
+    /// GBA colour of index 0; unset: the colour of the top-left pixel.
+    std::optional<std::uint16_t> transparent;
+    /// 4bpp: the first palette bank [0..15]; 8bpp: the first palette index [0..255].
+    int paletteOffset = 0;
+};
+
+/// A picture as 15-bit GBA colours (bit 15 is ignored), row 0 at the top, and optionally the
+/// file's own palette order.
+struct GbaPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> colors;  ///< width * height, row by row
+    std::vector<std::uint8_t> indices;  ///< empty, or the file's palette index of every pixel
+    std::vector<std::uint16_t> palette; ///< the file's palette as GBA colours, with `indices`
+};
+
+/// Indices and banks as the console reads them: with a palette offset N, 4bpp map entries name
+/// banks N, N+1, ... and 8bpp pixels hold N + k for the k-th entry of `palette` (k >= 1), while
+/// index 0 stays 0, the transparent colour.
+struct TiledGraphics {
+    /// 32 bytes a tile at 4bpp (rows top down, the left pixel of a pair in the low nibble), 64 at
+    /// 8bpp (one byte a pixel).
+    std::vector<std::uint8_t> tiles;
+    /// Regular: 2 bytes an entry, little-endian, screenblock after screenblock (entries beyond the
+    /// picture, which fill the last blocks, point at tile 0 unflipped). Affine: 1 byte an entry,
+    /// row by row. Empty for TileMap::None and sprite sheets.
+    std::vector<std::uint8_t> map;
+    /// What to load into palette memory at bank N (4bpp, 16 entries a used bank, entry 0 of each
+    /// the transparent colour, unused entries 0) or at index N (8bpp, entry 0 the transparent
+    /// colour).
+    std::vector<std::uint16_t> palette;
+    int tilesBeforeDedup = 0;
+    int tilesAfterDedup = 0;
+    int banksUsed = 0; ///< 4bpp banks; 0 at 8bpp
+    int mapWidth = 0;  ///< entries; a regular map is whole screenblocks wide
+    int mapHeight = 0; ///< entries
+};
+
+} // namespace lumaq

@@ -1,0 +1,127 @@
+#include "PngReader.h"
+
+#include "ReaderSupport.h"
+
+#include <spng.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumaq {
+namespace {
+
+struct ContextDeleter {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
+
+constexpr std::uint8_t IndexedColor = 3;
+
+void Check(int result) {
+    if (result == 0)
+        return;
+    if (result == SPNG_IO_EOF || result == SPNG_EOF)
+        throw Exception(EndsEarly);
+    throw Exception(spng_strerror(result));
+}
+
+// For a chunk the file need not have.
+void CheckOptional(int result) {
+    if (result != SPNG_ECHUNKAVAIL)
+        Check(result);
+}
+
+// Unpacks indices of 1, 2, 4 or 8 bits, the leftmost pixel in the high bits of a byte.
+void UnpackIndices(const std::vector<std::uint8_t>& packed, int depth, Picture& picture) {
+    const auto width = static_cast<std::size_t>(picture.width);
+    const std::size_t rowBytes = (width * static_cast<std::size_t>(depth) + 7) / 8;
+    picture.indices.resize(PixelCount(picture));
+    for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
+        const std::uint8_t* row = packed.data() + y * rowBytes;
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t bit = x * static_cast<std::size_t>(depth);
+            const int shift = 8 - depth - static_cast<int>(bit % 8);
+            picture.indices[y * width + x] =
+                static_cast<std::uint8_t>((row[bit / 8] >> shift) & ((1u << depth) - 1));
+        }
+    }
+}
+
+void DecodeIndexed(spng_ctx* ctx, const spng_ihdr& ihdr, Picture& picture) {
+    spng_plte plte{};
+    Check(spng_get_plte(ctx, &plte));
+    spng_trns trns{};
+    const int hasTrns = spng_get_trns(ctx, &trns);
+    CheckOptional(hasTrns);
+    const std::uint32_t alphas = hasTrns == 0 ? trns.n_type3_entries : 0;
+    for (std::uint32_t i = 0; i < plte.n_entries; ++i) {
+        const spng_plte_entry& e = plte.entries[i];
+        picture.palette.push_back(
+            PaletteEntry(e.red, e.green, e.blue, i < alphas ? trns.type3_alpha[i] : 255));
+    }
+
+    std::size_t size = 0;
+    Check(spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size));
+    std::vector<std::uint8_t> packed(size);
+    Check(spng_decode_image(ctx, packed.data(), size, SPNG_FMT_PNG, 0));
+    UnpackIndices(packed, ihdr.bit_depth, picture);
+
+    picture.rgba.resize(PixelCount(picture) * 4);
+    std::uint8_t* out = picture.rgba.data();
+    for (const std::uint8_t index : picture.indices) {
+        if (index >= picture.palette.size())
+            throw Exception("a pixel's palette index lies past the palette");
+        PutEntry(out, picture.palette[index]);
+        out += 4;
+    }
+}
+
+void DecodeDirect(spng_ctx* ctx, const spng_ihdr& ihdr, Picture& picture) {
+    if (ihdr.bit_depth != 16) {
+        std::size_t size = 0;
+        Check(spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size));
+        picture.rgba.resize(size);
+        Check(spng_decode_image(ctx, picture.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS));
+        return;
+    }
+    std::size_t size = 0;
+    Check(spng_decoded_image_size(ctx, SPNG_FMT_RGBA16, &size));
+    std::vector<std::uint16_t> wide(size / 2);
+    Check(spng_decode_image(ctx, wide.data(), size, SPNG_FMT_RGBA16, SPNG_DECODE_TRNS));
+    picture.rgba.resize(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i)
+        picture.rgba[i] = ScaleSample(wide[i], 65535);
+}
+
+} // namespace
+
+Picture ReadPng(std::span<const std::uint8_t> file, const PictureLimits& limits) {
+    const Context ctx(spng_ctx_new(0));
+    if (!ctx)
+        throw Exception("not enough memory to read the picture");
+    // A damaged ancillary chunk is dropped, as the picture does not need it; the image's own
+    // chunks must be whole.
+    Check(spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD));
+    Check(spng_set_png_buffer(ctx.get(), file.data(), file.size()));
+    spng_ihdr ihdr{};
+    spng_plte plteProbe{};
+    Check(spng_get_ihdr(ctx.get(), &ihdr));
+    Picture picture = SizedPicture(ihdr.width, ihdr.height);
+    // The chunks up to the image data, the header's checksum among them, are read even for a
+    // picture too large to decode: they are small, and a damaged header must not pass.
+    CheckOptional(spng_get_plte(ctx.get(), &plteProbe));
+    if (!Fits(picture, limits))
+        return picture;
+    if (ihdr.color_type == IndexedColor)
+        DecodeIndexed(ctx.get(), ihdr, picture);
+    else
+        DecodeDirect(ctx.get(), ihdr, picture);
+    // Asking for a chunk that may follow the image reads the rest of the file up to its end, so
+    // that a file cut after its image data, or a damaged end, is refused.
+    spng_time time{};
+    CheckOptional(spng_get_time(ctx.get(), &time));
+    return picture;
+}
+
+} // namespace lumaq

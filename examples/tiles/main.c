@@ -1,0 +1,113 @@
+/* Shows three kinds of tiled graphics that lumaqc converts, in GBA Mode 1:
+ *   bg    a 256x256 4bpp regular background on BG0, its tiles sharing palette banks 0 upwards;
+ *   aff   a 128x128 8bpp affine background on BG2, its colours from palette index 64;
+ *   hero  a 32x32 4bpp sprite in object palette bank 3.
+ * The Makefile converts them with these palette offsets. Build with -DLAYER=1, 2 or 3 to show
+ * only the regular background, the affine background or the sprite, each at the screen's origin
+ * over a backdrop of its own transparent colour. */
+#include "aff.h"
+#include "bg.h"
+#include "hero.h"
+
+#define REG_DISPCNT (*(volatile unsigned short*)0x04000000)
+#define REG_BG0CNT (*(volatile unsigned short*)0x04000008)
+#define REG_BG2CNT (*(volatile unsigned short*)0x0400000C)
+#define REG_BG2PA (*(volatile unsigned short*)0x04000020)
+#define REG_BG2PB (*(volatile unsigned short*)0x04000022)
+#define REG_BG2PC (*(volatile unsigned short*)0x04000024)
+#define REG_BG2PD (*(volatile unsigned short*)0x04000026)
+#define REG_BG2X (*(volatile unsigned int*)0x04000028)
+#define REG_BG2Y (*(volatile unsigned int*)0x0400002C)
+#define BG_PALETTE ((volatile unsigned short*)0x05000000)
+#define OBJ_PALETTE ((volatile unsigned short*)0x05000200)
+#define VRAM ((volatile unsigned short*)0x06000000)
+#define OAM ((volatile unsigned short*)0x07000000)
+
+#define MODE_0 0x0000
+#define MODE_1 0x0001
+#define OBJ_1D_MAPPING 0x0040
+#define BG0_ON 0x0100
+#define BG2_ON 0x0400
+#define OBJ_ON 0x1000
+
+/* Where each piece goes: character blocks are 16 KiB, screenblocks 2 KiB, from VRAM's start. */
+#define BG_CHARBLOCK 0
+#define BG_SCREENBLOCK 28
+#define AFF_CHARBLOCK 2
+#define AFF_SCREENBLOCK 24
+#define OBJ_TILES 0x8000 /* halfwords: 0x06010000, the objects' tiles in Modes 0 to 2 */
+
+/* The palette offsets the Makefile gives lumaqc. */
+#define BG_FIRST_BANK 0
+#define AFF_FIRST_INDEX 64
+#define HERO_BANK 3
+
+#ifndef LAYER
+#define LAYER 0
+#endif
+
+/* VRAM and palette memory take 16-bit writes; byte writes would fill both bytes. */
+static void copy16(volatile unsigned short* to, const void* from, unsigned int bytes) {
+  const unsigned short* source = (const unsigned short*)from;
+  unsigned int i;
+  for (i = 0; i < bytes / 2; ++i)
+    to[i] = source[i];
+}
+
+static void showRegularBackground(void) {
+  copy16(VRAM + BG_CHARBLOCK * 0x2000, bgTiles, bgTilesLen);
+  copy16(VRAM + BG_SCREENBLOCK * 0x400, bgMap, bgMapLen);
+  copy16(BG_PALETTE + 16 * BG_FIRST_BANK, bgPal, bgPalLen);
+  /* Lowest priority, 4bpp, one 256x256 screenblock, scrolled to the origin. */
+  REG_BG0CNT = (unsigned short)(3 | BG_CHARBLOCK << 2 | BG_SCREENBLOCK << 8);
+}
+
+static void showAffineBackground(void) {
+  copy16(VRAM + AFF_CHARBLOCK * 0x2000, affTiles, affTilesLen);
+  copy16(VRAM + AFF_SCREENBLOCK * 0x400, affMap, affMapLen);
+  copy16(BG_PALETTE + AFF_FIRST_INDEX, affPal, affPalLen);
+  /* Priority 2, 128x128 without wrapping; the identity matrix at the origin. */
+  REG_BG2CNT = (unsigned short)(2 | AFF_CHARBLOCK << 2 | AFF_SCREENBLOCK << 8);
+  REG_BG2PA = 0x0100;
+  REG_BG2PB = 0;
+  REG_BG2PC = 0;
+  REG_BG2PD = 0x0100;
+  REG_BG2X = 0;
+  REG_BG2Y = 0;
+}
+
+static void showSprite(void) {
+  copy16(VRAM + OBJ_TILES, heroTiles, heroTilesLen);
+  copy16(OBJ_PALETTE + 16 * HERO_BANK, heroPal, heroPalLen);
+  /* Object 0: at (0, 0), square 4bpp, 32x32, tile 0, priority 0, its bank. */
+  OAM[0] = 0;
+  OAM[1] = 2 << 14;
+  OAM[2] = (unsigned short)(HERO_BANK << 12);
+}
+
+int main(void) {
+  unsigned int i;
+  /* Every object starts hidden: a cleared entry would show tile 0 at the origin. */
+  for (i = 0; i < 128; ++i)
+    OAM[4 * i] = 0x0200;
+
+  if (LAYER == 1) {
+    showRegularBackground();
+    REG_DISPCNT = MODE_0 | BG0_ON;
+  } else if (LAYER == 2) {
+    showAffineBackground();
+    BG_PALETTE[0] = ((const unsigned short*)affPal)[0];
+    REG_DISPCNT = MODE_1 | BG2_ON;
+  } else if (LAYER == 3) {
+    showSprite();
+    BG_PALETTE[0] = ((const unsigned short*)heroPal)[0];
+    REG_DISPCNT = MODE_0 | OBJ_ON | OBJ_1D_MAPPING;
+  } else {
+    showRegularBackground();
+    showAffineBackground();
+    showSprite();
+    REG_DISPCNT = MODE_1 | BG0_ON | BG2_ON | OBJ_ON | OBJ_1D_MAPPING;
+  }
+  for (;;) {
+  }
+}

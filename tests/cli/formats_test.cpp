@@ -1,0 +1,199 @@
+// lumaqc's forms for today's toolchain and the GBA's tiles, as the command line reaches them: the
+// files each run writes and names, the compressed binary's layout, and every combination that is
+// refused before anything is written. The forms' contents are tested with the engine.
+#include "ProcessRun.h"
+#include "TempFolder.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using gbakit::test::RunResult;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> FolderNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
+
+class Formats : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Few colours in blocks of 8: Mode 4 takes it, and its tiles repeat.
+        QImage picture(240, 160, QImage::Format_RGB32);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 240; ++x)
+                picture.setPixel(x, y, qRgb((x / 40) * 40, (y / 32) * 50, ((x + y) / 8 % 2) * 90));
+        ASSERT_TRUE(picture.save(QString::fromStdString(folder.File("pic.png"))));
+        ASSERT_TRUE(
+            picture.copy(0, 0, 100, 50).save(QString::fromStdString(folder.File("odd.png"))));
+        pictures = FolderNames(folder.path());
+    }
+
+    RunResult Run(const std::vector<std::string>& arguments) {
+        return gbakit::test::RunProgram(LUMAQC_PATH, arguments, folder.path());
+    }
+
+    /// The files a run left beside the pictures; removes them.
+    std::set<std::string> Written() {
+        std::set<std::string> written;
+        for (const std::string& name : FolderNames(folder.path()))
+            if (!pictures.count(name)) {
+                written.insert(name);
+                fs::remove_all(folder / name);
+            }
+        return written;
+    }
+
+    gbakit::test::TempFolder folder;
+    std::set<std::string> pictures;
+};
+
+TEST_F(Formats, EachFormAndLayoutWritesItsFiles) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::set<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {"GNU assembler from the extension, with its header",
+         {"-H", "-o", "t.s", "pic.png"},
+         {"t.s", "t.h"}},
+        {"C with a header, compressed",
+         {"-f", "c", "-H", "-z", "auto", "pic.png"},
+         {"pic.c", "pic.h"}},
+        {"tiles as binary: tiles, map, palette",
+         {"-t", "4", "-o", "t.bin", "pic.png"},
+         {"t.img.bin", "t.map.bin", "t.pal.bin"}},
+        {"tiles without a map as binary, beside the input",
+         {"-t", "8", "--map", "none", "-f", "bin", "pic.png"},
+         {"pic.img.bin", "pic.pal.bin"}},
+        {"a sprite sheet as C with a header and a preview",
+         {"-t", "8", "--sprite", "16x16", "-f", "c", "-H", "--preview", "p.png", "pic.png"},
+         {"pic.c", "pic.h", "p.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Written(), c.files);
+    }
+}
+
+TEST_F(Formats, TheHeaderNamesTheArraysAndTheirSizes) {
+    ASSERT_EQ(Run({"-m", "4", "-f", "s", "-H", "-z", "lz77", "-n", "title", "pic.png"}).exitCode,
+              0);
+    const std::string header = ReadFile(folder / "pic.h");
+    for (const char* line :
+         {"#define titleMode 4", "#define titleWidth 240", "#define titleHeight 160",
+          "#define titleBitmapCompression 16", "#define titleBitmapUnpackedLen 38400",
+          "#define titlePaletteLen 512", "extern const uint16_t titlePalette[256];"})
+        EXPECT_NE(header.find(line), std::string::npos) << line;
+    ASSERT_EQ(Run({"-t", "4", "-f", "s", "-H", "-n", "bg", "pic.png"}).exitCode, 0);
+    const std::string tiles = ReadFile(folder / "pic.h");
+    for (const char* symbol :
+         {"bgTiles", "bgMap", "bgPal", "#define bgBitsPerPixel 4", "#define bgMapWidth 32"})
+        EXPECT_NE(tiles.find(symbol), std::string::npos) << symbol;
+}
+
+TEST_F(Formats, ACompressedMode4BinaryIsThePaletteAndThenTheStream) {
+    ASSERT_EQ(Run({"-m", "4", "-o", "plain.bin", "pic.png"}).exitCode, 0);
+    const std::string plain = ReadFile(folder / "plain.bin");
+    for (const auto& [choice, type] : {std::pair{"lz77", 0x10}, {"rl", 0x30}}) {
+        SCOPED_TRACE(choice);
+        ASSERT_EQ(Run({"-m", "4", "-z", choice, "-o", "packed.bin", "pic.png"}).exitCode, 0);
+        const std::string packed = ReadFile(folder / "packed.bin");
+        ASSERT_GT(packed.size(), 516u);
+        EXPECT_TRUE(packed.substr(0, 512) == plain.substr(0, 512));
+        EXPECT_EQ(static_cast<unsigned char>(packed[512]), type);
+        // The unpacked size: the 38,400 bytes of the Mode 4 bitmap.
+        EXPECT_EQ(static_cast<unsigned char>(packed[513]) |
+                      static_cast<unsigned char>(packed[514]) << 8 |
+                      static_cast<unsigned char>(packed[515]) << 16,
+                  38400);
+        EXPECT_EQ((packed.size() - 512) % 4, 0u);
+        EXPECT_LT(packed.size(), plain.size());
+    }
+}
+
+TEST_F(Formats, PicturesThatTilesCannotTakeFailInOneLine) {
+    const RunResult run = Run({"-t", "4", "-f", "bin", "-o", "out/", "odd.png", "pic.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "lumaqc: odd.png: the picture is 100x50; tiles need a width and a height that "
+              "are multiples of 8, at most 1024x1024\n");
+    EXPECT_EQ(FolderNames(folder / "out"),
+              (std::set<std::string>{"pic.img.bin", "pic.map.bin", "pic.pal.bin"}));
+}
+
+TEST_F(Formats, CombinationsThatMakeNoSenseAreUsageErrors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--window-c", "-f", "s", "pic.png"},
+         "--window-c writes C source; it takes no --format but c"},
+        {{"-H", "-f", "bin", "pic.png"},
+         "--header goes with C or GNU assembler output (-f c or -f s)"},
+        {{"-H", "-f", "c", "-o", "-", "pic.png"},
+         "--header needs a file to write beside: give --output a file name"},
+        {{"-z", "lz77", "-f", "asm", "pic.png"},
+         "--compress does not go with the window's own forms (-f asm, --window-c), which stay "
+         "exactly "
+         "as the window writes them"},
+        {{"-z", "zip", "-f", "c", "pic.png"},
+         "invalid value 'zip' for --compress (choose none, lz77, rl, auto)"},
+        {{"-t", "5", "-f", "c", "pic.png"}, "invalid value '5' for --tiles (choose 4, 8)"},
+        {{"-t", "4", "-m", "3", "-f", "c", "pic.png"},
+         "--mode is for bitmaps; tiles (--tiles) have no mode"},
+        {{"-t", "4", "-f", "asm", "pic.png"},
+         "tiles are written as bin, c or s; the window's asm and C forms hold bitmaps only"},
+        {{"-t", "4", "--map", "affine", "-f", "c", "pic.png"},
+         "--map affine needs --tiles 8: affine backgrounds have 8 bits a pixel"},
+        {{"-t", "4", "--sprite", "10x10", "-f", "c", "pic.png"},
+         "invalid value '10x10' for --sprite (a size the hardware draws: 8x8, 16x16, 32x32, 64x64, "
+         "16x8, 32x8, 32x16, 64x32, 8x16, 8x32, 16x32, 32x64)"},
+        {{"-t", "4", "--sprite", "8x8", "--map", "none", "-f", "c", "pic.png"},
+         "--sprite makes a sprite sheet, which has no map: leave out --map"},
+        {{"--transparent", "FF00FF", "-f", "c", "pic.png"}, "--transparent needs --tiles"},
+        {{"-t", "4", "--transparent", "red", "-f", "c", "pic.png"},
+         "invalid value 'red' for --transparent (a colour as six hexadecimal digits, RRGGBB)"},
+        {{"-t", "4", "--palette-offset", "16", "-f", "c", "pic.png"},
+         "invalid value '16' for --palette-offset (a bank, a whole number from 0 to 15)"},
+        {{"-t", "4", "-f", "bin", "-o", "-", "pic.png"},
+         "tiles as bin are two or three files: give --output a file name"},
+        {{"-f", "s", "-H", "--preview", "pic.h", "pic.png"},
+         "pic.png and pic.png would both write pic.h"},
+        {{"-f", "c", "-", "pic.png"}, "- (standard input) takes one input only"},
+        {{"-f", "c", "-"}, "- (standard input) needs --output"},
+        {{"--quiet=yes", "-f", "c", "pic.png"}, "Unexpected value after '--quiet'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const RunResult run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err,
+                  "lumaqc: " + c.message + "\nTry 'lumaqc --help' for more information.\n");
+        EXPECT_EQ(Written(), std::set<std::string>{});
+    }
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+// lumaqc against what an attacker or an unlucky build throws at it: streams and devices as
+// outputs, closed streams, FIFOs and endless devices as inputs, names that carry code or terminal
+// commands, names that are not UTF-8 or very long, and damaged or oversized pictures.
+#include "ProcessRun.h"
+#include "TempFolder.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using gbakit::test::RunResult;
+using gbakit::test::TempFolder;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> FolderNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+/// A shell command line in `folder`, with lumaqc as "$LUMAQC", so that redirections, closed
+/// streams and files opened to append are set up exactly as a user's shell would.
+RunResult Shell(const fs::path& folder, const std::string& command) {
+    return gbakit::test::RunProgram("/bin/sh", {"-c", "LUMAQC='" LUMAQC_PATH "'; " + command},
+                                    folder);
+}
+
+void Append(std::string& bytes, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        bytes += char((value >> (8 * i)) & 0xFF);
+}
+
+/// An 8-bit 240x160 bitmap whose colour table has 4 entries while its pixels use indices up to
+/// 199: the pixels past the table are every tenth.
+std::string BitmapWithShortColourTable() {
+    constexpr int Width = 240, Height = 160, Table = 4;
+    std::string bytes = "BM";
+    Append(bytes, 14 + 40 + Table * 4 + Width * Height, 4);
+    Append(bytes, 0, 4);
+    Append(bytes, 14 + 40 + Table * 4, 4);
+    for (const auto& [value, size] : std::vector<std::pair<std::uint32_t, int>>{{40, 4},
+                                                                                {Width, 4},
+                                                                                {Height, 4},
+                                                                                {1, 2},
+                                                                                {8, 2},
+                                                                                {0, 4},
+                                                                                {0, 4},
+                                                                                {0, 4},
+                                                                                {0, 4},
+                                                                                {Table, 4},
+                                                                                {0, 4}})
+        Append(bytes, value, size);
+    for (std::uint32_t colour : {0x000000u, 0xFF0000u, 0x00FF00u, 0x0000FFu})
+        Append(bytes, colour, 4);
+    for (int i = 0; i < Width * Height; ++i)
+        bytes += char(i % 10 == 0 ? 199 : i % Table);
+    return bytes;
+}
+
+class Hostile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QImage picture(240, 160, QImage::Format_RGB32);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 240; ++x)
+                picture.setPixel(x, y, qRgb(x, y, (x * y) & 255));
+        ASSERT_TRUE(picture.save(QString::fromStdString(folder.File("pic.png"))));
+        expectedC = Run({"-f", "c", "-o", "expected.c", "pic.png"});
+        ASSERT_FALSE(expectedC.empty());
+    }
+
+    /// The output of a plain run, to compare the others with.
+    std::string Run(const std::vector<std::string>& arguments) {
+        const RunResult run = gbakit::test::RunProgram(LUMAQC_PATH, arguments, folder.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string bytes = ReadFile(folder / arguments[arguments.size() - 2]);
+        fs::remove(folder / arguments[arguments.size() - 2]);
+        return bytes;
+    }
+
+    TempFolder folder;
+    std::string expectedC;
+};
+
+TEST_F(Hostile, StreamsAreWrittenInPlaceAndNeverReplaced) {
+    // Links of the test's own into the process's descriptors stand for /dev/stdout and /dev/stderr.
+    fs::create_symlink("/proc/self/fd/1", folder / "my-stdout");
+    fs::create_symlink("/proc/self/fd/2", folder / "my-stderr");
+    struct Case {
+        const char* what;
+        std::string command;
+        int status;
+        std::function<void(const RunResult&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"'-' is standard output", "\"$LUMAQC\" -f c -o - pic.png", 0,
+         [&](const RunResult& run) { EXPECT_TRUE(run.out == expectedC); }},
+        {"a link to standard error receives the data and stays a link",
+         "\"$LUMAQC\" -f c -o my-stderr pic.png", 0,
+         [&](const RunResult& run) {
+             EXPECT_TRUE(run.err == expectedC);
+             EXPECT_TRUE(fs::is_symlink(folder / "my-stderr"));
+         }},
+        {"standard output opened to append keeps what it held",
+         "echo x > app.log; \"$LUMAQC\" -f c -o my-stdout pic.png >> app.log; echo y >> app.log", 0,
+         [&](const RunResult&) {
+             EXPECT_TRUE(ReadFile(folder / "app.log") == "x\n" + expectedC + "y\n");
+             EXPECT_TRUE(fs::is_symlink(folder / "my-stdout"));
+         }},
+        {"a closed standard output is a failure, not a file",
+         "\"$LUMAQC\" -f c -o my-stdout pic.png >&-", 1,
+         [&](const RunResult& run) {
+             EXPECT_EQ(run.err, "lumaqc: pic.png: cannot write my-stdout: standard output is "
+                                "closed\n");
+             EXPECT_TRUE(fs::is_symlink(folder / "my-stdout"));
+         }},
+        {"verbose lines to a closed standard output never fail a picture",
+         "\"$LUMAQC\" -v -f bin -o out/ pic.png pic.png.png pic3.png 2>&1 >&-", 1,
+         [&](const RunResult& run) {
+             EXPECT_EQ(run.out, "lumaqc: cannot write standard output\n");
+             EXPECT_EQ(FolderNames(folder / "out"),
+                       (std::set<std::string>{"pic.bin", "pic.png.bin", "pic3.bin"}));
+         }},
+    };
+    fs::copy_file(folder / "pic.png", folder / "pic.png.png");
+    fs::copy_file(folder / "pic.png", folder / "pic3.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult run = Shell(folder.path(), c.command);
+        EXPECT_EQ(run.exitCode, c.status) << run.err;
+        c.check(run);
+        for (const std::string& name : FolderNames(folder.path()))
+            EXPECT_FALSE(name.starts_with(".")) << name;
+        fs::remove(folder / "app.log");
+        fs::remove_all(folder / "out");
+    }
+}
+
+TEST_F(Hostile, BadInputsFailInOneLineAndTheBatchGoesOn) {
+    ASSERT_EQ(mkfifo(folder.File("fifo.png").c_str(), 0600), 0);
+    WriteFile(folder / "empty.png", "");
+    const std::string png = ReadFile(folder / "pic.png");
+    WriteFile(folder / "cut.png", png.substr(0, png.size() / 2));
+    // A file larger than any picture lumaqc takes, its bytes never read.
+    std::ofstream(folder / "huge.png").close();
+    fs::resize_file(folder / "huge.png", 65u * 1024 * 1024);
+    WriteFile(folder / "short-table.bmp", BitmapWithShortColourTable());
+    const std::string escape = "\x1b]0;owned\x07.png";
+    const RunResult run =
+        gbakit::test::RunProgram(LUMAQC_PATH,
+                                 {"-f", "bin", "-o", "out/", "fifo.png", "/dev/zero", "empty.png",
+                                  "cut.png", "huge.png", escape, "short-table.bmp", "pic.png"},
+                                 folder.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "lumaqc: fifo.png: not a regular file\n"
+                       "lumaqc: /dev/zero: not a regular file\n"
+                       "lumaqc: empty.png: empty file\n"
+                       "lumaqc: cut.png: the file ends early\n"
+                       "lumaqc: huge.png: the file is larger than any picture the kit reads\n"
+                       "lumaqc: \\x1b]0;owned\\x07.png: No such file or directory\n"
+                       "lumaqc: short-table.bmp: warning: 3840 pixels lie outside the colour "
+                       "table and are black\n");
+    EXPECT_EQ(FolderNames(folder / "out"), (std::set<std::string>{"short-table.bin", "pic.bin"}));
+}
+
+TEST_F(Hostile, NamesAreBytesAndNeverLeaveTheirComment) {
+    const std::string latin1 = "lat1\xe9";
+    const std::string longName(240, 'n');
+    const std::string injected = "evil\nint injected = 42;\n#define x";
+    for (const std::string& base : {latin1, longName, injected})
+        fs::copy_file(folder / "pic.png", folder / (base + ".png"));
+    for (const char* format : {"c", "s", "asm", "window-c"}) {
+        SCOPED_TRACE(format);
+        const std::vector<std::string> choice = std::string(format) == "window-c"
+                                                    ? std::vector<std::string>{"--window-c"}
+                                                    : std::vector<std::string>{"-f", format};
+        for (const std::string& base : {latin1, longName, injected}) {
+            std::vector<std::string> arguments = choice;
+            arguments.push_back(base + ".png");
+            const RunResult run = gbakit::test::RunProgram(LUMAQC_PATH, arguments, folder.path());
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            const std::string extension =
+                std::string(format) == "window-c" ? ".c" : "." + std::string(format);
+            const std::string text = ReadFile(folder / (base + extension));
+            EXPECT_FALSE(text.empty());
+            // No line of the output is the injected code.
+            EXPECT_EQ(text.find("\nint injected = 42;"), std::string::npos);
+            EXPECT_EQ(text.find("\r\nint injected = 42;"), std::string::npos);
+            fs::remove(folder / (base + extension));
+        }
+    }
+    const RunResult named = gbakit::test::RunProgram(
+        LUMAQC_PATH, {"-f", "bin", "-o", "caf\xe9.bin", "pic.png"}, folder.path());
+    EXPECT_EQ(named.exitCode, 0);
+    EXPECT_TRUE(fs::exists(folder / "caf\xe9.bin"));
+}
+
+TEST_F(Hostile, AReplacedTargetKeepsItsPermissions) {
+    WriteFile(folder / "private.c", "old");
+    fs::permissions(folder / "private.c", fs::perms::owner_read | fs::perms::owner_write);
+    const RunResult run =
+        gbakit::test::RunProgram(LUMAQC_PATH, {"-o", "private.c", "pic.png"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(ReadFile(folder / "private.c") == expectedC);
+    EXPECT_EQ(fs::status(folder / "private.c").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(Hostile, AFileWhereAFolderIsMeantIsNamedPlainly) {
+    WriteFile(folder / "file.bin", "x");
+    const RunResult run = gbakit::test::RunProgram(
+        LUMAQC_PATH, {"-f", "bin", "-o", "file.bin/", "pic.png"}, folder.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "lumaqc: file.bin/ is not a folder\n");
+    EXPECT_EQ(ReadFile(folder / "file.bin"), "x");
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// examples/gnu-make built as its user builds it, with the real lumaqc, kit and cross toolchain,
+// in every mode and compression: the ROM shows in mGBA exactly what lumaqc's preview shows.
+#include "GbaEmulator.h"
+#include "PictureFile.h"
+#include "ProcessRun.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using gbakit::test::GbaColorOfShown;
+using gbakit::test::GbaScreenWidth;
+using gbakit::test::RunProgram;
+using gbakit::test::TempFolder;
+
+constexpr int Frames = 30;
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The example as it ships: the shared rules beside its folder.
+std::filesystem::path CopyExample(const TempFolder& folder) {
+    const std::filesystem::path examples = EXAMPLES_FOLDER;
+    const std::filesystem::path example = folder / "examples" / "gnu-make";
+    std::filesystem::create_directories(example);
+    std::filesystem::copy_file(examples / "gba.mk", folder / "examples" / "gba.mk");
+    for (const char* file : {"Makefile", "main.c", "picture.png"}) {
+        std::filesystem::copy_file(examples / "gnu-make" / file, example / file);
+    }
+    return example;
+}
+
+TEST(GnuMakeExample, ShowsLumaqcsPreviewInEveryModeAndCompression) {
+    const struct {
+        std::string compress;
+        std::string type; // the header's compression macro
+    } compressions[] = {{"none", "0"}, {"lz77", "16"}, {"rl", "48"}};
+    for (const int mode : {3, 4, 5}) {
+        for (const auto& c : compressions) {
+            SCOPED_TRACE("Mode " + std::to_string(mode) + ", " + c.compress);
+            TempFolder folder;
+            const std::filesystem::path example = CopyExample(folder);
+            const auto built =
+                RunProgram(MAKE_PATH,
+                           {"-C", example.string(), std::string("KIT=") + KIT_FOLDER,
+                            std::string("LUMAQC=") + LUMAQC_PATH, "MODE=" + std::to_string(mode),
+                            "COMPRESS=" + c.compress, "LUMAQCFLAGS=-q"},
+                           example);
+            ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+            EXPECT_NE(ReadText(example / "picture.h")
+                          .find("#define pictureBitmapCompression " + c.type + "\n"),
+                      std::string::npos);
+
+            const auto previewed =
+                RunProgram(LUMAQC_PATH,
+                           {"-q", "--mode", std::to_string(mode), "-f", "bin", "-o", "preview.bin",
+                            "--preview", "preview.png", "picture.png"},
+                           example);
+            ASSERT_EQ(previewed.exitCode, 0) << previewed.err;
+            const lumaq::Picture preview =
+                lumaq::ReadPictureFile((example / "preview.png").string(), {240, 160});
+            ASSERT_EQ(preview.width, mode == 5 ? 160 : 240);
+            ASSERT_EQ(preview.height, mode == 5 ? 128 : 160);
+
+            const std::vector<std::uint32_t> screen = gbakit::test::RunRomFileAndCaptureScreen(
+                (example / "picture.gba").string(), Frames);
+            int wrong = 0;
+            for (int y = 0; y < preview.height; ++y) {
+                for (int x = 0; x < preview.width; ++x) {
+                    const std::uint8_t* p = &preview.rgba[4 * std::size_t(y * preview.width + x)];
+                    const auto want = static_cast<std::uint16_t>(p[0] >> 3 | (p[1] >> 3) << 5 |
+                                                                 (p[2] >> 3) << 10);
+                    const std::uint16_t got = GbaColorOfShown(screen[y * GbaScreenWidth + x]);
+                    if (got != want && ++wrong <= 5) {
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
+                                      << " instead of 0x" << want;
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+} // namespace
