@@ -11,9 +11,15 @@ namespace lumaqc {
 
 PictureReader::PictureReader(const std::vector<std::string>& paths,
                              const lumaq::PictureLimits& limits)
-    : paths_(paths), limits_(limits), thread_([this] { Run(); }) {}
+    : paths_(paths), limits_(limits) {
+    // One picture has nothing to overlap with: it is read when asked for, with no thread to start.
+    if (paths_.size() > 1)
+        thread_ = std::thread([this] { Run(); });
+}
 
 PictureReader::~PictureReader() {
+    if (!thread_.joinable())
+        return;
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -23,6 +29,8 @@ PictureReader::~PictureReader() {
 }
 
 ReadPicture PictureReader::Next() {
+    if (!thread_.joinable())
+        return Read(paths_.at(next_path_++));
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return ready_; });
     ReadPicture picture = std::move(next_);

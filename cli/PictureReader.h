@@ -43,6 +43,7 @@ private:
     ReadPicture next_;
     bool ready_ = false;
     bool stopping_ = false;
+    std::size_t next_path_ = 0; ///< without a thread: the next path to read
     std::thread thread_;
 };
 

@@ -2,11 +2,13 @@
 #include "Platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -19,6 +21,10 @@ namespace lumaqc {
 namespace {
 
 bool g_closed[3] = {false, false, false};
+
+// The block that moves the heap's top to a huge page's start; volatile, so that the compiler keeps
+// an allocation nobody reads.
+void* volatile g_heapPad = nullptr;
 
 // The descriptor a name of the process's own streams gives, read off the path's words.
 std::optional<int> NamedStream(std::string_view path) {
@@ -117,6 +123,21 @@ void KeepFreedMemory() {
     constexpr int Large = 64 * 1024 * 1024;
     mallopt(M_MMAP_THRESHOLD, Large);
     mallopt(M_TRIM_THRESHOLD, 4 * Large);
+    // Huge pages under the heap: a picture touches some 2 MiB of fresh memory, and on a virtual
+    // machine its 500 small page faults cost several times the whole conversion, while one huge
+    // page costs a fraction of a millisecond. Both threads share the one heap; it grows in steps
+    // of whole huge pages, and a block that is never touched moves its top to a huge page's
+    // start, since only whole, aligned huge pages can back it.
+    constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TOP_PAD, int(8 * HugePage));
+    const auto probe = reinterpret_cast<std::uintptr_t>(std::malloc(1));
+    const std::uintptr_t boundary = (probe + 64 + HugePage - 1) & ~(HugePage - 1);
+    // Left allocated and untouched, since pages never touched cost nothing.
+    g_heapPad = std::malloc(boundary - probe - 64);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(HugePage - 1);
+    if (end > boundary)
+        madvise(reinterpret_cast<void*>(boundary), end - boundary, MADV_HUGEPAGE);
 #endif
 }
 

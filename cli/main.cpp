@@ -21,6 +21,7 @@ int UsageError(const std::string& message) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    lumaqc::KeepFreedMemory();
     lumaqc::GuardStandardStreams();
     const lumaqc::ParsedCommandLine parsed =
         lumaqc::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
@@ -41,7 +42,6 @@ int main(int argc, char* argv[]) {
     } catch (const lumaqc::PlanError& error) {
         return UsageError(error.message);
     }
-    lumaqc::KeepFreedMemory();
     lumaqc::Console console(options.quiet, options.verbose, lumaqc::StandardErrorIsTerminal(),
                             stderr);
     const int status = lumaqc::RunJobs(options, jobs, console);
