@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace lumaq {
 namespace {
@@ -68,9 +69,10 @@ std::size_t MatchLength(const std::uint8_t* earlier, const std::uint8_t* later, 
 template <std::size_t GramBytes, int HashBits> class HashChain {
 public:
     static constexpr std::size_t Gram = GramBytes;
-    HashChain() : head_(std::size_t{1} << HashBits, None), prev_(Ring, None) {}
-
     static constexpr std::int32_t None = std::numeric_limits<std::int32_t>::min();
+
+    // Links are read only from positions inserted since, so they need no clearing.
+    void Clear() { head_.fill(None); }
 
     std::int32_t First(const std::uint8_t* data, std::size_t at) const {
         return head_[Hash(data + at)];
@@ -100,8 +102,8 @@ private:
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - HashBits));
     }
 
-    std::vector<std::int32_t> head_;
-    std::vector<std::int32_t> prev_;
+    std::array<std::int32_t, std::size_t{1} << HashBits> head_;
+    std::array<std::int32_t, Ring> prev_;
 };
 
 // The chain a search for matches longer than `best` bytes walks.
@@ -110,19 +112,36 @@ constexpr std::size_t LongerGram(std::size_t best) {
 }
 
 struct Match {
-    std::uint8_t length = 0; // 0: none of 3 bytes or more
-    std::uint16_t distance = 0;
+    std::uint8_t length; // 0: none of 3 bytes or more
+    std::uint16_t distance;
 };
 
-// The longest match at every position, at most 18 bytes, distance 2..4096.
-std::vector<Match> LongestMatches(std::span<const std::uint8_t> data) {
-    const std::size_t size = data.size();
-    const std::uint8_t* bytes = data.data();
-    std::vector<Match> matches(size);
+// What a compression works in. Fresh memory costs a page fault per page on first touch, which on
+// a virtual machine is more than the compression itself, so each thread keeps one.
+struct Lz77Workspace {
     // Tables small enough for the processor's nearest caches: the window holds 4096 positions.
     HashChain<3, 13> chain3;
     HashChain<6, 12> chain6;
     HashChain<12, 12> chain12;
+    std::vector<Match> matches;
+
+    // A buffer for the largest data is not kept past its call.
+    static constexpr std::size_t LargestKept = std::size_t{1} << 20;
+};
+
+// The longest match at every position of `data` into `ws.matches`, at most 18 bytes, distance
+// 2..4096.
+void FindLongestMatches(std::span<const std::uint8_t> data, Lz77Workspace& ws) {
+    const std::size_t size = data.size();
+    const std::uint8_t* bytes = data.data();
+    std::vector<Match>& matches = ws.matches;
+    matches.resize(size);
+    auto& chain3 = ws.chain3;
+    auto& chain6 = ws.chain6;
+    auto& chain12 = ws.chain12;
+    chain3.Clear();
+    chain6.Clear();
+    chain12.Clear();
 
     for (std::size_t at = 0; at < size; ++at) {
         const std::size_t limit = std::min(LongestMatch, size - at);
@@ -141,7 +160,10 @@ std::vector<Match> LongestMatches(std::span<const std::uint8_t> data) {
             for (std::int32_t from = chain.First(bytes, at); from >= oldest;
                  from = chain.Next(from)) {
                 const std::size_t distance = at - static_cast<std::size_t>(from);
-                if (distance < NearestDistance || bytes[from + best] != bytes[at + best]) {
+                // The bytes that would make the match longer than `best` decide first.
+                if (distance < NearestDistance ||
+                    (best >= 3 ? Load32(bytes + from + best - 3) != Load32(bytes + at + best - 3)
+                               : bytes[from + best] != bytes[at + best])) {
                     continue;
                 }
                 const std::size_t length = MatchLength(bytes + from, bytes + at, limit);
@@ -171,10 +193,10 @@ std::vector<Match> LongestMatches(std::span<const std::uint8_t> data) {
                 }
             }
         }
-        if (best >= ShortestMatch) {
-            matches[at] = {static_cast<std::uint8_t>(best),
-                           static_cast<std::uint16_t>(bestDistance)};
-        }
+        // Every entry is written: the buffer holds the previous call's.
+        matches[at] = best >= ShortestMatch ? Match{static_cast<std::uint8_t>(best),
+                                                    static_cast<std::uint16_t>(bestDistance)}
+                                            : Match{0, 0};
         if (at + 3 <= size) {
             chain3.Insert(bytes, at);
         }
@@ -185,7 +207,6 @@ std::vector<Match> LongestMatches(std::span<const std::uint8_t> data) {
             chain12.Insert(bytes, at);
         }
     }
-    return matches;
 }
 
 } // namespace
@@ -193,44 +214,54 @@ std::vector<Match> LongestMatches(std::span<const std::uint8_t> data) {
 std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> stream = bios::StartStream(0x10, data.size());
     const std::size_t size = data.size();
-    const std::vector<Match> matches = LongestMatches(data);
+    thread_local const std::unique_ptr<Lz77Workspace> workspace = std::make_unique<Lz77Workspace>();
+    Lz77Workspace& ws = *workspace;
+    FindLongestMatches(data, ws);
+    std::vector<Match>& matches = ws.matches;
 
-    // bits[at]: the fewest bits that encode data[at..size); step[at]: the first token's length
-    // there (1 for a literal). A match of the longest length at a distance is one of every
-    // shorter length at the same distance, so lengths 3..longest are all open.
-    std::vector<std::uint32_t> bits(size + 1, 0);
-    std::vector<std::uint8_t> step(size, 1);
+    // From the end: the fewest bits that encode data[at..size), of which only the next 18
+    // positions' are needed. A match of the longest length at a distance is one of every shorter
+    // length at the same distance, so lengths 3..longest are all open. The first token's length
+    // there (1 for a literal) replaces the match's length, which is read only here.
+    constexpr std::size_t Ring = 32;
+    std::array<std::uint32_t, Ring> bits{};
     for (std::size_t at = size; at-- > 0;) {
-        std::uint32_t cheapest = LiteralBits + bits[at + 1];
+        std::uint32_t cheapest = LiteralBits + bits[(at + 1) % Ring];
+        std::uint8_t step = 1;
         const std::size_t longest = matches[at].length;
         for (std::size_t length = ShortestMatch; length <= longest; ++length) {
-            const std::uint32_t cost = ReferenceBits + bits[at + length];
+            const std::uint32_t cost = ReferenceBits + bits[(at + length) % Ring];
             if (cost <= cheapest) {
                 cheapest = cost;
-                step[at] = static_cast<std::uint8_t>(length);
+                step = static_cast<std::uint8_t>(length);
             }
         }
-        bits[at] = cheapest;
+        bits[at % Ring] = cheapest;
+        matches[at].length = step;
     }
 
     std::size_t flagAt = 0;
     int tokensInGroup = 8;
-    for (std::size_t at = 0; at < size; at += step[at]) {
+    for (std::size_t at = 0; at < size; at += matches[at].length) {
         if (tokensInGroup == 8) {
             flagAt = stream.size();
             stream.push_back(0);
             tokensInGroup = 0;
         }
-        if (step[at] == 1) {
+        const Match token = matches[at];
+        if (token.length == 1) {
             stream.push_back(data[at]);
         } else {
             stream[flagAt] |= static_cast<std::uint8_t>(0x80 >> tokensInGroup);
-            const std::size_t length = step[at] - ShortestMatch;
-            const std::size_t distance = matches[at].distance - 1u;
+            const std::size_t length = token.length - ShortestMatch;
+            const std::size_t distance = token.distance - 1u;
             stream.push_back(static_cast<std::uint8_t>(length << 4 | distance >> 8));
             stream.push_back(static_cast<std::uint8_t>(distance & 0xFF));
         }
         ++tokensInGroup;
+    }
+    if (matches.capacity() > Lz77Workspace::LargestKept) {
+        matches = {};
     }
     bios::PadStream(stream);
     return stream;
