@@ -1,6 +1,7 @@
 // lumaqc's forms for today's toolchain and the GBA's tiles, as the command line reaches them: the
 // files each run writes and names, the compressed binary's layout, and every combination that is
 // refused before anything is written. The forms' contents are tested with the engine.
+#include "FileContents.h"
 #include "ProcessRun.h"
 #include "TempFolder.h"
 
@@ -18,19 +19,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using gbakit::test::FolderNames;
+using gbakit::test::ReadFile;
 using gbakit::test::RunResult;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::set<std::string> FolderNames(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        names.insert(fs::relative(entry.path(), folder).string());
-    return names;
-}
+using gbakit::test::WriteFile;
 
 class Formats : public ::testing::Test {
 protected:

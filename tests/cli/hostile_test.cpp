@@ -1,6 +1,7 @@
 // lumaqc against what an attacker or an unlucky build throws at it: streams and devices as
 // outputs, closed streams, FIFOs and endless devices as inputs, names that carry code or terminal
 // commands, names that are not UTF-8 or very long, and damaged or oversized pictures.
+#include "FileContents.h"
 #include "ProcessRun.h"
 #include "TempFolder.h"
 
@@ -23,24 +24,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using gbakit::test::FolderNames;
+using gbakit::test::ReadFile;
 using gbakit::test::RunResult;
 using gbakit::test::TempFolder;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::set<std::string> FolderNames(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using gbakit::test::WriteFile;
 
 /// A shell command line in `folder`, with lumaqc as "$LUMAQC", so that redirections, closed
 /// streams and files opened to append are set up exactly as a user's shell would.
@@ -204,7 +192,7 @@ TEST_F(Hostile, NamesAreBytesAndNeverLeaveTheirComment) {
             const RunResult run = gbakit::test::RunProgram(LUMAQC_PATH, arguments, folder.path());
             EXPECT_EQ(run.exitCode, 0) << run.err;
             const std::string extension =
-                std::string(format) == "window-c" ? ".c" : "." + std::string(format);
+                std::string(".") + (std::string(format) == "window-c" ? "c" : format);
             const std::string text = ReadFile(folder / (base + extension));
             EXPECT_FALSE(text.empty());
             // No line of the output is the injected code.

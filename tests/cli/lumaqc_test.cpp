@@ -3,6 +3,7 @@
 #include "ConversionWorkspace.h"
 #include "ConvertPixels.h"
 #include "ExportWriters.h"
+#include "FileContents.h"
 #include "GbaFormats.h"
 #include "ProcessRun.h"
 #include "RandomSource.h"
@@ -33,23 +34,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using gbakit::test::FolderNames;
+using gbakit::test::ReadFile;
 using gbakit::test::TempFolder;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::set<std::string> FolderNames(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        names.insert(fs::relative(entry.path(), folder).string());
-    return names;
-}
+using gbakit::test::WriteFile;
 
 using gbakit::test::RunOptions;
 using gbakit::test::RunResult;
@@ -158,8 +146,8 @@ struct Expected {
 
 /// `e`'s conversion in the workspace: the conversion that `Bytes` writes out.
 std::unique_ptr<lumaq::ConversionWorkspace> Converted(const TempFolder& folder, const Expected& e) {
-    const QImage loaded =
-        QImage(QString::fromStdString(folder.File(e.picture))).convertToFormat(QImage::Format_RGB32);
+    const QImage loaded = QImage(QString::fromStdString(folder.File(e.picture)))
+                              .convertToFormat(QImage::Format_RGB32);
     EXPECT_FALSE(loaded.isNull()) << e.picture;
     auto ws = std::make_unique<lumaq::ConversionWorkspace>();
     for (int x = 0; x < lumaq::GridWidth; ++x)
