@@ -45,8 +45,9 @@ std::string Printable(const std::string& text) {
     return shown;
 }
 
-Console::Console(bool quiet, bool verbose, bool progress, std::FILE* errors)
-    : quiet_(quiet), verbose_(verbose), progress_(progress && !quiet), errors_(errors) {}
+Console::Console(bool quiet, bool verbose, bool progress, std::FILE* errors, std::FILE* lines)
+    : quiet_(quiet), verbose_(verbose), progress_(progress && !quiet), errors_(errors),
+      lines_(lines) {}
 
 void Console::Error(const std::string& subject, const std::string& message) {
     EndProgress();
@@ -63,9 +64,9 @@ void Console::Verbose(const std::string& line) {
     if (!verbose_)
         return;
     EndProgress();
-    std::printf("%s\n", Printable(line).c_str());
+    std::fprintf(lines_, "%s\n", Printable(line).c_str());
     // Standard output may be the same terminal: the line must be out before the next progress.
-    std::fflush(stdout);
+    std::fflush(lines_);
 }
 
 void Console::Progress(std::size_t number, std::size_t count, const std::string& name) {

@@ -14,14 +14,15 @@ std::string Printable(const std::string& text);
 class Console {
 public:
     /// `progress`: standard error is a terminal that may show the progress line. `errors` is
-    /// standard error.
-    Console(bool quiet, bool verbose, bool progress, std::FILE* errors);
+    /// standard error; `lines` takes the verbose lines: standard output, unless the data goes
+    /// there.
+    Console(bool quiet, bool verbose, bool progress, std::FILE* errors, std::FILE* lines);
 
     /// "lumaqc: <subject>: <message>", or "lumaqc: <message>" for an empty subject; printable.
     void Error(const std::string& subject, const std::string& message);
     /// The same with "warning: " before the message; nothing when quiet.
     void Warning(const std::string& subject, const std::string& message);
-    /// One line on standard output when verbose.
+    /// One line on `lines` when verbose.
     void Verbose(const std::string& line);
     /// "[number/count] name", overwritten in place; only with several inputs on a terminal.
     void Progress(std::size_t number, std::size_t count, const std::string& name);
@@ -34,6 +35,7 @@ private:
     bool progress_;
     bool progressShown_ = false;
     std::FILE* errors_;
+    std::FILE* lines_;
 };
 
 } // namespace lumaqc

@@ -42,8 +42,11 @@ int main(int argc, char* argv[]) {
     } catch (const lumaqc::PlanError& error) {
         return UsageError(error.message);
     }
+    // Data written to standard output must not be interleaved with the verbose lines.
+    const bool dataOnStandardOutput = lumaqc::StreamDescriptor(options.output.path) == 1 ||
+                                      lumaqc::StreamDescriptor(options.preview.path) == 1;
     lumaqc::Console console(options.quiet, options.verbose, lumaqc::StandardErrorIsTerminal(),
-                            stderr);
+                            stderr, dataOnStandardOutput ? stderr : stdout);
     const int status = lumaqc::RunJobs(options, jobs, console);
     // Standard output may hold the data itself: a failure to write it out is the run's failure.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

@@ -105,8 +105,12 @@ TEST_F(Hostile, StreamsAreWrittenInPlaceAndNeverReplaced) {
         std::function<void(const RunResult&)> check;
     };
     const std::vector<Case> cases = {
-        {"'-' is standard output", "\"$LUMAQC\" -f c -o - pic.png", 0,
-         [&](const RunResult& run) { EXPECT_TRUE(run.out == expectedC); }},
+        {"'-' is standard output, with the verbose lines kept out of the data",
+         "\"$LUMAQC\" -v -f c -o - pic.png", 0,
+         [&](const RunResult& run) {
+             EXPECT_TRUE(run.out == expectedC);
+             EXPECT_TRUE(run.err.starts_with("pic.png -> - (Mode 3, ")) << run.err;
+         }},
         {"a link to standard error receives the data and stays a link",
          "\"$LUMAQC\" -f c -o my-stderr pic.png", 0,
          [&](const RunResult& run) {
