@@ -1,10 +1,11 @@
 /* Shows three kinds of tiled graphics that lumaqc converts, in GBA Mode 1:
- *   bg    a 256x256 4bpp regular background on BG0, its tiles sharing palette banks 0 upwards;
- *   aff   a 128x128 8bpp affine background on BG2, its colours from palette index 64;
- *   hero  a 32x32 4bpp sprite in object palette bank 3.
- * The Makefile converts them with these palette offsets. Build with -DLAYER=1, 2 or 3 to show
- * only the regular background, the affine background or the sprite, each at the screen's origin
- * over a backdrop of its own transparent colour. */
+ *   bg    a 256x256 4bpp regular background on BG0, its tiles sharing palette banks;
+ *   aff   a 128x128 8bpp affine background on BG2, its colours further up the palette;
+ *   hero  a 32x32 4bpp sprite in an object palette bank of its own.
+ * Where each palette goes comes from the headers, which carry the Makefile's offsets. Tiles and
+ * maps are copied, or unpacked by the BIOS when lumaqc compressed them. Build with -DLAYER=1, 2
+ * or 3 to show only the regular background, the affine background or the sprite, each at the
+ * screen's origin over a backdrop of its own transparent colour. */
 #include "aff.h"
 #include "bg.h"
 #include "hero.h"
@@ -37,77 +38,105 @@
 #define AFF_SCREENBLOCK 24
 #define OBJ_TILES 0x8000 /* halfwords: 0x06010000, the objects' tiles in Modes 0 to 2 */
 
-/* The palette offsets the Makefile gives lumaqc. */
-#define BG_FIRST_BANK 0
-#define AFF_FIRST_INDEX 64
-#define HERO_BANK 3
+/* The compression types lumaqc's headers name: the first byte of a BIOS stream. */
+#define UNCOMPRESSED 0x00
+#define LZ77 0x10
+#define RUN_LENGTH 0x30
 
 #ifndef LAYER
 #define LAYER 0
 #endif
 
+/* The BIOS's decompression calls; the number goes in the comment field of the SWI, which in ARM
+ * code sits 16 bits higher. They write VRAM 16 bits at a time, as VRAM wants. */
+#ifdef __thumb__
+#define SWI(number) "swi " #number
+#else
+#define SWI(number) "swi " #number " << 16"
+#endif
+
+/* Unpacks a BIOS stream: r0 the stream, r1 the destination. */
+#define BIOS_UNPACK(number, source, destination)                                                   \
+    do {                                                                                           \
+        register const void* r0 __asm__("r0") = (source);                                          \
+        register volatile void* r1 __asm__("r1") = (destination);                                  \
+        __asm__ volatile(SWI(number) : "+r"(r0), "+r"(r1) : : "r2", "r3", "r12", "memory");        \
+    } while (0)
+
 /* VRAM and palette memory take 16-bit writes; byte writes would fill both bytes. */
 static void copy16(volatile unsigned short* to, const void* from, unsigned int bytes) {
-  const unsigned short* source = (const unsigned short*)from;
-  unsigned int i;
-  for (i = 0; i < bytes / 2; ++i)
-    to[i] = source[i];
+    const unsigned short* source = (const unsigned short*)from;
+    unsigned int i;
+    for (i = 0; i < bytes / 2; ++i)
+        to[i] = source[i];
+}
+
+/* Puts tiles or a map into VRAM as lumaqc wrote them: `bytes` counts the array, not what it
+ * unpacks to. */
+static void load(volatile unsigned short* to, const void* from, unsigned int bytes,
+                 int compression) {
+    if (compression == LZ77)
+        BIOS_UNPACK(0x12, from, to); /* LZ77UnCompVram */
+    else if (compression == RUN_LENGTH)
+        BIOS_UNPACK(0x15, from, to); /* RLUnCompVram */
+    else
+        copy16(to, from, bytes);
 }
 
 static void showRegularBackground(void) {
-  copy16(VRAM + BG_CHARBLOCK * 0x2000, bgTiles, bgTilesLen);
-  copy16(VRAM + BG_SCREENBLOCK * 0x400, bgMap, bgMapLen);
-  copy16(BG_PALETTE + 16 * BG_FIRST_BANK, bgPal, bgPalLen);
-  /* Lowest priority, 4bpp, one 256x256 screenblock, scrolled to the origin. */
-  REG_BG0CNT = (unsigned short)(3 | BG_CHARBLOCK << 2 | BG_SCREENBLOCK << 8);
+    load(VRAM + BG_CHARBLOCK * 0x2000, bgTiles, bgTilesLen, bgTilesCompression);
+    load(VRAM + BG_SCREENBLOCK * 0x400, bgMap, bgMapLen, bgMapCompression);
+    copy16(BG_PALETTE + 16 * bgPaletteOffset, bgPal, bgPalLen);
+    /* Lowest priority, 4bpp, one 256x256 screenblock, scrolled to the origin. */
+    REG_BG0CNT = (unsigned short)(3 | BG_CHARBLOCK << 2 | BG_SCREENBLOCK << 8);
 }
 
 static void showAffineBackground(void) {
-  copy16(VRAM + AFF_CHARBLOCK * 0x2000, affTiles, affTilesLen);
-  copy16(VRAM + AFF_SCREENBLOCK * 0x400, affMap, affMapLen);
-  copy16(BG_PALETTE + AFF_FIRST_INDEX, affPal, affPalLen);
-  /* Priority 2, 128x128 without wrapping; the identity matrix at the origin. */
-  REG_BG2CNT = (unsigned short)(2 | AFF_CHARBLOCK << 2 | AFF_SCREENBLOCK << 8);
-  REG_BG2PA = 0x0100;
-  REG_BG2PB = 0;
-  REG_BG2PC = 0;
-  REG_BG2PD = 0x0100;
-  REG_BG2X = 0;
-  REG_BG2Y = 0;
+    load(VRAM + AFF_CHARBLOCK * 0x2000, affTiles, affTilesLen, affTilesCompression);
+    load(VRAM + AFF_SCREENBLOCK * 0x400, affMap, affMapLen, affMapCompression);
+    copy16(BG_PALETTE + affPaletteOffset, affPal, affPalLen);
+    /* Priority 2, 128x128 without wrapping; the identity matrix at the origin. */
+    REG_BG2CNT = (unsigned short)(2 | AFF_CHARBLOCK << 2 | AFF_SCREENBLOCK << 8);
+    REG_BG2PA = 0x0100;
+    REG_BG2PB = 0;
+    REG_BG2PC = 0;
+    REG_BG2PD = 0x0100;
+    REG_BG2X = 0;
+    REG_BG2Y = 0;
 }
 
 static void showSprite(void) {
-  copy16(VRAM + OBJ_TILES, heroTiles, heroTilesLen);
-  copy16(OBJ_PALETTE + 16 * HERO_BANK, heroPal, heroPalLen);
-  /* Object 0: at (0, 0), square 4bpp, 32x32, tile 0, priority 0, its bank. */
-  OAM[0] = 0;
-  OAM[1] = 2 << 14;
-  OAM[2] = (unsigned short)(HERO_BANK << 12);
+    load(VRAM + OBJ_TILES, heroTiles, heroTilesLen, heroTilesCompression);
+    copy16(OBJ_PALETTE + 16 * heroPaletteOffset, heroPal, heroPalLen);
+    /* Object 0: at (0, 0), square 4bpp, 32x32, tile 0, priority 0, its bank. */
+    OAM[0] = 0;
+    OAM[1] = 2 << 14;
+    OAM[2] = (unsigned short)(heroPaletteOffset << 12);
 }
 
 int main(void) {
-  unsigned int i;
-  /* Every object starts hidden: a cleared entry would show tile 0 at the origin. */
-  for (i = 0; i < 128; ++i)
-    OAM[4 * i] = 0x0200;
+    unsigned int i;
+    /* Every object starts hidden: a cleared entry would show tile 0 at the origin. */
+    for (i = 0; i < 128; ++i)
+        OAM[4 * i] = 0x0200;
 
-  if (LAYER == 1) {
-    showRegularBackground();
-    REG_DISPCNT = MODE_0 | BG0_ON;
-  } else if (LAYER == 2) {
-    showAffineBackground();
-    BG_PALETTE[0] = ((const unsigned short*)affPal)[0];
-    REG_DISPCNT = MODE_1 | BG2_ON;
-  } else if (LAYER == 3) {
-    showSprite();
-    BG_PALETTE[0] = ((const unsigned short*)heroPal)[0];
-    REG_DISPCNT = MODE_0 | OBJ_ON | OBJ_1D_MAPPING;
-  } else {
-    showRegularBackground();
-    showAffineBackground();
-    showSprite();
-    REG_DISPCNT = MODE_1 | BG0_ON | BG2_ON | OBJ_ON | OBJ_1D_MAPPING;
-  }
-  for (;;) {
-  }
+    if (LAYER == 1) {
+        showRegularBackground();
+        REG_DISPCNT = MODE_0 | BG0_ON;
+    } else if (LAYER == 2) {
+        showAffineBackground();
+        BG_PALETTE[0] = affPal[0];
+        REG_DISPCNT = MODE_1 | BG2_ON;
+    } else if (LAYER == 3) {
+        showSprite();
+        BG_PALETTE[0] = heroPal[0];
+        REG_DISPCNT = MODE_0 | OBJ_ON | OBJ_1D_MAPPING;
+    } else {
+        showRegularBackground();
+        showAffineBackground();
+        showSprite();
+        REG_DISPCNT = MODE_1 | BG0_ON | BG2_ON | OBJ_ON | OBJ_1D_MAPPING;
+    }
+    for (;;) {
+    }
 }

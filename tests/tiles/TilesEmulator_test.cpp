@@ -1,170 +1,156 @@
-// The example's ROM, built with the GNU toolchain from converted tiles, shows in mGBA exactly the
-// previews of a regular background in several banks, an affine background and a sprite.
+// examples/tiles built as its user builds it, with the real lumaqc, kit and cross toolchain: each
+// layer, and all three together, shows in mGBA exactly what lumaqc's previews show, with tiles
+// and maps copied or unpacked by the BIOS.
 #include "GbaEmulator.h"
-#include "MakeTiledGraphics.h"
+#include "PictureFile.h"
 #include "ProcessRun.h"
-#include "RenderTiledGraphics.h"
-#include "SourceWriters.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
+using gbakit::test::GbaColorOfShown;
+using gbakit::test::GbaScreenHeight;
+using gbakit::test::GbaScreenWidth;
 using gbakit::test::RunProgram;
 using gbakit::test::TempFolder;
-using lumaq::GbaPicture;
-using lumaq::TileMap;
-using lumaq::TileSettings;
 
-constexpr int kFrames = 10;
+constexpr int Frames = 30;
 
-void WriteFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::uint16_t ColorOf(int group, int shade) {
-    return shade == 0 ? 0 : static_cast<std::uint16_t>((group * 15 + shade) * 1021 % 0x7FFF + 1);
-}
-
-// Rings and stripes, mirrored in every other tile, each 64x64 region in a set of colours of its
-// own: several banks, and flipped copies among the tiles.
-GbaPicture Background(int side, int groups, int perGroup) {
-    GbaPicture picture{
-        side, side, std::vector<std::uint16_t>(static_cast<std::size_t>(side) * side), {}, {}};
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            const int px = (x / 8) % 2 == 1 ? 7 - x % 8 : x % 8;
-            const int py = (y / 16) % 2 == 1 ? 7 - y % 8 : y % 8;
-            const int shade = (px * px + 3 * py + (x / 8 + y / 8) % 5) % (perGroup + 1);
-            picture.colors[static_cast<std::size_t>(y) * side + x] =
-                ColorOf((x / 64 + 2 * (y / 64)) % groups, shade);
-        }
-    }
-    return picture;
-}
-
-struct Layer {
-    const char* name; // the symbols' prefix in the example
-    GbaPicture picture;
-    TileSettings settings;
-    int show; // the example's LAYER
-};
-
-std::string SourceOf(const Layer& layer, const lumaq::TiledGraphics& g, bool header) {
-    std::vector<std::uint8_t> palette;
-    for (const std::uint16_t color : g.palette) {
-        palette.push_back(static_cast<std::uint8_t>(color & 0xFF));
-        palette.push_back(static_cast<std::uint8_t>(color >> 8));
-    }
-    lumaq::SourceFile file;
-    file.origin = std::string(layer.name) + ".png";
-    file.headerName = std::string(layer.name) + ".h";
-    const std::string name = layer.name;
-    file.arrays.push_back({name + "Tiles", g.tiles, 4, "tiles"});
-    if (!g.map.empty()) {
-        file.arrays.push_back({name + "Map", g.map, g.map.size() % 2 == 0 ? 2 : 1, "map"});
-    }
-    file.arrays.push_back({name + "Pal", palette, 2, "palette"});
-    return header ? lumaq::CHeaderText(file) : lumaq::GnuAssemblerText(file);
-}
-
-void Run(const std::string& tool, const std::vector<std::string>& arguments,
-         const std::filesystem::path& folder) {
-    const auto result = RunProgram(tool, arguments, folder);
-    ASSERT_EQ(result.exitCode, 0) << tool << ": " << result.out << result.err;
-}
-
-// The ROM of the example showing `show`, linked as the kit links, its header fixed by gbafix.
-std::string BuildRom(const std::filesystem::path& folder, int show) {
-    const std::string lib = KIT_FOLDER "/lib/";
-    Run(ARM_GCC,
-        {"-mcpu=arm7tdmi",
-         "-mthumb-interwork",
-         "-mthumb",
-         "-O2",
-         "-Wall",
-         "-Werror",
-         "-DLAYER=" + std::to_string(show),
-         "-I",
-         folder.string(),
-         "-nostartfiles",
-         "-specs=nosys.specs",
-         "-Wl,--no-warn-rwx-segments",
-         "-T",
-         lib + "gba.ld",
-         lib + "gba_crt0.S",
-         EXAMPLE_FOLDER "/main.c",
-         "bg.s",
-         "aff.s",
-         "hero.s",
-         "-o",
-         "rom.elf"},
-        folder);
-    Run(ARM_OBJCOPY, {"-O", "binary", "rom.elf", "rom.gba"}, folder);
-    Run(KIT_FOLDER "/tools/gbafix", {"rom.gba"}, folder);
-    std::ifstream in(folder / "rom.gba", std::ios::binary);
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(TilesEmulator, EachLayerShowsItsPreviewPixelForPixel) {
-    GbaPicture hero = Background(32, 1, 15);
-    hero.colors[0] = 0; // the transparent colour
-    const Layer layers[] = {
-        {"bg", Background(256, 4, 12), {.bitsPerPixel = 4, .paletteOffset = 0}, 1},
-        {"aff",
-         Background(128, 3, 40),
-         {.bitsPerPixel = 8, .map = TileMap::Affine, .paletteOffset = 64},
-         2},
-        {"hero",
-         hero,
-         {.bitsPerPixel = 4, .spriteWidth = 32, .spriteHeight = 32, .paletteOffset = 3},
-         3},
-    };
-    TempFolder folder;
-    std::vector<std::vector<std::uint16_t>> previews;
-    for (const Layer& layer : layers) {
-        const auto g = lumaq::MakeTiledGraphics(layer.picture, layer.settings);
-        WriteFile(folder / (std::string(layer.name) + ".s"), SourceOf(layer, g, false));
-        WriteFile(folder / (std::string(layer.name) + ".h"), SourceOf(layer, g, true));
-        previews.push_back(lumaq::RenderTiledGraphics(g, layer.settings, layer.picture.width,
-                                                      layer.picture.height));
+// The example as it ships: the shared rules beside its folder.
+std::filesystem::path CopyExample(const TempFolder& folder) {
+    const std::filesystem::path examples = EXAMPLES_FOLDER;
+    const std::filesystem::path example = folder / "examples" / "tiles";
+    std::filesystem::create_directories(example);
+    std::filesystem::copy_file(examples / "gba.mk", folder / "examples" / "gba.mk");
+    for (const char* file : {"Makefile", "main.c", "bg.png", "aff.png", "hero.png"}) {
+        std::filesystem::copy_file(examples / "tiles" / file, example / file);
     }
-    const auto bg = lumaq::MakeTiledGraphics(layers[0].picture, layers[0].settings);
-    EXPECT_EQ(bg.banksUsed, 4);
-    EXPECT_LT(bg.tilesAfterDedup, bg.tilesBeforeDedup);
+    return example;
+}
 
-    for (std::size_t i = 0; i < std::size(layers); ++i) {
-        const Layer& layer = layers[i];
-        SCOPED_TRACE(layer.name);
-        const std::string rom = BuildRom(folder.path(), layer.show);
-        ASSERT_FALSE(rom.empty());
-        const auto screen = gbakit::test::RunRomAndCaptureScreen(rom, kFrames);
-        ASSERT_EQ(screen.size(), 240u * 160u);
-        // The screen shows the top-left 240x160 of a larger picture; around a smaller one, the
-        // backdrop in the layer's transparent colour.
-        int wrong = 0;
-        for (int y = 0; y < 160; ++y) {
-            for (int x = 0; x < 240; ++x) {
-                const bool inside = x < layer.picture.width && y < layer.picture.height;
-                const std::uint16_t want =
-                    inside ? previews[i][static_cast<std::size_t>(y * layer.picture.width + x)]
-                           : layer.picture.colors[0];
-                const std::uint32_t got = screen[static_cast<std::size_t>(y * 240 + x)];
-                if (got != gbakit::test::ShownColor(want) && ++wrong <= 5) {
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
-                                  << " instead of 0x" << gbakit::test::ShownColor(want);
+// What lumaqc wrote for one picture: the preview as GBA colours, and the first palette entry,
+// which main.c puts in the backdrop.
+struct Converted {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> colors;
+    std::uint16_t transparent = 0;
+
+    bool Covers(unsigned x, unsigned y) const {
+        return x < static_cast<unsigned>(width) && y < static_cast<unsigned>(height);
+    }
+    std::uint16_t At(unsigned x, unsigned y) const { return colors[y * width + x]; }
+};
+
+Converted ReadConverted(const std::filesystem::path& example, const std::string& name) {
+    Converted c;
+    const lumaq::Picture preview =
+        lumaq::ReadPictureFile((example / (name + "-preview.png")).string(), {1024, 1024});
+    c.width = preview.width;
+    c.height = preview.height;
+    for (std::size_t i = 0; i + 3 < preview.rgba.size(); i += 4) {
+        const std::uint8_t* p = &preview.rgba[i];
+        c.colors.push_back(
+            static_cast<std::uint16_t>(p[0] >> 3 | (p[1] >> 3) << 5 | (p[2] >> 3) << 10));
+    }
+    const std::string source = ReadText(example / (name + ".s"));
+    const std::string label = name + "Pal:\n    .hword 0x";
+    const std::size_t at = source.find(label);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << name << ".s has no " << name << "Pal";
+    } else {
+        c.transparent = static_cast<std::uint16_t>(
+            std::stoul(source.substr(at + label.size(), 4), nullptr, 16));
+    }
+    return c;
+}
+
+TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
+    const struct {
+        std::string compress;
+        std::string type; // the headers' compression macros; auto picks per array
+    } compressions[] = {{"none", "0"}, {"lz77", "16"}, {"rl", "48"}, {"auto", ""}};
+    const struct {
+        int layer;
+        // The pictures shown, frontmost first; the last one's transparent colour is the backdrop.
+        std::vector<std::string> pictures;
+    } layers[] = {
+        {1, {"bg"}},                // 256x256, 4bpp, regular map, several banks
+        {2, {"aff"}},               // 128x128, 8bpp, affine map, colours from index 64
+        {3, {"hero"}},              // 32x32 sprite, 4bpp, object bank 3
+        {0, {"hero", "aff", "bg"}}, // by priority: the sprite, then BG2, then BG0
+    };
+    for (const auto& c : compressions) {
+        // One folder for all layers, as a user remakes after changing LAYER.
+        TempFolder folder;
+        const std::filesystem::path example = CopyExample(folder);
+        for (const auto& l : layers) {
+            SCOPED_TRACE("LAYER=" + std::to_string(l.layer) + ", COMPRESS=" + c.compress);
+            const auto built = RunProgram(
+                MAKE_PATH,
+                {"-C", example.string(), std::string("KIT=") + KIT_FOLDER,
+                 std::string("LUMAQC=") + LUMAQC_PATH, "LAYER=" + std::to_string(l.layer),
+                 "COMPRESS=" + c.compress, "LUMAQCFLAGS=-q", "CFLAGS=-O2 -Wall -Wextra -Werror"},
+                example);
+            ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+            // The background really spreads over several banks.
+            EXPECT_NE(ReadText(example / "bg.h").find("#define bgBanksUsed 4\n"),
+                      std::string::npos);
+            for (const char* name : {"bg", "aff", "hero"}) {
+                if (!c.type.empty()) {
+                    EXPECT_NE(ReadText(example / (std::string(name) + ".h"))
+                                  .find("#define " + std::string(name) + "TilesCompression " +
+                                        c.type + "\n"),
+                              std::string::npos)
+                        << name;
                 }
             }
+
+            std::vector<Converted> shown;
+            for (const std::string& name : l.pictures) {
+                shown.push_back(ReadConverted(example, name));
+                ASSERT_EQ(shown.back().colors.size(),
+                          static_cast<std::size_t>(shown.back().width) * shown.back().height)
+                    << name;
+            }
+            const std::vector<std::uint32_t> screen =
+                gbakit::test::RunRomFileAndCaptureScreen((example / "tiles.gba").string(), Frames);
+            ASSERT_EQ(screen.size(), std::size_t{GbaScreenWidth} * GbaScreenHeight);
+            // Each pixel is the frontmost picture's that covers it and is not transparent there,
+            // else the backdrop.
+            int wrong = 0;
+            for (unsigned y = 0; y < GbaScreenHeight; ++y) {
+                for (unsigned x = 0; x < GbaScreenWidth; ++x) {
+                    std::uint16_t want = shown.back().transparent;
+                    for (const Converted& picture : shown) {
+                        if (picture.Covers(x, y) && picture.At(x, y) != picture.transparent) {
+                            want = picture.At(x, y);
+                            break;
+                        }
+                    }
+                    const std::uint16_t got = GbaColorOfShown(screen[y * GbaScreenWidth + x]);
+                    if (got != want && ++wrong <= 5) {
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
+                                      << " instead of 0x" << want;
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0);
         }
-        EXPECT_EQ(wrong, 0);
     }
-    // All three together build too.
-    EXPECT_FALSE(BuildRom(folder.path(), 0).empty());
 }
 
 } // namespace
