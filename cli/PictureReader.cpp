@@ -1,10 +1,11 @@
-// Reading the pictures of a batch one ahead of their conversion, on a thread of its own.
+// Reading the pictures of a batch ahead of their conversion, on threads of their own.
 #include "PictureReader.h"
 
 #include "Exception.h"
 #include "PictureFile.h"
 #include "Platform.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace lumaqc {
@@ -13,43 +14,56 @@ PictureReader::PictureReader(const std::vector<std::string>& paths,
                              const lumaq::PictureLimits& limits)
     : paths_(paths), limits_(limits) {
     // One picture has nothing to overlap with: it is read when asked for, with no thread to start.
-    if (paths_.size() > 1)
-        thread_ = std::thread([this] { Run(); });
+    if (paths_.size() < 2)
+        return;
+    const std::size_t readers =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, paths_.size() - 1);
+    window_.resize(readers + 1);
+    ready_.resize(readers + 1);
+    for (std::size_t i = 0; i < readers; ++i)
+        threads_.emplace_back([this] { Run(); });
 }
 
 PictureReader::~PictureReader() {
-    if (!thread_.joinable())
-        return;
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    for (std::thread& thread : threads_)
+        thread.join();
 }
 
 ReadPicture PictureReader::Next() {
-    if (!thread_.joinable())
-        return Read(paths_.at(next_path_++));
+    if (threads_.empty())
+        return Read(paths_.at(nextToTake_++));
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return ready_; });
-    ReadPicture picture = std::move(next_);
-    ready_ = false;
+    const std::size_t slot = nextToTake_ % window_.size();
+    changed_.wait(lock, [&] { return ready_[slot]; });
+    ReadPicture picture = std::move(window_[slot]);
+    ready_[slot] = false;
+    ++nextToTake_;
     lock.unlock();
     changed_.notify_all();
     return picture;
 }
 
 void PictureReader::Run() {
-    for (const std::string& path : paths_) {
-        ReadPicture picture = Read(path);
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !ready_ || stopping_; });
-        if (stopping_)
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // A picture is read only when the window has room for it beside those not yet taken.
+        changed_.wait(lock, [this] {
+            return stopping_ || nextToRead_ == paths_.size() ||
+                   nextToRead_ < nextToTake_ + window_.size();
+        });
+        if (stopping_ || nextToRead_ == paths_.size())
             return;
-        next_ = std::move(picture);
-        ready_ = true;
+        const std::size_t index = nextToRead_++;
         lock.unlock();
+        ReadPicture picture = Read(paths_[index]);
+        lock.lock();
+        window_[index % window_.size()] = std::move(picture);
+        ready_[index % window_.size()] = true;
         changed_.notify_all();
     }
 }

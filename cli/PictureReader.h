@@ -1,4 +1,4 @@
-// Reading the pictures of a batch one ahead of their conversion, on a thread of its own.
+// Reading the pictures of a batch ahead of their conversion, on threads of their own.
 #pragma once
 
 #include "Picture.h"
@@ -18,8 +18,9 @@ struct ReadPicture {
     std::string failure; ///< empty when the picture was read
 };
 
-/// Decoding takes about half of a picture's time, so on a second core it overlaps the conversion
-/// and the writing of the picture before.
+/// Decoding a PNG costs several times its conversion and writing, so the pictures after the one
+/// being converted are decoded meanwhile, one per processor, each on a thread of its own; the
+/// conversion still takes them strictly in order.
 class PictureReader {
 public:
     /// Starts reading `paths` in order ("-" is standard input), decoding pictures up to `limits`.
@@ -40,11 +41,14 @@ private:
     const lumaq::PictureLimits limits_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    ReadPicture next_;
-    bool ready_ = false;
+    /// Pictures read ahead, by their place in `paths_` modulo the window's size; at most that
+    /// many are held at once, so a long batch never holds more than a few pictures.
+    std::vector<ReadPicture> window_;
+    std::vector<bool> ready_;
+    std::size_t nextToRead_ = 0;
+    std::size_t nextToTake_ = 0;
     bool stopping_ = false;
-    std::size_t next_path_ = 0; ///< without a thread: the next path to read
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 } // namespace lumaqc

@@ -125,11 +125,11 @@ void KeepFreedMemory() {
     mallopt(M_TRIM_THRESHOLD, 4 * Large);
     // Huge pages under the heap: a picture touches some 2 MiB of fresh memory, and on a virtual
     // machine its 500 small page faults cost several times the whole conversion, while one huge
-    // page costs a fraction of a millisecond. Both threads share the one heap; it grows in steps
-    // of whole huge pages, and a block that is never touched moves its top to a huge page's
-    // start, since only whole, aligned huge pages can back it.
+    // page costs a fraction of a millisecond. The main heap grows in steps of whole huge pages,
+    // and a block that is never touched moves its top to a huge page's start, since only whole,
+    // aligned huge pages can back it. (The reading threads keep heaps of their own: sharing one
+    // made them wait for each other's allocations.)
     constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
-    mallopt(M_ARENA_MAX, 1);
     mallopt(M_TOP_PAD, int(8 * HugePage));
     const auto probe = reinterpret_cast<std::uintptr_t>(std::malloc(1));
     const std::uintptr_t boundary = (probe + 64 + HugePage - 1) & ~(HugePage - 1);
