@@ -43,6 +43,23 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return bytes;
 }
 
+// Rows of runs of 2-byte (`pixelBytes` 2) or 1-byte colours whose lengths and colours change from
+// row to row, so that a run starts after earlier runs of its colour that are longer, shorter or
+// as long, near and farther than the window.
+Bytes RunRows(std::size_t pixelBytes, std::size_t size) {
+    static constexpr std::uint8_t Colours[][2] = {{0x1F, 0x7C}, {0xE0, 0x03}, {0x1F, 0x1F}, {0, 0}};
+    Bytes bytes;
+    for (std::size_t run = 0; bytes.size() < size; ++run) {
+        const std::size_t pixels = 1 + run * 7 % 23 + (run % 11 == 0 ? 40 : 0);
+        const std::uint8_t* colour = Colours[run * 5 / 3 % 4];
+        for (std::size_t i = 0; i < pixels; ++i) {
+            bytes.insert(bytes.end(), colour, colour + pixelBytes);
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
 struct Fixture {
     std::string name;
     Bytes data;
@@ -90,6 +107,10 @@ std::vector<Fixture> Fixtures() {
         {"photo, Mode 4", test::PhotoPicture(Mode4Index).bitmap},
         {"photo, Mode 5", test::PhotoPicture(Mode5Index).bitmap},
         {"smooth gradients, Mode 3", test::PhotoPicture(Mode3Index, 0).bitmap},
+        {"rows of runs of 2-byte colours", RunRows(2, 20000)},
+        {"rows of runs of 1-byte colours", RunRows(1, 20000)},
+        {"drawn picture of long runs, Mode 3", test::DrawnPicture(Mode3Index).bitmap},
+        {"drawn picture of long runs, Mode 4", test::DrawnPicture(Mode4Index).bitmap},
     };
 }
 

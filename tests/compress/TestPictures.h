@@ -1,4 +1,5 @@
-// Converted pictures for the compression and source tests: a photo in each mode, made here.
+// Converted pictures for the compression and source tests: a photo and a drawing in each mode,
+// made here.
 #pragma once
 
 #include "ConvertPixels.h"
@@ -35,6 +36,27 @@ inline ConvertedPicture PhotoPicture(int mode, int grain = 13) {
                 g = g / 43 * 51;
                 b = b / 43 * 51;
             }
+            ws->SourcePixels[static_cast<std::size_t>(CellIndex(x, y))] =
+                static_cast<std::uint32_t>(r | g << 8 | b << 16);
+        }
+    }
+    LinearCongruentialRandom noDither;
+    ConvertPixels(*ws, mode, DitherNone, noDither);
+    return {{ws->BitmapData.begin(), ws->BitmapData.begin() + ws->BitmapDataSize},
+            {ws->PaletteData.begin(), ws->PaletteData.end()}};
+}
+
+/// The engine's bitmap and palette of a drawn sunset without grain: a sky graded by rows, a sun and
+/// hills, so that most rows are long runs of one colour.
+inline ConvertedPicture DrawnPicture(int mode) {
+    auto ws = std::make_unique<ConversionWorkspace>();
+    for (int x = 0; x < GridWidth; ++x) {
+        for (int y = 0; y < GridHeight; ++y) {
+            const bool sun = std::hypot(x - 170.0, y - 70.0) < 24;
+            const bool hill = y > 110 + 14 * std::sin(x / 19.0) + 6 * std::sin(x / 7.0);
+            const int r = hill ? 30 : sun ? 255 : 50 + 200 * y / 160;
+            const int g = hill ? 120 - y / 3 : sun ? 220 : 40 + 110 * y / 160;
+            const int b = hill ? 40 : sun ? 120 : 170 - 120 * y / 160;
             ws->SourcePixels[static_cast<std::size_t>(CellIndex(x, y))] =
                 static_cast<std::uint32_t>(r | g << 8 | b << 16);
         }

@@ -62,10 +62,37 @@ std::size_t MatchLength(const std::uint8_t* earlier, const std::uint8_t* later, 
     return n;
 }
 
-// Hash chains of the positions whose first `Gram` bytes hash alike, newest first, kept for the
-// window only. A search that has found a match of `Gram` bytes or more goes on in the chain of
-// the longest such gram: every longer match shares that gram, and the chain holds far fewer
-// positions than the 3-byte one in pictures of few colours.
+// How many bytes from `at + 2` on each repeat the byte two before them, up to 18, for every
+// position: a run of one byte or of one 2-byte colour is a repeat of period two. So the match at
+// distance 2 from `at` is `repeats[at - 2]` bytes long, found without a search.
+void FindRepeats(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& repeats) {
+    const std::size_t size = data.size();
+    repeats.resize(size);
+    std::uint8_t count = 0;
+    for (std::size_t at = size; at-- > 0;) {
+        const bool repeated = at + 2 < size && data[at + 2] == data[at];
+        count =
+            static_cast<std::uint8_t>(repeated * std::min<std::size_t>(count + 1u, LongestMatch));
+        repeats[at] = count;
+    }
+}
+
+// Positions are told apart by their repeat once it is long: two positions of different repeats
+// agree on at most the smaller one plus two bytes, so a match longer than that is found only among
+// positions of the same class. Inside a run each position has a repeat of its own, so a chain
+// holds a few positions per run instead of every position of every run. Short repeats, frequent
+// in photos, share class 0; from 16 on, two positions with the same first two bytes agree on all
+// 18.
+constexpr std::uint8_t LongRepeat = 4;
+
+std::size_t RepeatClass(std::uint8_t repeat) {
+    return repeat < LongRepeat ? 0 : std::min<std::size_t>(repeat, LongestMatch - 2);
+}
+
+// Hash chains of the positions whose first `Gram` bytes and repeat class hash alike, newest
+// first, kept for the window only. A search that has found a match of `Gram` bytes or more goes
+// on in the chain of the longest such gram: every longer match shares that gram, and the chain
+// holds far fewer positions than the 3-byte one in pictures of few colours.
 template <std::size_t GramBytes, int HashBits> class HashChain {
 public:
     static constexpr std::size_t Gram = GramBytes;
@@ -74,12 +101,12 @@ public:
     // Links are read only from positions inserted since, so they need no clearing.
     void Clear() { head_.fill(None); }
 
-    std::int32_t First(const std::uint8_t* data, std::size_t at) const {
-        return head_[Hash(data + at)];
+    std::int32_t First(const std::uint8_t* data, std::size_t at, std::size_t repeatClass) const {
+        return head_[Hash(data + at, repeatClass)];
     }
     std::int32_t Next(std::int32_t at) const { return prev_[static_cast<std::size_t>(at) & Mask]; }
-    void Insert(const std::uint8_t* data, std::size_t at) {
-        std::int32_t& head = head_[Hash(data + at)];
+    void Insert(const std::uint8_t* data, std::size_t at, std::size_t repeatClass) {
+        std::int32_t& head = head_[Hash(data + at, repeatClass)];
         prev_[at & Mask] = head;
         head = static_cast<std::int32_t>(at);
     }
@@ -89,7 +116,7 @@ private:
     static constexpr std::size_t Ring = 2 * FarthestDistance;
     static constexpr std::size_t Mask = Ring - 1;
 
-    static std::size_t Hash(const std::uint8_t* p) {
+    static std::size_t Hash(const std::uint8_t* p, std::size_t repeatClass) {
         std::uint64_t key;
         if constexpr (Gram == 3) {
             key = p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
@@ -99,6 +126,7 @@ private:
             static_assert(Gram == 12);
             key = Load64(p) ^ (std::uint64_t{Load32(p + 8)} * 0xC2B2AE3D27D4EB4Full);
         }
+        key ^= std::uint64_t{repeatClass} << 59;
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - HashBits));
     }
 
@@ -119,10 +147,19 @@ struct Match {
 // What a compression works in. Fresh memory costs a page fault per page on first touch, which on
 // a virtual machine is more than the compression itself, so each thread keeps one.
 struct Lz77Workspace {
-    // Tables small enough for the processor's nearest caches: the window holds 4096 positions.
-    HashChain<3, 13> chain3;
-    HashChain<6, 12> chain6;
-    HashChain<12, 12> chain12;
+    // Heads for up to 32768 hashes though the window holds 4096 positions: fewer collisions pay
+    // for the larger tables on photos, where most positions are in class 0.
+    // Class 0, and the positions of a repeat of 4 or 5 too: every run of a long repeat ends in
+    // one of them, of the same first bytes, so a position of a short repeat finds in this chain
+    // alone all it can share with a run.
+    HashChain<3, 15> chain3;
+    // Classes 4 and up.
+    HashChain<3, 12> chain3Long;
+    HashChain<6, 14> chain6;
+    HashChain<12, 14> chain12;
+    // The positions of classes 4 and up by their first 3 bytes alone (in class 0).
+    HashChain<3, 12> longRepeats;
+    std::vector<std::uint8_t> repeats;
     std::vector<Match> matches;
 
     // A buffer for the largest data is not kept past its call.
@@ -136,28 +173,44 @@ void FindLongestMatches(std::span<const std::uint8_t> data, Lz77Workspace& ws) {
     const std::uint8_t* bytes = data.data();
     std::vector<Match>& matches = ws.matches;
     matches.resize(size);
+    const std::vector<std::uint8_t>& repeats = ws.repeats;
+    FindRepeats(data, ws.repeats);
     auto& chain3 = ws.chain3;
     auto& chain6 = ws.chain6;
     auto& chain12 = ws.chain12;
     chain3.Clear();
+    ws.chain3Long.Clear();
     chain6.Clear();
     chain12.Clear();
+    ws.longRepeats.Clear();
 
     for (std::size_t at = 0; at < size; ++at) {
         const std::size_t limit = std::min(LongestMatch, size - at);
+        const std::uint8_t repeat = repeats[at];
+        const std::size_t repeatClass = RepeatClass(repeat);
         std::size_t best = 0;
         std::size_t bestDistance = 0;
+        const auto consider = [&](std::size_t length, std::size_t distance) {
+            if (length > best) {
+                best = length;
+                bestDistance = distance;
+            }
+        };
         // The previous position's match, one byte on, is still a match here.
         if (at > 0 && matches[at - 1].length > ShortestMatch) {
-            best = matches[at - 1].length - 1u;
-            bestDistance = matches[at - 1].distance;
+            consider(matches[at - 1].length - 1u, matches[at - 1].distance);
+        }
+        // Inside a run, the match two bytes back is the longest there is. Shorter ones are left
+        // out: they would make the search below test other bytes first, a worse guess in photos.
+        if (at >= NearestDistance && repeats[at - 2] >= ShortestMatch) {
+            consider(std::min<std::size_t>(repeats[at - 2], limit), 2);
         }
         const std::int64_t oldest = static_cast<std::int64_t>(at) - FarthestDistance;
-        // Walks a chain newest first for matches longer than `best`; answers true when the
-        // search should go on in the chain of a longer gram.
-        auto search = [&](const auto& chain) {
+        // Walks the chain of `chainClass` newest first for matches longer than `best`; answers
+        // true when the search should go on in the chain of a longer gram.
+        auto search = [&](const auto& chain, std::size_t chainClass) {
             const std::size_t gram = chain.Gram;
-            for (std::int32_t from = chain.First(bytes, at); from >= oldest;
+            for (std::int32_t from = chain.First(bytes, at, chainClass); from >= oldest;
                  from = chain.Next(from)) {
                 const std::size_t distance = at - static_cast<std::size_t>(from);
                 // The bytes that would make the match longer than `best` decide first.
@@ -182,14 +235,34 @@ void FindLongestMatches(std::span<const std::uint8_t> data, Lz77Workspace& ws) {
             while (longer) {
                 switch (LongerGram(best)) {
                 case 12:
-                    longer = search(chain12);
+                    longer = search(chain12, repeatClass);
                     break;
                 case 6:
-                    longer = search(chain6);
+                    longer = search(chain6, repeatClass);
                     break;
                 default:
-                    longer = search(chain3);
+                    longer =
+                        repeatClass == 0 ? search(chain3, 0) : search(ws.chain3Long, repeatClass);
                     break;
+                }
+            }
+        }
+        // Positions of another class match this one on the smaller repeat plus two bytes. For a
+        // short repeat, `chain3` has given them. For a long one that beats `best` only at the start
+        // of a run, where the match two bytes back is short.
+        const std::size_t otherClassesGive = std::min<std::size_t>(repeat + 2u, limit);
+        if (repeatClass != 0 && best < otherClassesGive) {
+            // Class 0 gives at most 3 + 2 bytes.
+            if (best < LongRepeat + 1u) {
+                search(chain3, 0);
+            }
+            // Newest first, until one repeats at least as long as this position.
+            for (std::int32_t from = ws.longRepeats.First(bytes, at, 0);
+                 from >= oldest && best < otherClassesGive; from = ws.longRepeats.Next(from)) {
+                const std::size_t distance = at - static_cast<std::size_t>(from);
+                if (distance >= NearestDistance && MatchLength(bytes + from, bytes + at, 3) == 3) {
+                    consider(std::min<std::size_t>(std::min(repeat, repeats[from]) + 2u, limit),
+                             distance);
                 }
             }
         }
@@ -198,13 +271,19 @@ void FindLongestMatches(std::span<const std::uint8_t> data, Lz77Workspace& ws) {
                                                     static_cast<std::uint16_t>(bestDistance)}
                                             : Match{0, 0};
         if (at + 3 <= size) {
-            chain3.Insert(bytes, at);
+            if (repeat < LongRepeat + 2u) {
+                chain3.Insert(bytes, at, 0);
+            }
+            if (repeatClass != 0) {
+                ws.chain3Long.Insert(bytes, at, repeatClass);
+                ws.longRepeats.Insert(bytes, at, 0);
+            }
         }
         if (at + 6 <= size) {
-            chain6.Insert(bytes, at);
+            chain6.Insert(bytes, at, repeatClass);
         }
         if (at + 12 <= size) {
-            chain12.Insert(bytes, at);
+            chain12.Insert(bytes, at, repeatClass);
         }
     }
 }
@@ -219,49 +298,92 @@ std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
     FindLongestMatches(data, ws);
     std::vector<Match>& matches = ws.matches;
 
-    // From the end: the fewest bits that encode data[at..size), of which only the next 18
+    // From the end: the fewest bits that encode data[at..size), of which only the next 19
     // positions' are needed. A match of the longest length at a distance is one of every shorter
-    // length at the same distance, so lengths 3..longest are all open. The first token's length
-    // there (1 for a literal) replaces the match's length, which is read only here.
+    // length at the same distance, so a reference from `at` may end anywhere in at+3..at+longest,
+    // and only the cheapest such end counts. The first token's length there (1 for a literal)
+    // replaces the match's length, which is read only here.
     constexpr std::size_t Ring = 32;
     std::array<std::uint32_t, Ring> bits{};
+    // Inside a run every position reaches 18 bytes, and looking at all 16 ends everywhere would
+    // cost more than the search. There both bounds of the range come down by one a position, so a
+    // queue of ends, cheapest and farthest at its back, holds the candidates: each end enters and
+    // leaves it once. Elsewhere matches are short and are looked at one by one.
+    std::array<std::size_t, Ring> ends{};
+    std::size_t first = 0; // the nearest end, at the queue's front
+    std::size_t queued = 0;
+    bool queueFollows = false; // the queue holds the ends for `at + 1`
+    const auto last = [&] { return ends[(first + queued - 1) % Ring]; };
+    const auto enqueue = [&](std::size_t end) {
+        // An end farther and dearer than a nearer one is never the cheapest again.
+        while (queued > 0 && bits[ends[first] % Ring] > bits[end % Ring]) {
+            first = (first + 1) % Ring;
+            --queued;
+        }
+        first = (first + Ring - 1) % Ring;
+        ends[first] = end;
+        ++queued;
+    };
     for (std::size_t at = size; at-- > 0;) {
+        const std::size_t longest = matches[at].length;
         std::uint32_t cheapest = LiteralBits + bits[(at + 1) % Ring];
         std::uint8_t step = 1;
-        const std::size_t longest = matches[at].length;
-        for (std::size_t length = ShortestMatch; length <= longest; ++length) {
-            const std::uint32_t cost = ReferenceBits + bits[(at + length) % Ring];
-            if (cost <= cheapest) {
-                cheapest = cost;
-                step = static_cast<std::uint8_t>(length);
+        if (longest == LongestMatch) {
+            if (!queueFollows) {
+                queued = 0;
+                for (std::size_t end = at + LongestMatch; end > at + ShortestMatch; --end) {
+                    enqueue(end);
+                }
+            }
+            enqueue(at + ShortestMatch);
+            if (last() > at + LongestMatch) {
+                --queued;
+            }
+            if (ReferenceBits + bits[last() % Ring] <= cheapest) {
+                cheapest = ReferenceBits + bits[last() % Ring];
+                step = static_cast<std::uint8_t>(last() - at);
+            }
+        } else {
+            for (std::size_t length = ShortestMatch; length <= longest; ++length) {
+                const std::uint32_t cost = ReferenceBits + bits[(at + length) % Ring];
+                if (cost <= cheapest) {
+                    cheapest = cost;
+                    step = static_cast<std::uint8_t>(length);
+                }
             }
         }
+        queueFollows = longest == LongestMatch;
         bits[at % Ring] = cheapest;
         matches[at].length = step;
     }
 
+    // Room for the longest stream, all literals, trimmed after.
+    std::size_t written = stream.size();
+    stream.resize(written + size + (size + 7) / 8);
+    std::uint8_t* const out = stream.data();
     std::size_t flagAt = 0;
     int tokensInGroup = 8;
     for (std::size_t at = 0; at < size; at += matches[at].length) {
         if (tokensInGroup == 8) {
-            flagAt = stream.size();
-            stream.push_back(0);
+            flagAt = written++;
             tokensInGroup = 0;
         }
         const Match token = matches[at];
         if (token.length == 1) {
-            stream.push_back(data[at]);
+            out[written++] = data[at];
         } else {
-            stream[flagAt] |= static_cast<std::uint8_t>(0x80 >> tokensInGroup);
+            out[flagAt] |= static_cast<std::uint8_t>(0x80 >> tokensInGroup);
             const std::size_t length = token.length - ShortestMatch;
             const std::size_t distance = token.distance - 1u;
-            stream.push_back(static_cast<std::uint8_t>(length << 4 | distance >> 8));
-            stream.push_back(static_cast<std::uint8_t>(distance & 0xFF));
+            out[written++] = static_cast<std::uint8_t>(length << 4 | distance >> 8);
+            out[written++] = static_cast<std::uint8_t>(distance & 0xFF);
         }
         ++tokensInGroup;
     }
+    stream.resize(written);
     if (matches.capacity() > Lz77Workspace::LargestKept) {
         matches = {};
+        ws.repeats = {};
     }
     bios::PadStream(stream);
     return stream;
