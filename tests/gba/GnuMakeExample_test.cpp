@@ -1,5 +1,7 @@
 // examples/gnu-make built as its user builds it, with the real lumaqc, kit and cross toolchain,
 // in every mode and compression: the ROM shows in mGBA exactly what lumaqc's preview shows.
+#include "ExampleCopy.h"
+#include "FileContents.h"
 #include "GbaEmulator.h"
 #include "PictureFile.h"
 #include "ProcessRun.h"
@@ -8,34 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
+using gbakit::test::CopyExample;
 using gbakit::test::GbaColorOfShown;
 using gbakit::test::GbaScreenWidth;
+using gbakit::test::ReadFile;
 using gbakit::test::RunProgram;
 using gbakit::test::TempFolder;
 
 constexpr int Frames = 30;
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The example as it ships: the shared rules beside its folder.
-std::filesystem::path CopyExample(const TempFolder& folder) {
-    const std::filesystem::path examples = EXAMPLES_FOLDER;
-    const std::filesystem::path example = folder / "examples" / "gnu-make";
-    std::filesystem::create_directories(example);
-    std::filesystem::copy_file(examples / "gba.mk", folder / "examples" / "gba.mk");
-    for (const char* file : {"Makefile", "main.c", "picture.png"}) {
-        std::filesystem::copy_file(examples / "gnu-make" / file, example / file);
-    }
-    return example;
-}
 
 TEST(GnuMakeExample, ShowsLumaqcsPreviewInEveryModeAndCompression) {
     const struct {
@@ -46,7 +31,8 @@ TEST(GnuMakeExample, ShowsLumaqcsPreviewInEveryModeAndCompression) {
         for (const auto& c : compressions) {
             SCOPED_TRACE("Mode " + std::to_string(mode) + ", " + c.compress);
             TempFolder folder;
-            const std::filesystem::path example = CopyExample(folder);
+            const std::filesystem::path example =
+                CopyExample(EXAMPLES_FOLDER, "gnu-make", folder.path());
             const auto built =
                 RunProgram(MAKE_PATH,
                            {"-C", example.string(), std::string("KIT=") + KIT_FOLDER,
@@ -54,7 +40,7 @@ TEST(GnuMakeExample, ShowsLumaqcsPreviewInEveryModeAndCompression) {
                             "COMPRESS=" + c.compress, "LUMAQCFLAGS=-q"},
                            example);
             ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
-            EXPECT_NE(ReadText(example / "picture.h")
+            EXPECT_NE(ReadFile(example / "picture.h")
                           .find("#define pictureBitmapCompression " + c.type + "\n"),
                       std::string::npos);
 

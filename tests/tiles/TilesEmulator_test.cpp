@@ -1,6 +1,8 @@
 // examples/tiles built as its user builds it, with the real lumaqc, kit and cross toolchain: each
 // layer, and all three together, shows in mGBA exactly what lumaqc's previews show, with tiles
 // and maps copied or unpacked by the BIOS.
+#include "ExampleCopy.h"
+#include "FileContents.h"
 #include "GbaEmulator.h"
 #include "PictureFile.h"
 #include "ProcessRun.h"
@@ -9,37 +11,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
+using gbakit::test::CopyExample;
 using gbakit::test::GbaColorOfShown;
 using gbakit::test::GbaScreenHeight;
 using gbakit::test::GbaScreenWidth;
+using gbakit::test::ReadFile;
 using gbakit::test::RunProgram;
 using gbakit::test::TempFolder;
 
 constexpr int Frames = 30;
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The example as it ships: the shared rules beside its folder.
-std::filesystem::path CopyExample(const TempFolder& folder) {
-    const std::filesystem::path examples = EXAMPLES_FOLDER;
-    const std::filesystem::path example = folder / "examples" / "tiles";
-    std::filesystem::create_directories(example);
-    std::filesystem::copy_file(examples / "gba.mk", folder / "examples" / "gba.mk");
-    for (const char* file : {"Makefile", "main.c", "bg.png", "aff.png", "hero.png"}) {
-        std::filesystem::copy_file(examples / "tiles" / file, example / file);
-    }
-    return example;
-}
 
 // What lumaqc wrote for one picture: the preview as GBA colours, and the first palette entry,
 // which main.c puts in the backdrop.
@@ -66,7 +51,7 @@ Converted ReadConverted(const std::filesystem::path& example, const std::string&
         c.colors.push_back(
             static_cast<std::uint16_t>(p[0] >> 3 | (p[1] >> 3) << 5 | (p[2] >> 3) << 10));
     }
-    const std::string source = ReadText(example / (name + ".s"));
+    const std::string source = ReadFile(example / (name + ".s"));
     const std::string label = name + "Pal:\n    .hword 0x";
     const std::size_t at = source.find(label);
     if (at == std::string::npos) {
@@ -96,7 +81,7 @@ TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
     for (const auto& c : compressions) {
         // One folder for all layers, as a user remakes after changing LAYER.
         TempFolder folder;
-        const std::filesystem::path example = CopyExample(folder);
+        const std::filesystem::path example = CopyExample(EXAMPLES_FOLDER, "tiles", folder.path());
         for (const auto& l : layers) {
             SCOPED_TRACE("LAYER=" + std::to_string(l.layer) + ", COMPRESS=" + c.compress);
             const auto built = RunProgram(
@@ -107,11 +92,11 @@ TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
                 example);
             ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
             // The background really spreads over several banks.
-            EXPECT_NE(ReadText(example / "bg.h").find("#define bgBanksUsed 4\n"),
+            EXPECT_NE(ReadFile(example / "bg.h").find("#define bgBanksUsed 4\n"),
                       std::string::npos);
             for (const char* name : {"bg", "aff", "hero"}) {
                 if (!c.type.empty()) {
-                    EXPECT_NE(ReadText(example / (std::string(name) + ".h"))
+                    EXPECT_NE(ReadFile(example / (std::string(name) + ".h"))
                                   .find("#define " + std::string(name) + "TilesCompression " +
                                         c.type + "\n"),
                               std::string::npos)
