@@ -131,10 +131,12 @@ void KeepFreedMemory() {
     // made them wait for each other's allocations.)
     constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
     mallopt(M_TOP_PAD, int(8 * HugePage));
-    const auto probe = reinterpret_cast<std::uintptr_t>(std::malloc(1));
+    void* const first = std::malloc(1);
+    const auto probe = reinterpret_cast<std::uintptr_t>(first);
     const std::uintptr_t boundary = (probe + 64 + HugePage - 1) & ~(HugePage - 1);
     // Left allocated and untouched, since pages never touched cost nothing.
     g_heapPad = std::malloc(boundary - probe - 64);
+    std::free(first);
     const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(HugePage - 1);
     if (end > boundary)
         madvise(reinterpret_cast<void*>(boundary), end - boundary, MADV_HUGEPAGE);
