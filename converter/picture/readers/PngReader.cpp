@@ -97,7 +97,9 @@ void DecodeDirect(spng_ctx* ctx, const spng_ihdr& ihdr, Picture& picture) {
 } // namespace
 
 Picture ReadPng(std::span<const std::uint8_t> file, const PictureLimits& limits) {
-    const Context ctx(spng_ctx_new(0));
+    // Every IDAT chunk's CRC is checked, and it covers the same bytes as the stream's Adler-32:
+    // the second sum would only cost time.
+    const Context ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
     if (!ctx)
         throw Exception("not enough memory to read the picture");
     // A damaged ancillary chunk is dropped, as the picture does not need it; the image's own
