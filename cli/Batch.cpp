@@ -3,17 +3,21 @@
 
 #include "BitmapConversion.h"
 #include "Console.h"
+#include "InputPicture.h"
+#include "OrderedWork.h"
 #include "PathNames.h"
-#include "PictureReader.h"
 #include "Platform.h"
 #include "TileConversion.h"
 #include "TiledGraphics.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <system_error>
+#include <thread>
 
 namespace lumaqc {
 namespace {
@@ -60,6 +64,36 @@ bool PrepareFolder(const Destination& destination, Console& console) {
         console.Error(destination.path, error.message());
     return false;
 }
+
+// The bitmap or tile conversion that the options ask for, with its own workspace.
+class Converter {
+public:
+    Converter(const Options& options, Console& console)
+        : options_(options), bitmaps_(options, console), tiles_(options, console) {}
+
+    bool Run(const Job& job, const ReadPicture& read) {
+        return options_.tiles ? tiles_.Run(job, read) : bitmaps_.Run(job, read);
+    }
+
+private:
+    const Options& options_;
+    BitmapConversion bitmaps_;
+    TileConversion tiles_;
+};
+
+// What one thread of a batch keeps: its conversions, and what they tell the user until shown.
+struct Worker {
+    Worker(const Options& options, const Console& like)
+        : console(Console::Keeping(like)), converter(options, console) {}
+
+    Console console;
+    Converter converter;
+};
+
+struct Outcome {
+    bool converted = false;
+    Console told;
+};
 
 } // namespace
 
@@ -120,19 +154,35 @@ int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& conso
         console.Warning({}, "dithering has no effect in Mode 4");
     if (!PrepareFolder(options.output, console) || !PrepareFolder(options.preview, console))
         return 1;
-    BitmapConversion bitmaps(options, console);
-    TileConversion tiles(options, console);
     const lumaq::PictureLimits limits =
         options.tiles ? lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide}
                       : lumaq::PictureLimits{lumaq::GridWidth, lumaq::GridHeight};
-    PictureReader reader(options.inputs, limits);
+    if (jobs.size() == 1) {
+        // One picture has nothing to overlap with: it runs here, with no thread to start.
+        Converter converter(options, console);
+        const bool converted = converter.Run(jobs.front(), ReadInput(jobs.front().input, limits));
+        return converted ? 0 : 1;
+    }
+
+    // Decoding, converting and writing run for several pictures at once, one per processor; what
+    // each tells its user is kept and shown in the inputs' order.
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, jobs.size());
+    std::vector<std::unique_ptr<Worker>> workers(threads);
+    OrderedWork<Outcome> work(jobs.size(), threads, [&](std::size_t index, std::size_t thread) {
+        if (!workers[thread])
+            workers[thread] = std::make_unique<Worker>(options, console);
+        Worker& worker = *workers[thread];
+        const bool converted =
+            worker.converter.Run(jobs[index], ReadInput(jobs[index].input, limits));
+        return Outcome{converted, worker.console.TakeKept()};
+    });
     bool allConverted = true;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         console.Progress(i + 1, jobs.size(), lumaq::ExtractFileName(jobs[i].input));
-        const ReadPicture read = reader.Next();
-        const bool converted =
-            options.tiles ? tiles.Run(jobs[i], read) : bitmaps.Run(jobs[i], read);
-        allConverted = converted && allConverted;
+        Outcome outcome = work.Take();
+        outcome.told.ShowKeptOn(console);
+        allConverted = outcome.converted && allConverted;
     }
     console.EndProgress();
     return allConverted ? 0 : 1;

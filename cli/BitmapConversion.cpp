@@ -5,10 +5,10 @@
 #include "ConvertPixels.h"
 #include "ExportWriters.h"
 #include "GbaFormats.h"
+#include "InputPicture.h"
 #include "Outputs.h"
 #include "PathNames.h"
 #include "PictureCapture.h"
-#include "PictureReader.h"
 #include "SourceWriters.h"
 
 #include <span>

@@ -50,9 +50,7 @@ Console::Console(bool quiet, bool verbose, bool progress, std::FILE* errors, std
       lines_(lines) {}
 
 void Console::Error(const std::string& subject, const std::string& message) {
-    EndProgress();
-    const std::string line = subject.empty() ? message : subject + ": " + message;
-    std::fprintf(errors_, "lumaqc: %s\n", Printable(line).c_str());
+    Show(Kind::Error, subject.empty() ? message : subject + ": " + message);
 }
 
 void Console::Warning(const std::string& subject, const std::string& message) {
@@ -61,9 +59,38 @@ void Console::Warning(const std::string& subject, const std::string& message) {
 }
 
 void Console::Verbose(const std::string& line) {
-    if (!verbose_)
+    if (verbose_)
+        Show(Kind::Verbose, line);
+}
+
+Console Console::Keeping(const Console& like) {
+    Console console(like.quiet_, like.verbose_, false, like.errors_, like.lines_);
+    console.keeping_ = true;
+    return console;
+}
+
+Console Console::TakeKept() {
+    Console taken = Keeping(*this);
+    taken.kept_.swap(kept_);
+    return taken;
+}
+
+void Console::ShowKeptOn(Console& out) {
+    for (const auto& [kind, line] : kept_)
+        out.Show(kind, line);
+    kept_.clear();
+}
+
+void Console::Show(Kind kind, const std::string& line) {
+    if (keeping_) {
+        kept_.emplace_back(kind, line);
         return;
+    }
     EndProgress();
+    if (kind == Kind::Error) {
+        std::fprintf(errors_, "lumaqc: %s\n", Printable(line).c_str());
+        return;
+    }
     std::fprintf(lines_, "%s\n", Printable(line).c_str());
     // Standard output may be the same terminal: the line must be out before the next progress.
     std::fflush(lines_);

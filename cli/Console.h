@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lumaqc {
 
@@ -29,13 +31,26 @@ public:
     /// Clears the progress line, if one shows.
     void EndProgress();
 
+    /// A console that keeps what it is told instead of showing it, with `like`'s settings: a job
+    /// run beside others tells its own, and the batch shows it in the jobs' order.
+    static Console Keeping(const Console& like);
+    /// A keeping console holding what this one kept so far, which this one forgets.
+    Console TakeKept();
+    /// Shows on `out` what this console kept, in order, and forgets it.
+    void ShowKeptOn(Console& out);
+
 private:
+    enum class Kind { Error, Verbose };
+    void Show(Kind kind, const std::string& line);
+
     bool quiet_;
     bool verbose_;
     bool progress_;
     bool progressShown_ = false;
     std::FILE* errors_;
     std::FILE* lines_;
+    bool keeping_ = false;
+    std::vector<std::pair<Kind, std::string>> kept_;
 };
 
 } // namespace lumaqc

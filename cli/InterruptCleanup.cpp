@@ -1,20 +1,25 @@
-// Removing the one unfinished output when the process is interrupted, the same on every system.
+// Removing the unfinished outputs when the process is interrupted, the same on every system.
 #include "Platform.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
 namespace lumaqc {
 namespace {
 
-// The signal handler may only read what it finds complete: the flag is cleared while the path
-// changes.
-char g_interruptPath[4096];
-volatile std::sig_atomic_t g_interruptPathSet = 0;
+// One slot for each thread that writes outputs, since each has at most one unfinished output at a
+// time. The signal handler may only read what it finds complete: a slot's flag is cleared while
+// its path changes.
+constexpr int Slots = 16;
+char g_interruptPaths[Slots][4096];
+volatile std::sig_atomic_t g_interruptPathSet[Slots] = {};
+std::atomic<int> g_slotsTaken{0};
 
 extern "C" void RemoveAndEnd(int signal) {
-    if (g_interruptPathSet != 0)
-        RemoveFileInSignalHandler(g_interruptPath);
+    for (int slot = 0; slot < Slots; ++slot)
+        if (g_interruptPathSet[slot] != 0)
+            RemoveFileInSignalHandler(g_interruptPaths[slot]);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -31,11 +36,14 @@ void RemoveOnInterrupt(const char* path) {
         return true;
     }();
     (void)installed;
-    g_interruptPathSet = 0;
-    if (path == nullptr || std::strlen(path) >= sizeof g_interruptPath)
+    thread_local const int slot = g_slotsTaken.fetch_add(1);
+    if (slot >= Slots)
         return;
-    std::strcpy(g_interruptPath, path);
-    g_interruptPathSet = 1;
+    g_interruptPathSet[slot] = 0;
+    if (path == nullptr || std::strlen(path) >= sizeof g_interruptPaths[slot])
+        return;
+    std::strcpy(g_interruptPaths[slot], path);
+    g_interruptPathSet[slot] = 1;
 }
 
 } // namespace lumaqc

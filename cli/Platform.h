@@ -33,8 +33,9 @@ bool ReadStandardInput(std::vector<unsigned char>& bytes, unsigned long long lim
 /// more than the conversion itself. Does nothing where the library has no such setting.
 void KeepFreedMemory();
 
-/// Names the one temporary file that an interruption (Ctrl-C, a build tool stopping its job) must
-/// remove before the process ends as interrupted; null when there is none. The path is copied.
+/// Names the calling thread's one temporary file that an interruption (Ctrl-C, a build tool
+/// stopping its job) must remove before the process ends as interrupted; null when there is none.
+/// The path is copied.
 void RemoveOnInterrupt(const char* path);
 
 /// Deletes a file with only what a signal handler may call.

@@ -29,8 +29,8 @@ std::string FolderOf(const std::string& path) {
 // A short name, so that it fits wherever the target's own name fits; the leading dot keeps it out
 // of listings and globs for the moment it exists.
 std::string TemporaryName(const std::string& folder) {
-    static std::random_device seed;
-    static std::mt19937_64 names(seed());
+    // One generator per thread: several threads name files at once.
+    thread_local std::mt19937_64 names(std::random_device{}());
     char name[16];
     std::snprintf(name, sizeof name, ".lq%08llx",
                   static_cast<unsigned long long>(names() & 0xFFFFFFFFu));
@@ -144,14 +144,20 @@ bool SafeFileSink::Publish() {
     if (temporary_.empty()) {
         // An unnamed file is named for the moment of the rename only; a kill between the two
         // leaves at most that short name.
-        const std::string name = TemporaryName(FolderOf(target_));
-        RemoveOnInterrupt(name.c_str());
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        constexpr int Attempts = 16;
+        for (int attempt = 0; attempt < Attempts && temporary_.empty(); ++attempt) {
+            const std::string name = TemporaryName(FolderOf(target_));
+            RemoveOnInterrupt(name.c_str());
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                temporary_ = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (temporary_.empty()) {
             RemoveOnInterrupt(nullptr);
             return Fail();
         }
-        temporary_ = name;
     }
     if (close(fd_) != 0) {
         fd_ = -1;

@@ -1,0 +1,83 @@
+// Jobs run on several threads and taken strictly in their order.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace lumaqc {
+
+/// Runs `work(index, thread)` for every index below `count` on `threads` threads of its own, each
+/// at most a few indices ahead of the one taken last, so that a long batch holds only a few
+/// results at once; `Take` hands the results over in index order. `thread` tells the threads
+/// apart, so that each can keep state of its own.
+template <typename Result> class OrderedWork {
+public:
+    OrderedWork(std::size_t count, std::size_t threads,
+                std::function<Result(std::size_t index, std::size_t thread)> work)
+        : count_(count), work_(std::move(work)), window_(threads + 1) {
+        for (std::size_t thread = 0; thread < threads; ++thread)
+            threads_.emplace_back([this, thread] { Run(thread); });
+    }
+    OrderedWork(const OrderedWork&) = delete;
+    OrderedWork& operator=(const OrderedWork&) = delete;
+    /// Stops, even in the middle: jobs not yet started never start.
+    ~OrderedWork() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+
+    /// The next index's result, once it is done; call it once per index, in order.
+    Result Take() {
+        std::unique_lock lock(mutex_);
+        std::optional<Result>& slot = window_[nextToTake_ % window_.size()];
+        changed_.wait(lock, [&] { return slot.has_value(); });
+        Result result = std::move(*slot);
+        slot.reset();
+        ++nextToTake_;
+        lock.unlock();
+        changed_.notify_all();
+        return result;
+    }
+
+private:
+    void Run(std::size_t thread) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] {
+                return stopping_ || nextToStart_ == count_ ||
+                       nextToStart_ < nextToTake_ + window_.size();
+            });
+            if (stopping_ || nextToStart_ == count_)
+                return;
+            const std::size_t index = nextToStart_++;
+            lock.unlock();
+            Result result = work_(index, thread);
+            lock.lock();
+            window_[index % window_.size()] = std::move(result);
+            changed_.notify_all();
+        }
+    }
+
+    const std::size_t count_;
+    const std::function<Result(std::size_t, std::size_t)> work_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::optional<Result>> window_; ///< results by index modulo its size
+    std::size_t nextToStart_ = 0;
+    std::size_t nextToTake_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace lumaqc
