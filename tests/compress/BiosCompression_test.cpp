@@ -109,6 +109,17 @@ std::vector<Fixture> Fixtures() {
         {"smooth gradients, Mode 3", test::PhotoPicture(Mode3Index, 0).bitmap},
         {"rows of runs of 2-byte colours", RunRows(2, 20000)},
         {"rows of runs of 1-byte colours", RunRows(1, 20000)},
+        // A run's second byte agrees longest with the byte before it, at distance 1, which must
+        // not hide the older positions that agree almost as long.
+        {"runs of one byte of four values, of random lengths",
+         [] {
+             std::mt19937 random(5);
+             Bytes b;
+             while (b.size() < 20000) {
+                 b.insert(b.end(), 1 + random() % 30, static_cast<std::uint8_t>(random() % 4));
+             }
+             return b;
+         }()},
         {"drawn picture of long runs, Mode 3", test::DrawnPicture(Mode3Index).bitmap},
         {"drawn picture of long runs, Mode 4", test::DrawnPicture(Mode4Index).bitmap},
     };
