@@ -1,4 +1,4 @@
-// Planning the outputs of a run and converting its inputs one after another.
+// Planning the outputs of a run and converting its inputs, several at once, reported in order.
 #include "Batch.h"
 
 #include "BitmapConversion.h"
