@@ -27,7 +27,7 @@ cmake -S . -B build-win32 -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DGBAKIT_WINDOW=OFF -DGBAKIT_BENCHMARKS=OFF -DBUILD_TESTING=OFF
 cmake --build build-win32 --target kilnorgba
 
-# The picture loader's fuzz target (libFuzzer, so clang), under AddressSanitizer and
+# The picture readers' fuzz target (libFuzzer, so clang), under AddressSanitizer and
 # UndefinedBehaviorSanitizer: the seed corpus that the tests' bitmap writer makes is replayed,
 # then a minute of fuzzing; a finding stops the script, its input kept in build-fuzz/findings/.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
