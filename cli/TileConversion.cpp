@@ -111,7 +111,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
 
     const bool hasMap = !graphics.map.empty();
     const PackedData packedTiles = Pack(graphics.tiles, options_.compression);
-    const PackedData packedMap = Pack(graphics.map, options_.compression);
+    const PackedData packedMap = hasMap ? Pack(graphics.map, options_.compression) : PackedData{};
     const std::vector<std::uint8_t> palette = LittleEndian(graphics.palette);
     bool written = false;
     if (options_.format == OutputFormat::Binary) {
