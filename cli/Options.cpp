@@ -3,6 +3,7 @@
 
 #include "GbaFormats.h"
 #include "PictureFile.h"
+#include "TiledGraphics.h"
 
 #include <getopt.h>
 
@@ -41,11 +42,6 @@ constexpr std::array<Choice, 2> TileDepths{{{"4", 4}, {"8", 8}}};
 constexpr std::array<Choice, 3> MapLayouts{{{"regular", int(MapLayout::Regular)},
                                             {"affine", int(MapLayout::Affine)},
                                             {"none", int(MapLayout::None)}}};
-
-// The object sizes the hardware draws, as --sprite takes them.
-constexpr std::array<const char*, 12> SpriteSizes{"8x8",  "16x16", "32x32", "64x64",
-                                                  "16x8", "32x8",  "32x16", "64x32",
-                                                  "8x16", "8x32",  "16x32", "32x64"};
 
 // Thrown by the checks below and turned into the usage error at the top.
 struct UsageError {
@@ -315,16 +311,20 @@ std::uint32_t TransparentColour(const std::string& text) {
     return static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
 }
 
+// One of the object sizes the hardware draws, written WxH.
 void SpriteSize(const std::string& text, TileOptions& tiles) {
-    if (std::find(SpriteSizes.begin(), SpriteSizes.end(), text) == SpriteSizes.end()) {
-        std::string sizes;
-        for (const char* size : SpriteSizes)
-            sizes += (sizes.empty() ? "" : ", ") + std::string(size);
-        throw UsageError{"invalid value '" + text +
-                         "' for --sprite (a size the hardware draws: " + sizes + ")"};
+    std::string sizes;
+    for (const lumaq::ObjectSize& size : lumaq::ObjectSizes) {
+        const std::string word = std::to_string(size.width) + "x" + std::to_string(size.height);
+        if (text == word) {
+            tiles.spriteWidth = size.width;
+            tiles.spriteHeight = size.height;
+            return;
+        }
+        sizes += (sizes.empty() ? "" : ", ") + word;
     }
-    tiles.spriteWidth = std::atoi(text.c_str());
-    tiles.spriteHeight = std::atoi(text.c_str() + text.find('x') + 1);
+    throw UsageError{"invalid value '" + text +
+                     "' for --sprite (a size the hardware draws: " + sizes + ")"};
 }
 
 TileOptions CheckTiles(const Given& given, const Options& options) {
