@@ -4,6 +4,8 @@
 # An example sets ROM (the .gba file), OBJECTS, TITLE (at most 12 characters) and GAMECODE (4),
 # then includes this file. Everything here can be set on make's command line:
 #   make KIT=<build>/builder/devkitadv LUMAQC=<build>/cli/lumaqc
+#
+# SPDX-License-Identifier: MIT
 
 LUMAQC ?= lumaqc
 

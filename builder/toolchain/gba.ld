@@ -3,7 +3,10 @@
  * Every ROM section is padded to 4 inside itself: objcopy -O binary writes no alignment that
  * lies between sections, so a pad outside them would be missing from main.gba, and ee.dat,
  * joined at its end, would sit off __rom_end__. Initialised data goes to EWRAM (see
- * gba_crt0.S). When a region overflows, ld stops with "region `NAME' overflowed by N bytes". */
+ * gba_crt0.S). When a region overflows, ld stops with "region `NAME' overflowed by N bytes".
+ *
+ * SPDX-License-Identifier: MIT
+ */
 
 OUTPUT_FORMAT("elf32-littlearm")
 OUTPUT_ARCH(arm)

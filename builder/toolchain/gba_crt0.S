@@ -5,6 +5,8 @@
 @ while a single Mode 3 picture exported by lumaq as a non-const array is 76,800 bytes. EWRAM
 @ (256 KiB) takes it with room to spare; code or data that must be fast can still be put in
 @ IWRAM with __attribute__((section(".iwram"))), and that is copied here too.
+@
+@ SPDX-License-Identifier: MIT
 
     .syntax unified
     .arm

@@ -1,5 +1,8 @@
 /* Shows picture.png, which lumaqc turned into picture.s and picture.h: the BIOS unpacks the
- * bitmap straight into VRAM (LZ77UnCompVram or RLUnCompVram), in the mode the header names. */
+ * bitmap straight into VRAM (LZ77UnCompVram or RLUnCompVram), in the mode the header names.
+ *
+ * SPDX-License-Identifier: MIT
+ */
 #include "picture.h"
 
 #ifndef pictureBitmapCompression

@@ -3,7 +3,10 @@
  * kilnorgba joins ee.dat to the end of the ROM image, where the linker script puts the symbol
  * __rom_end__. ee.dat is a 4-byte little-endian mode number (3, 4 or 5) followed by lumaq's raw
  * binary export of that mode: 76800 bytes of colours in Mode 3, the 512-byte palette and 38400
- * bytes of palette indices in Mode 4, 40960 bytes of colours in Mode 5. */
+ * bytes of palette indices in Mode 4, 40960 bytes of colours in Mode 5.
+ *
+ * SPDX-License-Identifier: MIT
+ */
 
 #define REG_DISPCNT (*(volatile unsigned short*)0x04000000)
 #define BG2_ENABLE 0x0400

@@ -5,6 +5,8 @@
 #   bash make-ee-dat.sh MODE PICTURE [LUMAQC OPTION]...
 # lumaqc is taken from $LUMAQC if set, else from PATH. ee.dat is the mode as 4 little-endian bytes
 # followed by the export, byte for byte.
+#
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 if [[ $# -lt 2 || ! "$1" =~ ^[345]$ || ! -f "$2" || ( "$2" == *.bin && $# -ne 2 ) ]]; then
   echo "usage: bash make-ee-dat.sh MODE FILE.bin | MODE PICTURE [LUMAQC OPTION]...   (MODE: 3, 4 or 5)" >&2

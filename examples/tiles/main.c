@@ -5,7 +5,10 @@
  * Where each palette goes comes from the headers, which carry the Makefile's offsets. Tiles and
  * maps are copied, or unpacked by the BIOS when lumaqc compressed them. Build with -DLAYER=1, 2
  * or 3 to show only the regular background, the affine background or the sprite, each at the
- * screen's origin over a backdrop of its own transparent colour. */
+ * screen's origin over a backdrop of its own transparent colour.
+ *
+ * SPDX-License-Identifier: MIT
+ */
 #include "aff.h"
 #include "bg.h"
 #include "hero.h"

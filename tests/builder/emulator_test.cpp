@@ -108,7 +108,7 @@ void expectPicture(const std::vector<std::uint32_t>& frame, const Picture& pictu
 void expectConsoleHeader(const std::string& rom) {
     ASSERT_GT(rom.size(), 0xC0u);
     const std::string logo = kiln::test::bootLogo();
-    ASSERT_EQ(logo.size(), 156u) << "the shared boot logo file is missing";
+    ASSERT_EQ(logo.size(), 156u) << "the boot logo file of builder/toolchain is missing";
     EXPECT_EQ(rom.substr(0x04, logo.size()), logo);
     EXPECT_EQ(static_cast<unsigned char>(rom[0xB2]), 0x96);
     unsigned sum = 0x19;

@@ -38,7 +38,7 @@ TEST(Gbafix, WritesTheLogoTheFieldsAndTheCheckAndNothingElse) {
     ASSERT_EQ(rom.size(), original.size());
 
     const std::string logo = kiln::test::bootLogo();
-    ASSERT_EQ(logo.size(), 156u) << "the shared boot logo file is missing";
+    ASSERT_EQ(logo.size(), 156u) << "the boot logo file of builder/toolchain is missing";
     std::string expected = original;
     expected.replace(0x04, logo.size(), logo);
     expected.replace(0xA0, 12, std::string("QTX_Advance\0", 12));
