@@ -1,6 +1,7 @@
 // Start-up of lumaqc: the command line, the plan of outputs and the batch.
 #include "Batch.h"
 #include "Console.h"
+#include "GritFront.h"
 #include "Options.h"
 #include "Platform.h"
 
@@ -23,6 +24,11 @@ int UsageError(const std::string& message) {
 int main(int argc, char* argv[]) {
     lumaqc::KeepFreedMemory();
     lumaqc::GuardStandardStreams();
+    // A multi-call start: under grit's name, or after --grit, the rest of the line is grit's.
+    if (argc > 0 && lumaqc::grit::StartedAsGrit(argv[0]))
+        return lumaqc::grit::RunGrit(std::vector<std::string>(argv + 1, argv + argc), stderr);
+    if (argc > 1 && std::string(argv[1]) == "--grit")
+        return lumaqc::grit::RunGrit(std::vector<std::string>(argv + 2, argv + argc), stderr);
     const lumaqc::ParsedCommandLine parsed =
         lumaqc::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
     switch (parsed.action) {

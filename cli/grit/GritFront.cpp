@@ -1,0 +1,162 @@
+// lumaqc started as grit: grit's command line and option files, each picture converted by lumaqc.
+#include "GritFront.h"
+
+#include "Batch.h"
+#include "Console.h"
+#include "GritFlags.h"
+#include "GritTranslation.h"
+#include "Options.h"
+#include "PictureFile.h"
+#include "TiledGraphics.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace lumaqc::grit {
+namespace {
+
+constexpr std::size_t LargestOptionFile = 1 << 20; // far beyond any flags a picture needs
+
+const char* const HelpText =
+    R"(Usage: grit PICTURE... [FLAGS]
+lumaqc in grit's place: grit's flags and option files (PICTURE.grit, -ff FILE)
+turned into lumaqc's own options for each picture. The same as lumaqc --grit.
+See the manual page lumaqc(1), "Coming from grit", for the flags it supports.
+)";
+
+// The words of an option file, or why it cannot be read.
+struct OptionFile {
+    std::vector<std::string> words;
+    std::string failure;
+};
+
+OptionFile ReadOptionFile(const std::string& path, bool required) {
+    OptionFile file;
+    std::error_code ignored;
+    if (!required && !std::filesystem::exists(path, ignored))
+        return file;
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        file.failure = "cannot read the option file " + path;
+        return file;
+    }
+    std::ostringstream text;
+    text << stream.rdbuf();
+    if (stream.bad() || text.str().size() > LargestOptionFile) {
+        file.failure = "cannot read the option file " + path;
+        return file;
+    }
+    file.words = OptionFileWords(text.str());
+    if (!file.words.empty() && !file.words.front().starts_with("-"))
+        file.failure = "the option file " + path + " names pictures ('" + file.words.front() +
+                       "'), which lumaqc does not take from option files";
+    return file;
+}
+
+PictureFacts FactsOf(const std::string& picture) {
+    const lumaq::Picture read = lumaq::ReadPictureFile(
+        picture, lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide});
+    return {read.width, read.height, int(read.palette.size())};
+}
+
+PicturePlan PlanPicture(const std::string& picture, const std::vector<std::string>& lineWords) {
+    PicturePlan plan{picture, {}, {}};
+    try {
+        const std::vector<Flag> lineFlags = ReadFlags(lineWords);
+        const Flag* optionFile = FirstFlag(lineFlags, "-ff");
+        const std::string path =
+            optionFile != nullptr
+                ? optionFile->value
+                : std::filesystem::path(picture).replace_extension(".grit").string();
+        const OptionFile file = ReadOptionFile(path, optionFile != nullptr);
+        if (!file.failure.empty()) {
+            plan.failure = file.failure;
+            return plan;
+        }
+        std::vector<std::string> words = lineWords;
+        words.insert(words.end(), file.words.begin(), file.words.end());
+        const std::vector<Flag> flags = ReadFlags(words);
+        plan.arguments = TranslateFlags(picture, flags, [&picture] { return FactsOf(picture); });
+    } catch (const FlagError& error) {
+        plan.failure = error.message;
+    } catch (const TranslationError& error) {
+        plan.failure = error.message;
+    } catch (const std::exception& error) {
+        plan.failure = std::string("cannot read the picture: ") + error.what();
+    }
+    return plan;
+}
+
+} // namespace
+
+std::vector<PicturePlan> PlanGritRun(const std::vector<std::string>& words) {
+    const auto firstFlag = std::find_if(words.begin(), words.end(),
+                                        [](const std::string& word) { return word.starts_with("-"); });
+    const std::vector<std::string> pictures(words.begin(), firstFlag);
+    const std::vector<std::string> lineWords(firstFlag, words.end());
+    std::vector<PicturePlan> plans;
+    std::string lineFailure;
+    if (pictures.size() > 1) {
+        // grit's own rules for several pictures: one output file or name cannot serve them all.
+        for (const std::string& word : lineWords) {
+            if (word.starts_with("-o"))
+                lineFailure = "grit's -o with several pictures needs -fa (appending), which lumaqc "
+                              "does not support";
+            else if (word.starts_with("-s"))
+                lineFailure = "grit's -s takes one picture only";
+        }
+    }
+    for (const std::string& picture : pictures) {
+        if (!lineFailure.empty())
+            plans.push_back({picture, {}, lineFailure});
+        else
+            plans.push_back(PlanPicture(picture, lineWords));
+    }
+    return plans;
+}
+
+bool StartedAsGrit(const std::string& programPath) {
+    const std::string name = std::filesystem::path(programPath).filename().string();
+    return name == "grit" || name == "grit.exe";
+}
+
+int RunGrit(const std::vector<std::string>& words, std::FILE* errors) {
+    if (words.empty() || words.front() == "-?" || words.front() == "--help") {
+        std::fputs(HelpText, stdout);
+        return 0;
+    }
+    const std::vector<PicturePlan> plans = PlanGritRun(words);
+    if (plans.empty()) {
+        Console(false, false, false, errors, stdout)
+            .Error({}, "no pictures: grit's line starts with them, before its flags");
+        return 1;
+    }
+    int status = 0;
+    Console console(false, false, false, errors, stdout);
+    for (const PicturePlan& plan : plans) {
+        std::string failure = plan.failure;
+        if (failure.empty()) {
+            const ParsedCommandLine parsed = ParseCommandLine(plan.arguments);
+            if (parsed.action != ParsedCommandLine::Action::Run) {
+                failure = parsed.text;
+            } else {
+                Console own(parsed.options.quiet, parsed.options.verbose, false, errors, stdout);
+                try {
+                    const std::vector<Job> jobs = PlanJobs(parsed.options);
+                    status = std::max(status, RunJobs(parsed.options, jobs, own));
+                } catch (const PlanError& error) {
+                    failure = error.message;
+                }
+            }
+        }
+        if (!failure.empty()) {
+            console.Error(plan.picture, failure);
+            status = 1;
+        }
+    }
+    return status;
+}
+
+} // namespace lumaqc::grit
