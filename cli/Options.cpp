@@ -186,9 +186,10 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             given.version = true;
             break;
         case ':':
-            throw UsageError{"Missing value after '" + words[std::size_t(optind - 1)] + "'."};
+            throw UsageError{"Missing value after '" + std::string(argv[std::size_t(optind - 1)]) +
+                             "'."};
         default: {
-            const std::string word = words[std::size_t(optind - 1)];
+            const std::string word = argv[std::size_t(optind - 1)];
             if (optopt != 0 && word.starts_with("--") && word.find('=') != std::string::npos)
                 throw UsageError{"Unexpected value after '--" + OptionWord(word) + "'."};
             if (optopt != 0 && !word.starts_with("--"))
@@ -197,8 +198,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
         }
         }
     }
+    // getopt_long moves the inputs behind the options as it scans, in `argv` but not in `words`.
     for (int i = optind; i < argc; ++i)
-        given.inputs.push_back(words[std::size_t(i)]);
+        given.inputs.push_back(argv[std::size_t(i)]);
     return given;
 }
 
