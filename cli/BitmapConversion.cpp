@@ -5,12 +5,14 @@
 #include "ConvertPixels.h"
 #include "ExportWriters.h"
 #include "GbaFormats.h"
+#include "IndexedBitmap.h"
 #include "InputPicture.h"
 #include "Outputs.h"
 #include "PathNames.h"
 #include "PictureCapture.h"
 #include "SourceWriters.h"
 
+#include <array>
 #include <span>
 
 namespace lumaqc {
@@ -72,7 +74,7 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
                         std::to_string(ws.ColorCount) + " GBA colours)");
     }
 
-    if (!WriteData(job, mode))
+    if (!ChoosePalette(job, picture, mode) || !WriteData(job, mode))
         return false;
     if (!job.preview.empty()) {
         std::vector<std::uint32_t> preview;
@@ -92,11 +94,67 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
     return true;
 }
 
-bool BitmapConversion::WriteData(const Job& job, int mode) {
+bool BitmapConversion::ChoosePalette(const Job& job, const lumaq::Picture& picture, int mode) {
     const lumaq::ConversionWorkspace& ws = *workspace_;
-    const std::span<const std::uint8_t> bitmap(ws.BitmapData.data(),
-                                               std::size_t(ws.BitmapDataSize));
-    const lumaq::ExportData data{mode, bitmap, ws.PaletteData};
+    bitmap_.assign(ws.BitmapData.begin(), ws.BitmapData.begin() + ws.BitmapDataSize);
+    palette_.clear();
+    if (mode != lumaq::Mode4Index)
+        return true;
+    for (int entry = 0; entry < lumaq::PaletteEntries; ++entry)
+        palette_.push_back(std::uint16_t(ws.PaletteData[std::size_t(2 * entry)] |
+                                         ws.PaletteData[std::size_t(2 * entry + 1)] << 8));
+    if (options_.window)
+        return true;
+
+    // The colours as converted, row by row: what any palette must show.
+    std::vector<std::uint16_t> colors;
+    colors.reserve(bitmap_.size());
+    for (const std::uint8_t index : bitmap_)
+        colors.push_back(palette_[index]);
+    std::string misfit;
+    if (options_.palette != PaletteChoice::Used) {
+        if (picture.indices.empty())
+            misfit = "the picture has no palette of its own";
+        else if (options_.brightness != 0 || options_.contrast != 0 || options_.saturation != 0)
+            misfit = "the adjustments change its colours";
+        else if (picture.width != ws.GBAWidth || picture.height != ws.GBAHeight)
+            misfit = "the picture is not the size of the bitmap";
+        else {
+            std::vector<std::uint16_t> filePalette;
+            for (const std::uint32_t entry : picture.palette)
+                filePalette.push_back(lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF),
+                                                      int((entry >> 16) & 0xFF)));
+            misfit =
+                lumaq::FilePaletteMisfit(picture.indices, filePalette, colors, picture.width);
+            if (misfit.empty()) {
+                bitmap_ = picture.indices;
+                palette_ = std::move(filePalette);
+                return true;
+            }
+        }
+        if (options_.palette == PaletteChoice::File)
+            return OutputWriter(job, console_).Fail("the file's palette cannot be kept: " + misfit);
+        if (!picture.indices.empty())
+            console_.Warning(job.input, "the file's palette is not kept: " + misfit);
+    }
+    lumaq::IndexedBitmap indexed = lumaq::IndexByColorOrder(colors);
+    bitmap_ = std::move(indexed.indices);
+    palette_ = std::move(indexed.palette);
+    // The palette block keeps its full size unless only the used entries are asked for.
+    if (options_.palette != PaletteChoice::Used)
+        palette_.resize(lumaq::PaletteEntries, 0);
+    return true;
+}
+
+bool BitmapConversion::WriteData(const Job& job, int mode) {
+    const std::span<const std::uint8_t> bitmap(bitmap_);
+    // The window's forms hold the whole 256-entry palette block.
+    std::array<std::uint8_t, lumaq::PaletteBytes> paletteBlock{};
+    for (std::size_t entry = 0; entry < palette_.size() && entry < lumaq::PaletteEntries; ++entry) {
+        paletteBlock[2 * entry] = std::uint8_t(palette_[entry] & 0xFF);
+        paletteBlock[2 * entry + 1] = std::uint8_t(palette_[entry] >> 8);
+    }
+    const lumaq::ExportData data{mode, bitmap, paletteBlock};
     const lumaq::ImageNames names{lumaq::ExtractFileName(job.input), job.label};
     OutputWriter out(job, console_);
     const bool mode4 = mode == lumaq::Mode4Index;
@@ -114,7 +172,7 @@ bool BitmapConversion::WriteData(const Job& job, int mode) {
         const PackedData packed = Pack(bitmap, options_.compression);
         std::vector<std::uint8_t> bytes;
         if (mode4)
-            bytes.assign(ws.PaletteData.begin(), ws.PaletteData.end());
+            bytes.assign(paletteBlock.begin(), paletteBlock.end());
         bytes.insert(bytes.end(), packed.bytes.begin(), packed.bytes.end());
         return out.WriteBytes(job.output, bytes);
     }
@@ -128,11 +186,15 @@ bool BitmapConversion::WriteData(const Job& job, int mode) {
     lumaq::SourceFile file;
     file.origin = names.fileName;
     file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
-    if (mode4)
-        file.arrays.push_back({job.label + "Palette", ws.PaletteData, 2,
-                               "Mode 4 palette: 256 GBA colours, 512 bytes"});
-    file.arrays.push_back({job.label + "Bitmap", packed.bytes,
-                           packed.kind == lumaq::Compression::None ? 2 : 4,
+    const std::vector<std::uint8_t> palette = PaletteArray(palette_, options_.paletteRange);
+    if (mode4) {
+        file.arrays.push_back({job.label + "Pal", palette, 2,
+                               "Mode 4 palette: " + std::to_string(palette.size() / 2) +
+                                   " GBA colours, " + std::to_string(palette.size()) + " bytes"});
+        // The name of earlier releases, for one release more.
+        file.aliases.push_back({job.label + "Palette", job.label + "Pal"});
+    }
+    file.arrays.push_back({job.label + "Bitmap", packed.bytes, options_.wordBytes,
                            std::string(ModeName(mode)) + " bitmap, " + size + ": " +
                                DataSizeText(packed, bitmap.size())});
     file.constants = {{job.label + "Mode", mode == lumaq::Mode5Index   ? 5

@@ -4,9 +4,12 @@
 #include "Batch.h"
 #include "ConversionWorkspace.h"
 #include "Options.h"
+#include "Picture.h"
 #include "RandomSource.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace lumaqc {
 
@@ -23,12 +26,17 @@ public:
     bool Run(const Job& job, const ReadPicture& read);
 
 private:
+    /// The pixel data and (Mode 4) palette to write, from the workspace's conversion; false when
+    /// the file's palette was required and does not fit.
+    bool ChoosePalette(const Job& job, const lumaq::Picture& picture, int mode);
     bool WriteData(const Job& job, int mode);
 
     const Options& options_;
     Console& console_;
     std::unique_ptr<lumaq::ConversionWorkspace> workspace_;
     lumaq::LinearCongruentialRandom random_;
+    std::vector<std::uint8_t> bitmap_;   ///< the pixel data to write
+    std::vector<std::uint16_t> palette_; ///< Mode 4's palette to write; empty otherwise
 };
 
 /// "Mode 3", "Mode 4" or "Mode 5".

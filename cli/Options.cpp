@@ -38,6 +38,9 @@ constexpr std::array<Choice, 4> Compressions{{{"none", int(CompressionChoice::No
                                               {"lz77", int(CompressionChoice::Lz77)},
                                               {"rl", int(CompressionChoice::Rl)},
                                               {"auto", int(CompressionChoice::Auto)}}};
+constexpr std::array<Choice, 2> Palettes{{{"file", int(PaletteChoice::File)},
+                                          {"used", int(PaletteChoice::Used)}}};
+constexpr std::array<Choice, 3> Words{{{"8", 1}, {"16", 2}, {"32", 4}}};
 constexpr std::array<Choice, 2> TileDepths{{{"4", 4}, {"8", 8}}};
 constexpr std::array<Choice, 3> MapLayouts{{{"regular", int(MapLayout::Regular)},
                                             {"affine", int(MapLayout::Affine)},
@@ -52,9 +55,10 @@ struct UsageError {
 struct Given {
     std::vector<std::string> inputs;
     std::optional<std::string> mode, brightness, contrast, saturation, dither, seed, format, output,
-        name, preview, compress, tiles, map, sprite, transparent, paletteOffset;
+        name, preview, compress, tiles, map, sprite, transparent, paletteOffset, palette,
+        paletteRange, word;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
-         windowC = false;
+         windowC = false, window = false;
 };
 
 enum LongOnly : int {
@@ -66,6 +70,10 @@ enum LongOnly : int {
     SpriteOption,
     TransparentOption,
     PaletteOffsetOption,
+    WindowOption,
+    PaletteOption,
+    PaletteRangeOption,
+    WordOption,
 };
 
 constexpr option LongOptions[] = {
@@ -82,6 +90,10 @@ constexpr option LongOptions[] = {
     {"compress", required_argument, nullptr, 'z'},
     {"header", no_argument, nullptr, 'H'},
     {"window-c", no_argument, nullptr, WindowCOption},
+    {"window", no_argument, nullptr, WindowOption},
+    {"palette", required_argument, nullptr, PaletteOption},
+    {"palette-range", required_argument, nullptr, PaletteRangeOption},
+    {"word", required_argument, nullptr, WordOption},
     {"tiles", required_argument, nullptr, 't'},
     {"map", required_argument, nullptr, MapOption},
     {"sprite", required_argument, nullptr, SpriteOption},
@@ -157,6 +169,18 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case WindowCOption:
             given.windowC = true;
+            break;
+        case WindowOption:
+            given.window = true;
+            break;
+        case PaletteOption:
+            given.palette = value;
+            break;
+        case PaletteRangeOption:
+            given.paletteRange = value;
+            break;
+        case WordOption:
+            given.word = value;
             break;
         case 't':
             given.tiles = value;
@@ -329,6 +353,20 @@ void SpriteSize(const std::string& text, TileOptions& tiles) {
                      "' for --sprite (a size the hardware draws: " + sizes + ")"};
 }
 
+// "START:END", two palette entries, the first not after the last.
+PaletteRange RangeOfPalette(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    const std::optional<long long> first =
+        colon == std::string::npos ? std::nullopt : WholeNumber(text.substr(0, colon));
+    const std::optional<long long> last =
+        colon == std::string::npos ? std::nullopt : WholeNumber(text.substr(colon + 1));
+    if (!first || !last || *first < 0 || *last >= lumaq::PaletteEntries || *first > *last)
+        throw UsageError{"invalid value '" + text +
+                         "' for --palette-range (START:END, entries from 0 to 255, START not "
+                         "after END)"};
+    return {int(*first), int(*last)};
+}
+
 TileOptions CheckTiles(const Given& given, const Options& options) {
     TileOptions tiles;
     tiles.bitsPerPixel = Choose(TileDepths, *given.tiles, "tiles");
@@ -461,23 +499,51 @@ Options Check(const Given& given) {
     options.preview = DestinationOf(given.preview, "preview", inputs);
     if (given.format)
         options.format = OutputFormat(Choose(Formats, *given.format, "format"));
+    options.header = given.header;
     if (given.windowC) {
         if (given.format && options.format != OutputFormat::C)
             throw UsageError{"--window-c writes C source; it takes no --format but c"};
         options.format = OutputFormat::WindowC;
+        options.window = true;
+    } else if (!given.format && options.output.path.empty() && !given.window) {
+        // As grit does: GNU assembler and its header beside the input.
+        options.format = OutputFormat::GnuAssembler;
+        options.header = true;
     } else if (!given.format) {
         options.format = FormatOfOutput(options.output);
     }
+    if (given.window) {
+        if (options.format == OutputFormat::GnuAssembler)
+            throw UsageError{"--window writes what the window exports: bin, asm or c, not s"};
+        if (options.format == OutputFormat::C)
+            options.format = OutputFormat::WindowC;
+        options.window = true;
+    }
+    if (options.window)
+        for (const auto& [value, option] : {std::pair{&given.palette, "palette"},
+                                            {&given.paletteRange, "palette-range"},
+                                            {&given.word, "word"},
+                                            {&given.tiles, "tiles"}})
+            if (*value)
+                throw UsageError{std::string("--") + option +
+                                 " does not go with --window, which writes exactly what the "
+                                 "window exports"};
     if (options.inputs.front() == "-" && options.output.path.empty())
         throw UsageError{"- (standard input) needs --output"};
 
     if (given.compress) {
         options.compression = CompressionChoice(Choose(Compressions, *given.compress, "compress"));
-        if (options.format == OutputFormat::Assembler || options.format == OutputFormat::WindowC)
+        if (options.format == OutputFormat::Assembler || options.window)
             throw UsageError{"--compress does not go with the window's own forms (-f asm, "
-                             "--window-c), which stay exactly as the window writes them"};
+                             "--window, --window-c), which stay exactly as the window writes "
+                             "them"};
     }
-    options.header = given.header;
+    if (given.palette)
+        options.palette = PaletteChoice(Choose(Palettes, *given.palette, "palette"));
+    if (given.paletteRange)
+        options.paletteRange = RangeOfPalette(*given.paletteRange);
+    if (given.word)
+        options.wordBytes = Choose(Words, *given.word, "word");
     if (options.header && options.format != OutputFormat::C &&
         options.format != OutputFormat::GnuAssembler)
         throw UsageError{"--header goes with C or GNU assembler output (-f c or -f s)"};
@@ -494,6 +560,11 @@ Options Check(const Given& given) {
             if (*value)
                 throw UsageError{std::string("--") + option + " needs --tiles"};
     }
+
+    if (options.paletteRange && !options.tiles &&
+        (options.format == OutputFormat::Binary || options.format == OutputFormat::Assembler))
+        throw UsageError{"--palette-range goes with -f c or s for bitmaps: bin and asm hold the "
+                         "whole 256-entry palette"};
 
     if (given.name) {
         if (inputs > 1)

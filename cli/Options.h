@@ -8,8 +8,9 @@
 
 namespace lumaqc {
 
-/// `Binary`, `Assembler` and `WindowC` are byte for byte the window's exports; `GnuAssembler` and
-/// `C` are the sources for today's GNU toolchain.
+/// `Binary` and `Assembler` are laid out as the window's exports (and are them byte for byte with
+/// `Options::window`), as is `WindowC`; `GnuAssembler` and `C` are the sources for today's GNU
+/// toolchain.
 enum class OutputFormat { Binary, Assembler, WindowC, GnuAssembler, C };
 
 /// `Auto` keeps whichever of the other three gives the fewest bytes.
@@ -17,6 +18,20 @@ enum class CompressionChoice { None, Lz77, Rl, Auto };
 
 /// How tiled output lays out its map.
 enum class MapLayout { Regular, Affine, None };
+
+/// The palette of a picture whose file stores palette indices (PNG with PLTE, BMP with a colour
+/// table, GIF); other pictures always take `Used`.
+enum class PaletteChoice {
+    FileWhenItFits, ///< the file's entries in its order, each pixel its index; else as `Used`
+    File,           ///< the file's palette or a failure
+    Used,           ///< only the colours the pixels show, in ascending order
+};
+
+/// Entries START..END of the palette, both inclusive, are written.
+struct PaletteRange {
+    int first = 0;
+    int last = 0;
+};
 
 /// The seed that makes a run reproducible when `--seed` is not given.
 inline constexpr std::uint64_t DefaultSeed = 0x4C756D6171u; // "Lumaq"
@@ -49,6 +64,10 @@ struct Options {
     OutputFormat format = OutputFormat::Binary;
     CompressionChoice compression = CompressionChoice::None;
     bool header = false; ///< also a C header beside each .c or .s
+    bool window = false; ///< bin, asm and c exactly as the window exports them
+    int wordBytes = 4;   ///< the element of bitmap and tile arrays in sources: 1, 2 or 4
+    PaletteChoice palette = PaletteChoice::FileWhenItFits;
+    std::optional<PaletteRange> paletteRange; ///< unset: every entry
     std::optional<TileOptions> tiles;
     Destination output;
     std::string name;    ///< label base name; empty: from the input's name

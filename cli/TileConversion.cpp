@@ -20,7 +20,7 @@
 namespace lumaqc {
 namespace {
 
-lumaq::TileSettings SettingsOf(const TileOptions& tiles) {
+lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette) {
     lumaq::TileSettings settings;
     settings.bitsPerPixel = tiles.bitsPerPixel;
     settings.map = tiles.map == MapLayout::Affine ? lumaq::TileMap::Affine
@@ -33,22 +33,14 @@ lumaq::TileSettings SettingsOf(const TileOptions& tiles) {
             lumaq::GbaColor(int(*tiles.transparent >> 16) & 0xFF,
                             int(*tiles.transparent >> 8) & 0xFF, int(*tiles.transparent) & 0xFF);
     settings.paletteOffset = tiles.paletteOffset;
+    settings.filePalette = palette == PaletteChoice::File ? lumaq::FilePalette::Required
+                                                          : lumaq::FilePalette::WhenItFits;
     return settings;
 }
 
 bool FitsTiles(const lumaq::Picture& picture) {
     return picture.width % lumaq::TileSide == 0 && picture.height % lumaq::TileSide == 0 &&
            picture.width <= lumaq::LargestTiledSide && picture.height <= lumaq::LargestTiledSide;
-}
-
-std::vector<std::uint8_t> LittleEndian(const std::vector<std::uint16_t>& halfwords) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(halfwords.size() * 2);
-    for (const std::uint16_t value : halfwords) {
-        bytes.push_back(std::uint8_t(value & 0xFF));
-        bytes.push_back(std::uint8_t(value >> 8));
-    }
-    return bytes;
 }
 
 } // namespace
@@ -65,7 +57,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     for (const std::string& warning : picture.warnings)
         console_.Warning(job.input, warning);
     const TileOptions& tiles = *options_.tiles;
-    const lumaq::TileSettings settings = SettingsOf(tiles);
+    const lumaq::TileSettings settings = SettingsOf(tiles, options_.palette);
 
     // The same adjustments and noise as the bitmap modes, then each pixel is its GBA colour.
     const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
@@ -87,20 +79,31 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                                                    options_.saturation, options_.dither, random_),
                           {},
                           {}};
+    const bool unchanged = options_.brightness == 0 && options_.contrast == 0 &&
+                           options_.saturation == 0 && options_.dither == lumaq::DitherNone;
+    const bool indexed = !picture.indices.empty() && !picture.palette.empty();
+    if (indexed && options_.palette != PaletteChoice::Used) {
+        if (unchanged) {
+            // The file's own palette order survives where the format lets it.
+            gba.indices = picture.indices;
+            for (const std::uint32_t entry : picture.palette)
+                gba.palette.push_back(lumaq::GbaColor(
+                    int(entry & 0xFF), int((entry >> 8) & 0xFF), int((entry >> 16) & 0xFF)));
+        } else if (options_.palette == PaletteChoice::File) {
+            return out.Fail("the file's palette cannot be kept: the adjustments change its colours");
+        } else {
+            console_.Warning(job.input,
+                             "the file's palette is not kept: the adjustments change its colours");
+        }
+    } else if (options_.palette == PaletteChoice::File) {
+        return out.Fail("the file's palette cannot be kept: the picture has no palette of its own");
+    }
     // Fully transparent pixels are index 0, whatever colour they hide.
-    const std::uint16_t transparent = settings.transparent.value_or(gba.colors.front());
+    const std::uint16_t transparent = settings.transparent.value_or(
+        gba.palette.empty() ? gba.colors.front() : gba.palette.front());
     for (std::size_t i = 0; i < pixels; ++i)
         if (picture.rgba[4 * i + 3] == 0)
             gba.colors[i] = transparent;
-    const bool unchanged = options_.brightness == 0 && options_.contrast == 0 &&
-                           options_.saturation == 0 && options_.dither == lumaq::DitherNone;
-    if (unchanged && !picture.indices.empty()) {
-        // The file's own palette order survives where the format lets it.
-        gba.indices = picture.indices;
-        for (const std::uint32_t entry : picture.palette)
-            gba.palette.push_back(lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF),
-                                                  int((entry >> 16) & 0xFF)));
-    }
 
     lumaq::TiledGraphics graphics;
     try {
@@ -108,11 +111,13 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     } catch (const lumaq::Exception& error) {
         return out.Fail(error.Message());
     }
+    for (const std::string& warning : graphics.warnings)
+        console_.Warning(job.input, warning);
 
     const bool hasMap = !graphics.map.empty();
     const PackedData packedTiles = Pack(graphics.tiles, options_.compression);
     const PackedData packedMap = hasMap ? Pack(graphics.map, options_.compression) : PackedData{};
-    const std::vector<std::uint8_t> palette = LittleEndian(graphics.palette);
+    const std::vector<std::uint8_t> palette = PaletteArray(graphics.palette, options_.paletteRange);
     bool written = false;
     if (options_.format == OutputFormat::Binary) {
         written = out.WriteBytes(job.tiles, packedTiles.bytes) &&
@@ -123,22 +128,20 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         lumaq::SourceFile file;
         file.origin = lumaq::ExtractFileName(job.input);
         file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
-        file.arrays.push_back({job.label + "Tiles", packedTiles.bytes, 4,
+        file.arrays.push_back({job.label + "Tiles", packedTiles.bytes, options_.wordBytes,
                                std::to_string(graphics.tilesAfterDedup) + " " + depth +
                                    " tiles: " + DataSizeText(packedTiles, graphics.tiles.size())});
         if (hasMap) {
             const bool affine = settings.map == lumaq::TileMap::Affine;
             file.arrays.push_back(
                 {job.label + "Map", packedMap.bytes,
-                 packedMap.kind != lumaq::Compression::None ? 4
-                 : affine                                   ? 1
-                                                            : 2,
+                 affine && packedMap.kind == lumaq::Compression::None ? 1 : 2,
                  std::string(affine ? "affine" : "regular") + " map of " +
                      SizeText(graphics.mapWidth, graphics.mapHeight) +
                      " entries: " + DataSizeText(packedMap, graphics.map.size())});
         }
         file.arrays.push_back({job.label + "Pal", palette, 2,
-                               std::to_string(graphics.palette.size()) + " GBA colours"});
+                               std::to_string(palette.size() / 2) + " GBA colours"});
         file.constants = {{job.label + "Width", picture.width},
                           {job.label + "Height", picture.height},
                           {job.label + "BitsPerPixel", tiles.bitsPerPixel},

@@ -96,7 +96,10 @@ TEST_F(Formats, TheHeaderNamesTheArraysAndTheirSizes) {
     for (const char* line :
          {"#define titleMode 4", "#define titleWidth 240", "#define titleHeight 160",
           "#define titleBitmapCompression 16", "#define titleBitmapUnpackedLen 38400",
-          "#define titlePaletteLen 512", "extern const uint16_t titlePalette[256];"})
+          "#define titlePalLen 512", "extern const unsigned short titlePal[256];",
+          "extern const unsigned int titleBitmap[",
+          // The name of earlier releases still reaches the palette.
+          "#define titlePalette titlePal\n", "#define titlePaletteLen titlePalLen\n"})
         EXPECT_NE(header.find(line), std::string::npos) << line;
     ASSERT_EQ(Run({"-t", "4", "-f", "s", "-H", "-n", "bg", "pic.png"}).exitCode, 0);
     const std::string tiles = ReadFile(folder / "pic.h");
@@ -148,9 +151,30 @@ TEST_F(Formats, CombinationsThatMakeNoSenseAreUsageErrors) {
         {{"-H", "-f", "c", "-o", "-", "pic.png"},
          "--header needs a file to write beside: give --output a file name"},
         {{"-z", "lz77", "-f", "asm", "pic.png"},
-         "--compress does not go with the window's own forms (-f asm, --window-c), which stay "
-         "exactly "
-         "as the window writes them"},
+         "--compress does not go with the window's own forms (-f asm, --window, --window-c), "
+         "which stay exactly as the window writes them"},
+        {{"-z", "rl", "--window", "-f", "bin", "pic.png"},
+         "--compress does not go with the window's own forms (-f asm, --window, --window-c), "
+         "which stay exactly as the window writes them"},
+        {{"--window", "-f", "s", "pic.png"},
+         "--window writes what the window exports: bin, asm or c, not s"},
+        {{"--window", "--palette", "file", "-f", "c", "pic.png"},
+         "--palette does not go with --window, which writes exactly what the window exports"},
+        {{"--window-c", "--word", "16", "pic.png"},
+         "--word does not go with --window, which writes exactly what the window exports"},
+        {{"--palette", "some", "-f", "c", "pic.png"},
+         "invalid value 'some' for --palette (choose file, used)"},
+        {{"--word", "64", "-f", "c", "pic.png"},
+         "invalid value '64' for --word (choose 8, 16, 32)"},
+        {{"--palette-range", "9:3", "-f", "c", "pic.png"},
+         "invalid value '9:3' for --palette-range (START:END, entries from 0 to 255, START not "
+         "after END)"},
+        {{"--palette-range", "0:256", "-f", "c", "pic.png"},
+         "invalid value '0:256' for --palette-range (START:END, entries from 0 to 255, START not "
+         "after END)"},
+        {{"--palette-range", "0:15", "-m", "4", "-f", "bin", "pic.png"},
+         "--palette-range goes with -f c or s for bitmaps: bin and asm hold the whole 256-entry "
+         "palette"},
         {{"-z", "zip", "-f", "c", "pic.png"},
          "invalid value 'zip' for --compress (choose none, lz77, rl, auto)"},
         {{"-t", "5", "-f", "c", "pic.png"}, "invalid value '5' for --tiles (choose 4, 8)"},

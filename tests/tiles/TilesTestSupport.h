@@ -72,6 +72,10 @@ inline std::vector<std::uint16_t> ConsoleView(const lumaq::TiledGraphics& g,
                 py = (entry & 0x800) != 0 ? 7 - py : py;
                 bank = entry >> 12;
             }
+            // Unmapped tiles carry their banks beside them: the program picks each sprite's.
+            if (unmapped && !g.tileBanks.empty()) {
+                bank += g.tileBanks.at(static_cast<std::size_t>(tile));
+            }
             int index = 0;
             const std::size_t at = static_cast<std::size_t>(tile * tileBytes);
             if (s.bitsPerPixel == 4) {

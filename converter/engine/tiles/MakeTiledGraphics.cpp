@@ -126,6 +126,9 @@ TiledGraphics MakeTiledGraphics(const GbaPicture& picture, const TileSettings& s
     const IndexedTiles indexed = IndexTiles(picture, order, settings, !mapped);
 
     TiledGraphics out;
+    if (!indexed.warning.empty()) {
+        out.warnings.push_back(indexed.warning);
+    }
     out.palette = indexed.palette;
     out.banksUsed = settings.bitsPerPixel == 4 ? indexed.banksUsed : 0;
     out.tilesBeforeDedup = static_cast<int>(order.size());
@@ -136,6 +139,9 @@ TiledGraphics MakeTiledGraphics(const GbaPicture& picture, const TileSettings& s
                        settings.bitsPerPixel, out.tiles);
         }
         out.tilesAfterDedup = out.tilesBeforeDedup;
+        if (settings.bitsPerPixel == 4) {
+            out.tileBanks = indexed.banks;
+        }
     } else if (settings.map == TileMap::Regular) {
         StoreRegularMap(picture, settings, order, indexed, out);
     } else {

@@ -36,8 +36,11 @@ struct Placement {
 Placement PlacementAt(const TiledGraphics& graphics, const TileSettings& settings,
                       const std::vector<int>& unmappedTileAt, int x, int y, int across) {
     if (IsSpriteSheet(settings) || settings.map == TileMap::None) {
-        return {unmappedTileAt[static_cast<std::size_t>(y * across + x)], false, false,
-                settings.paletteOffset};
+        const int tile = unmappedTileAt[static_cast<std::size_t>(y * across + x)];
+        const bool banked = tile >= 0 && static_cast<std::size_t>(tile) < graphics.tileBanks.size();
+        return {tile, false, false,
+                settings.paletteOffset +
+                    (banked ? graphics.tileBanks[static_cast<std::size_t>(tile)] : 0)};
     }
     if (settings.map == TileMap::Affine) {
         const auto at = static_cast<std::size_t>(y * graphics.mapWidth + x);

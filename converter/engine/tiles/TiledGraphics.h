@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace lumaq {
@@ -44,6 +45,12 @@ enum class TileMap {
     None,    ///< tiles in reading order, no map, no deduplication
 };
 
+/// How a picture's own palette (`GbaPicture::indices`) is taken when it has one.
+enum class FilePalette {
+    WhenItFits, ///< kept when it fits the tiles; otherwise the colours are indexed anew, warned
+    Required,   ///< kept, or the picture is refused
+};
+
 struct TileSettings {
     int bitsPerPixel = 4; ///< 4 or 8
     /// Ignored for a sprite sheet, which never has a map.
@@ -52,8 +59,10 @@ struct TileSettings {
     /// size, read left to right, top to bottom, each frame's tiles in 1D object mapping order.
     int spriteWidth = 0;
     int spriteHeight = 0;
-    /// GBA colour of index 0; unset: the colour of the top-left pixel.
+    /// GBA colour of index 0; unset: the file's entry 0 when the picture has a palette, else the
+    /// colour of the top-left pixel.
     std::optional<std::uint16_t> transparent;
+    FilePalette filePalette = FilePalette::WhenItFits;
     /// 4bpp: the first palette bank [0..15]; 8bpp: the first palette index [0..255].
     int paletteOffset = 0;
 };
@@ -81,11 +90,17 @@ struct TiledGraphics {
     std::vector<std::uint8_t> map;
     /// What to load into palette memory at bank N (4bpp, 16 entries a used bank, entry 0 of each
     /// the transparent colour, unused entries 0) or at index N (8bpp, entry 0 the transparent
-    /// colour).
+    /// colour, the others in ascending colour order). A kept file palette is the file's, whole
+    /// as far as palette memory reaches from the offset.
     std::vector<std::uint16_t> palette;
     int tilesBeforeDedup = 0;
     int tilesAfterDedup = 0;
     int banksUsed = 0; ///< 4bpp banks; 0 at 8bpp
+    /// Unmapped tiles and sheets at 4bpp: each written tile's bank counted from the offset (a
+    /// map's entries hold the banks otherwise); empty when there is no map to hold them.
+    std::vector<std::uint8_t> tileBanks;
+    /// What the conversion noticed without refusing the picture, each a plain sentence.
+    std::vector<std::string> warnings;
     int mapWidth = 0;  ///< entries; a regular map is whole screenblocks wide
     int mapHeight = 0; ///< entries
 };
