@@ -187,10 +187,11 @@ bool BitmapConversion::WriteData(const Job& job, int mode) {
     file.origin = names.fileName;
     file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
     const std::vector<std::uint8_t> palette = PaletteArray(palette_, options_.paletteRange);
+    const PackedData packedPalette = Pack(palette, options_.paletteCompression);
     if (mode4) {
-        file.arrays.push_back({job.label + "Pal", palette, 2,
+        file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
                                "Mode 4 palette: " + std::to_string(palette.size() / 2) +
-                                   " GBA colours, " + std::to_string(palette.size()) + " bytes"});
+                                   " GBA colours, " + DataSizeText(packedPalette, palette.size())});
         // The name of earlier releases, for one release more.
         file.aliases.push_back({job.label + "Palette", job.label + "Pal"});
     }
@@ -204,6 +205,8 @@ bool BitmapConversion::WriteData(const Job& job, int mode) {
                       {job.label + "Height", geometry.height},
                       {job.label + "BitmapCompression", CompressionType(packed.kind)},
                       {job.label + "BitmapUnpackedLen", std::int64_t(bitmap.size())}};
+    if (mode4)
+        file.constants.push_back({job.label + "PalCompression", CompressionType(packedPalette.kind)});
     const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
                                                                 : lumaq::GnuAssemblerText(file);
     return out.WriteText(job.output, text) &&

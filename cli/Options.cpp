@@ -56,7 +56,7 @@ struct Given {
     std::vector<std::string> inputs;
     std::optional<std::string> mode, brightness, contrast, saturation, dither, seed, format, output,
         name, preview, compress, tiles, map, sprite, transparent, paletteOffset, palette,
-        paletteRange, word;
+        paletteRange, word, compressTiles, compressMap, compressPalette;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
          windowC = false, window = false;
 };
@@ -74,6 +74,9 @@ enum LongOnly : int {
     PaletteOption,
     PaletteRangeOption,
     WordOption,
+    CompressTilesOption,
+    CompressMapOption,
+    CompressPaletteOption,
 };
 
 constexpr option LongOptions[] = {
@@ -88,6 +91,9 @@ constexpr option LongOptions[] = {
     {"name", required_argument, nullptr, 'n'},
     {"preview", required_argument, nullptr, PreviewOption},
     {"compress", required_argument, nullptr, 'z'},
+    {"compress-tiles", required_argument, nullptr, CompressTilesOption},
+    {"compress-map", required_argument, nullptr, CompressMapOption},
+    {"compress-palette", required_argument, nullptr, CompressPaletteOption},
     {"header", no_argument, nullptr, 'H'},
     {"window-c", no_argument, nullptr, WindowCOption},
     {"window", no_argument, nullptr, WindowOption},
@@ -163,6 +169,15 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case 'z':
             given.compress = value;
+            break;
+        case CompressTilesOption:
+            given.compressTiles = value;
+            break;
+        case CompressMapOption:
+            given.compressMap = value;
+            break;
+        case CompressPaletteOption:
+            given.compressPalette = value;
             break;
         case 'H':
             given.header = true;
@@ -531,13 +546,23 @@ Options Check(const Given& given) {
     if (options.inputs.front() == "-" && options.output.path.empty())
         throw UsageError{"- (standard input) needs --output"};
 
-    if (given.compress) {
-        options.compression = CompressionChoice(Choose(Compressions, *given.compress, "compress"));
-        if (options.format == OutputFormat::Assembler || options.window)
-            throw UsageError{"--compress does not go with the window's own forms (-f asm, "
-                             "--window, --window-c), which stay exactly as the window writes "
-                             "them"};
-    }
+    // -z sets the tiles (or bitmap) and the map; each array's own option overrides it.
+    if (given.compress)
+        options.compression = options.mapCompression =
+            CompressionChoice(Choose(Compressions, *given.compress, "compress"));
+    if (given.compressTiles)
+        options.compression =
+            CompressionChoice(Choose(Compressions, *given.compressTiles, "compress-tiles"));
+    if (given.compressMap)
+        options.mapCompression =
+            CompressionChoice(Choose(Compressions, *given.compressMap, "compress-map"));
+    if (given.compressPalette)
+        options.paletteCompression =
+            CompressionChoice(Choose(Compressions, *given.compressPalette, "compress-palette"));
+    if ((given.compress || given.compressTiles || given.compressMap || given.compressPalette) &&
+        (options.format == OutputFormat::Assembler || options.window))
+        throw UsageError{"--compress does not go with the window's own forms (-f asm, --window, "
+                         "--window-c), which stay exactly as the window writes them"};
     if (given.palette)
         options.palette = PaletteChoice(Choose(Palettes, *given.palette, "palette"));
     if (given.paletteRange)
@@ -565,6 +590,12 @@ Options Check(const Given& given) {
         (options.format == OutputFormat::Binary || options.format == OutputFormat::Assembler))
         throw UsageError{"--palette-range goes with -f c or s for bitmaps: bin and asm hold the "
                          "whole 256-entry palette"};
+    if (given.compressPalette && !options.tiles && options.format == OutputFormat::Binary)
+        throw UsageError{"--compress-palette goes with -f c or s for bitmaps: bin holds the whole "
+                         "256-entry palette as it is"};
+    if (given.compressMap && (!options.tiles || options.tiles->map == MapLayout::None ||
+                              options.tiles->spriteWidth != 0))
+        throw UsageError{"--compress-map needs tiles with a map"};
 
     if (given.name) {
         if (inputs > 1)

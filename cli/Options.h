@@ -62,7 +62,9 @@ struct Options {
     std::int32_t saturation = 0;     ///< [-16..16]
     std::uint64_t seed = DefaultSeed;
     OutputFormat format = OutputFormat::Binary;
-    CompressionChoice compression = CompressionChoice::None;
+    CompressionChoice compression = CompressionChoice::None;        ///< bitmaps and tiles
+    CompressionChoice mapCompression = CompressionChoice::None;     ///< maps
+    CompressionChoice paletteCompression = CompressionChoice::None; ///< palettes, only when asked
     bool header = false; ///< also a C header beside each .c or .s
     bool window = false; ///< bin, asm and c exactly as the window exports them
     int wordBytes = 4;   ///< the element of bitmap and tile arrays in sources: 1, 2 or 4

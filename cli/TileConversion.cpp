@@ -116,13 +116,15 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
 
     const bool hasMap = !graphics.map.empty();
     const PackedData packedTiles = Pack(graphics.tiles, options_.compression);
-    const PackedData packedMap = hasMap ? Pack(graphics.map, options_.compression) : PackedData{};
+    const PackedData packedMap =
+        hasMap ? Pack(graphics.map, options_.mapCompression) : PackedData{};
     const std::vector<std::uint8_t> palette = PaletteArray(graphics.palette, options_.paletteRange);
+    const PackedData packedPalette = Pack(palette, options_.paletteCompression);
     bool written = false;
     if (options_.format == OutputFormat::Binary) {
         written = out.WriteBytes(job.tiles, packedTiles.bytes) &&
                   (!hasMap || out.WriteBytes(job.map, packedMap.bytes)) &&
-                  out.WriteBytes(job.palette, palette);
+                  out.WriteBytes(job.palette, packedPalette.bytes);
     } else {
         const std::string depth = std::to_string(tiles.bitsPerPixel) + "bpp";
         lumaq::SourceFile file;
@@ -140,15 +142,17 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                      SizeText(graphics.mapWidth, graphics.mapHeight) +
                      " entries: " + DataSizeText(packedMap, graphics.map.size())});
         }
-        file.arrays.push_back({job.label + "Pal", palette, 2,
-                               std::to_string(palette.size() / 2) + " GBA colours"});
+        file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
+                               std::to_string(palette.size() / 2) + " GBA colours: " +
+                                   DataSizeText(packedPalette, palette.size())});
         file.constants = {{job.label + "Width", picture.width},
                           {job.label + "Height", picture.height},
                           {job.label + "BitsPerPixel", tiles.bitsPerPixel},
                           {job.label + "TileCount", graphics.tilesAfterDedup},
                           {job.label + "PaletteOffset", tiles.paletteOffset},
                           {job.label + "BanksUsed", graphics.banksUsed},
-                          {job.label + "TilesCompression", CompressionType(packedTiles.kind)}};
+                          {job.label + "TilesCompression", CompressionType(packedTiles.kind)},
+                          {job.label + "PalCompression", CompressionType(packedPalette.kind)}};
         if (hasMap) {
             file.constants.push_back({job.label + "MapWidth", graphics.mapWidth});
             file.constants.push_back({job.label + "MapHeight", graphics.mapHeight});
