@@ -40,6 +40,11 @@ constexpr std::array<Choice, 4> Compressions{{{"none", int(CompressionChoice::No
                                               {"auto", int(CompressionChoice::Auto)}}};
 constexpr std::array<Choice, 2> Palettes{{{"file", int(PaletteChoice::File)},
                                           {"used", int(PaletteChoice::Used)}}};
+constexpr std::array<Choice, 2> Arrangements{{{"screenblocks", int(MapArrangement::Screenblocks)},
+                                              {"flat", int(MapArrangement::Flat)}}};
+constexpr std::array<Choice, 3> Reductions{{{"none", int(TileReduction::None)},
+                                            {"tiles", int(TileReduction::Tiles)},
+                                            {"flips", int(TileReduction::Flips)}}};
 constexpr std::array<Choice, 3> Words{{{"8", 1}, {"16", 2}, {"32", 4}}};
 constexpr std::array<Choice, 2> TileDepths{{{"4", 4}, {"8", 8}}};
 constexpr std::array<Choice, 3> MapLayouts{{{"regular", int(MapLayout::Regular)},
@@ -56,7 +61,8 @@ struct Given {
     std::vector<std::string> inputs;
     std::optional<std::string> mode, brightness, contrast, saturation, dither, seed, format, output,
         name, preview, compress, tiles, map, sprite, transparent, paletteOffset, palette,
-        paletteRange, word, compressTiles, compressMap, compressPalette;
+        paletteRange, word, compressTiles, compressMap, compressPalette, mapLayout, reduce,
+        tileOffset, mapBank;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
          windowC = false, window = false;
 };
@@ -77,6 +83,10 @@ enum LongOnly : int {
     CompressTilesOption,
     CompressMapOption,
     CompressPaletteOption,
+    MapLayoutOption,
+    ReduceOption,
+    TileOffsetOption,
+    MapBankOption,
 };
 
 constexpr option LongOptions[] = {
@@ -102,6 +112,10 @@ constexpr option LongOptions[] = {
     {"word", required_argument, nullptr, WordOption},
     {"tiles", required_argument, nullptr, 't'},
     {"map", required_argument, nullptr, MapOption},
+    {"map-layout", required_argument, nullptr, MapLayoutOption},
+    {"reduce", required_argument, nullptr, ReduceOption},
+    {"tile-offset", required_argument, nullptr, TileOffsetOption},
+    {"map-bank", required_argument, nullptr, MapBankOption},
     {"sprite", required_argument, nullptr, SpriteOption},
     {"transparent", required_argument, nullptr, TransparentOption},
     {"palette-offset", required_argument, nullptr, PaletteOffsetOption},
@@ -202,6 +216,18 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case MapOption:
             given.map = value;
+            break;
+        case MapLayoutOption:
+            given.mapLayout = value;
+            break;
+        case ReduceOption:
+            given.reduce = value;
+            break;
+        case TileOffsetOption:
+            given.tileOffset = value;
+            break;
+        case MapBankOption:
+            given.mapBank = value;
             break;
         case SpriteOption:
             given.sprite = value;
@@ -368,6 +394,15 @@ void SpriteSize(const std::string& text, TileOptions& tiles) {
                      "' for --sprite (a size the hardware draws: " + sizes + ")"};
 }
 
+// A whole number from `first` to `last`.
+int NumberFrom(const std::string& text, const char* option, int first, int last) {
+    const std::optional<long long> value = WholeNumber(text);
+    if (!value || *value < first || *value > last)
+        throw UsageError{"invalid value '" + text + "' for --" + option + " (a whole number from " +
+                         std::to_string(first) + " to " + std::to_string(last) + ")"};
+    return int(*value);
+}
+
 // "START:END", two palette entries, the first not after the last.
 PaletteRange RangeOfPalette(const std::string& text) {
     const std::size_t colon = text.find(':');
@@ -402,6 +437,32 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
         throw UsageError{"--map affine needs --tiles 8: affine backgrounds have 8 bits a pixel"};
     if (given.transparent)
         tiles.transparent = TransparentColour(*given.transparent);
+    const bool mapped = tiles.map != MapLayout::None;
+    for (const auto& [value, option] : {std::pair{&given.mapLayout, "map-layout"},
+                                        {&given.reduce, "reduce"},
+                                        {&given.tileOffset, "tile-offset"},
+                                        {&given.mapBank, "map-bank"}})
+        if (*value && !mapped)
+            throw UsageError{std::string("--") + option + " needs a map: tiles without one (--map "
+                                                          "none, --sprite) are written in order"};
+    if (given.mapLayout) {
+        tiles.arrangement = MapArrangement(Choose(Arrangements, *given.mapLayout, "map-layout"));
+        if (tiles.map == MapLayout::Affine)
+            throw UsageError{"--map-layout is for regular maps: an affine map is always flat"};
+    }
+    if (given.reduce)
+        tiles.reduction = TileReduction(Choose(Reductions, *given.reduce, "reduce"));
+    if (given.tileOffset) {
+        const int last = (tiles.map == MapLayout::Affine ? lumaq::AffineTileLimit
+                                                         : lumaq::RegularTileLimit) -
+                         1;
+        tiles.tileOffset = NumberFrom(*given.tileOffset, "tile-offset", 0, last);
+    }
+    if (given.mapBank) {
+        if (tiles.map == MapLayout::Affine)
+            throw UsageError{"--map-bank is for regular maps: affine entries have no bank"};
+        tiles.mapBank = NumberFrom(*given.mapBank, "map-bank", 0, lumaq::PaletteBankCount - 1);
+    }
     if (given.paletteOffset) {
         const int last = tiles.bitsPerPixel == 4 ? 15 : 255;
         const std::optional<long long> value = WholeNumber(*given.paletteOffset);
@@ -579,6 +640,10 @@ Options Check(const Given& given) {
         options.tiles = CheckTiles(given, options);
     } else {
         for (const auto& [value, option] : {std::pair{&given.map, "map"},
+                                            {&given.mapLayout, "map-layout"},
+                                            {&given.reduce, "reduce"},
+                                            {&given.tileOffset, "tile-offset"},
+                                            {&given.mapBank, "map-bank"},
                                             {&given.sprite, "sprite"},
                                             {&given.transparent, "transparent"},
                                             {&given.paletteOffset, "palette-offset"}})

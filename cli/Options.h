@@ -33,6 +33,12 @@ struct PaletteRange {
     int last = 0;
 };
 
+/// How a regular map's entries are laid out.
+enum class MapArrangement { Screenblocks, Flat };
+
+/// Which tiles of a map share one tile.
+enum class TileReduction { Flips, Tiles, None };
+
 /// The seed that makes a run reproducible when `--seed` is not given.
 inline constexpr std::uint64_t DefaultSeed = 0x4C756D6171u; // "Lumaq"
 
@@ -51,6 +57,10 @@ struct TileOptions {
     int spriteHeight = 0;
     std::optional<std::uint32_t> transparent; ///< 0xRRGGBB as given
     int paletteOffset = 0;                    ///< bank (4 bits a pixel) or index (8)
+    MapArrangement arrangement = MapArrangement::Screenblocks;
+    TileReduction reduction = TileReduction::Flips;
+    int tileOffset = 0;          ///< added to every map entry's tile index
+    std::optional<int> mapBank;  ///< every regular map entry's bank; unset: each tile's own
 };
 
 struct Options {

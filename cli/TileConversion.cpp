@@ -33,6 +33,14 @@ lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette) 
             lumaq::GbaColor(int(*tiles.transparent >> 16) & 0xFF,
                             int(*tiles.transparent >> 8) & 0xFF, int(*tiles.transparent) & 0xFF);
     settings.paletteOffset = tiles.paletteOffset;
+    settings.arrangement = tiles.arrangement == MapArrangement::Flat
+                               ? lumaq::MapArrangement::Flat
+                               : lumaq::MapArrangement::Screenblocks;
+    settings.reduction = tiles.reduction == TileReduction::None    ? lumaq::TileReduction::None
+                         : tiles.reduction == TileReduction::Tiles ? lumaq::TileReduction::Tiles
+                                                                   : lumaq::TileReduction::Flips;
+    settings.tileOffset = tiles.tileOffset;
+    settings.mapBank = tiles.mapBank;
     settings.filePalette = palette == PaletteChoice::File ? lumaq::FilePalette::Required
                                                           : lumaq::FilePalette::WhenItFits;
     return settings;

@@ -108,6 +108,22 @@ TEST_F(Formats, TheHeaderNamesTheArraysAndTheirSizes) {
         EXPECT_NE(tiles.find(symbol), std::string::npos) << symbol;
 }
 
+TEST_F(Formats, AFlatMapOfEveryTileFromAnOffsetInAForcedBank) {
+    const RunResult run = Run({"pic.png", "-t", "4", "--map-layout", "flat", "--reduce", "none",
+                               "--tile-offset", "128", "--map-bank", "3", "-o", "f.bin"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // 30x20 tiles, every one kept: 600 entries row by row, tile 128 + n in bank 3.
+    const std::string map = ReadFile(folder / "f.map.bin");
+    ASSERT_EQ(map.size(), 2u * 30 * 20);
+    for (std::size_t n = 0; n < 600; n += 37) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(static_cast<unsigned char>(map[2 * n]) |
+                      static_cast<unsigned char>(map[2 * n + 1]) << 8,
+                  int(0x3000 | (128 + n)));
+    }
+    EXPECT_EQ(ReadFile(folder / "f.img.bin").size(), 32u * 600);
+}
+
 TEST_F(Formats, ACompressedMode4BinaryIsThePaletteAndThenTheStream) {
     ASSERT_EQ(Run({"-m", "4", "-o", "plain.bin", "pic.png"}).exitCode, 0);
     const std::string plain = ReadFile(folder / "plain.bin");
@@ -201,6 +217,17 @@ TEST_F(Formats, CombinationsThatMakeNoSenseAreUsageErrors) {
         {{"-f", "c", "-", "pic.png"}, "- (standard input) takes one input only"},
         {{"-f", "c", "-"}, "- (standard input) needs --output"},
         {{"--quiet=yes", "-f", "c", "pic.png"}, "Unexpected value after '--quiet'."},
+        {{"--map-layout", "flat", "-f", "c", "pic.png"}, "--map-layout needs --tiles"},
+        {{"-t", "4", "--sprite", "8x8", "--reduce", "none", "-f", "c", "pic.png"},
+         "--reduce needs a map: tiles without one (--map none, --sprite) are written in order"},
+        {{"-t", "4", "--map-layout", "rows", "-f", "c", "pic.png"},
+         "invalid value 'rows' for --map-layout (choose screenblocks, flat)"},
+        {{"-t", "8", "--map", "affine", "--tile-offset", "256", "-f", "c", "pic.png"},
+         "invalid value '256' for --tile-offset (a whole number from 0 to 255)"},
+        {{"-t", "4", "--map-bank", "16", "-f", "c", "pic.png"},
+         "invalid value '16' for --map-bank (a whole number from 0 to 15)"},
+        {{"-t", "4", "--compress-map", "lz77", "--map", "none", "-f", "c", "pic.png"},
+         "--compress-map needs tiles with a map"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -45,6 +45,19 @@ enum class TileMap {
     None,    ///< tiles in reading order, no map, no deduplication
 };
 
+/// How a regular map's entries are laid out.
+enum class MapArrangement {
+    Screenblocks, ///< 32x32-entry blocks, as the hardware reads a background of several
+    Flat,         ///< row by row, as wide as the picture: for code that reads the map itself
+};
+
+/// Which tiles a map shares.
+enum class TileReduction {
+    Flips, ///< tiles equal as they are or flipped share one (regular maps; affine ones cannot flip)
+    Tiles, ///< only tiles equal as they are share one
+    None,  ///< every tile is written, in reading order, each with its entry
+};
+
 /// How a picture's own palette (`GbaPicture::indices`) is taken when it has one.
 enum class FilePalette {
     WhenItFits, ///< kept when it fits the tiles; otherwise the colours are indexed anew, warned
@@ -63,6 +76,12 @@ struct TileSettings {
     /// colour of the top-left pixel.
     std::optional<std::uint16_t> transparent;
     FilePalette filePalette = FilePalette::WhenItFits;
+    MapArrangement arrangement = MapArrangement::Screenblocks; ///< regular maps; affine are flat
+    TileReduction reduction = TileReduction::Flips;            ///< mapped tiles only
+    /// Added to every map entry's tile index: the tiles are loaded after this many others.
+    int tileOffset = 0;
+    /// Every regular map entry's palette bank [0..15], whatever the tile's own; unset: its own.
+    std::optional<int> mapBank;
     /// 4bpp: the first palette bank [0..15]; 8bpp: the first palette index [0..255].
     int paletteOffset = 0;
 };
@@ -85,8 +104,9 @@ struct TiledGraphics {
     /// 8bpp (one byte a pixel).
     std::vector<std::uint8_t> tiles;
     /// Regular: 2 bytes an entry, little-endian, screenblock after screenblock (entries beyond the
-    /// picture, which fill the last blocks, point at tile 0 unflipped). Affine: 1 byte an entry,
-    /// row by row. Empty for TileMap::None and sprite sheets.
+    /// picture, which fill the last blocks, point at tile 0 unflipped), or flat: row by row, as
+    /// wide as the picture. Affine: 1 byte an entry, row by row. Each entry's tile index includes
+    /// the tile offset. Empty for TileMap::None and sprite sheets.
     std::vector<std::uint8_t> map;
     /// What to load into palette memory at bank N (4bpp, 16 entries a used bank, entry 0 of each
     /// the transparent colour, unused entries 0) or at index N (8bpp, entry 0 the transparent
