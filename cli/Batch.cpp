@@ -46,22 +46,27 @@ std::string Identity(const std::string& path) {
     return error ? fs::path(path).lexically_normal().string() : canonical.string();
 }
 
-// A folder for the outputs: made when missing; anything else in its place is refused.
+// A folder for the outputs, or the folder of an output file: made when missing; anything else in
+// its place is refused.
 bool PrepareFolder(const Destination& destination, Console& console) {
-    if (!destination.folder)
+    if (destination.path.empty() || StreamDescriptor(destination.path))
+        return true;
+    std::string path = destination.folder
+                           ? destination.path
+                           : fs::path(destination.path).parent_path().string();
+    if (path.empty())
         return true;
     std::error_code error;
-    fs::create_directories(destination.path, error);
+    fs::create_directories(path, error);
     if (!error)
         return true;
-    std::string path = destination.path;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     struct stat status {};
     if (stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
-        console.Error({}, destination.path + " is not a folder");
+        console.Error({}, (destination.folder ? destination.path : path) + " is not a folder");
     else
-        console.Error(destination.path, error.message());
+        console.Error(destination.folder ? destination.path : path, error.message());
     return false;
 }
 
