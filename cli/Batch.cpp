@@ -117,7 +117,9 @@ std::vector<Job> PlanJobs(const Options& options) {
         if (!added)
             throw PlanError{writer->second + " and " + input + " would both write " + path};
     };
-    const bool tiledBinary = options.tiles && options.format == OutputFormat::Binary;
+    const bool paletteBinary = options.paletteOnly && options.format == OutputFormat::Binary;
+    const bool tiledBinary =
+        options.tiles && options.format == OutputFormat::Binary && !options.paletteOnly;
     if (tiledBinary && options.output.path == "-")
         throw PlanError{"tiles as bin are two or three files: give --output a file name"};
     for (const std::string& input : options.inputs) {
@@ -128,7 +130,10 @@ std::vector<Job> PlanJobs(const Options& options) {
         job.output = PathIn(options.output, input, ExtensionOf(options.format));
         job.label =
             options.name.empty() ? IdentifierFrom(lumaq::ImageBaseName(named)) : options.name;
-        if (tiledBinary) {
+        if (paletteBinary) {
+            job.palette = lumaq::ChangeFileExt(job.output, "") + ".pal.bin";
+            claim(job.palette, input);
+        } else if (tiledBinary) {
             const std::string base = lumaq::ChangeFileExt(job.output, "");
             job.tiles = base + ".img.bin";
             claim(job.tiles, input);
@@ -159,9 +164,12 @@ int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& conso
         console.Warning({}, "dithering has no effect in Mode 4");
     if (!PrepareFolder(options.output, console) || !PrepareFolder(options.preview, console))
         return 1;
+    // A bitmap of the picture's own size, a part of it or its palette may come from any picture
+    // that tiles could.
+    const bool anySize = options.tiles || options.mode || options.area || options.paletteOnly;
     const lumaq::PictureLimits limits =
-        options.tiles ? lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide}
-                      : lumaq::PictureLimits{lumaq::GridWidth, lumaq::GridHeight};
+        anySize ? lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide}
+                : lumaq::PictureLimits{lumaq::GridWidth, lumaq::GridHeight};
     if (jobs.size() == 1) {
         // One picture has nothing to overlap with: it runs here, with no thread to start.
         Converter converter(options, console);

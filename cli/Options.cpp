@@ -62,9 +62,9 @@ struct Given {
     std::optional<std::string> mode, brightness, contrast, saturation, dither, seed, format, output,
         name, preview, compress, tiles, map, sprite, transparent, paletteOffset, palette,
         paletteRange, word, compressTiles, compressMap, compressPalette, mapLayout, reduce,
-        tileOffset, mapBank;
+        tileOffset, mapBank, area;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
-         windowC = false, window = false;
+         windowC = false, window = false, paletteOnly = false;
 };
 
 enum LongOnly : int {
@@ -87,6 +87,8 @@ enum LongOnly : int {
     ReduceOption,
     TileOffsetOption,
     MapBankOption,
+    AreaOption,
+    PaletteOnlyOption,
 };
 
 constexpr option LongOptions[] = {
@@ -110,6 +112,8 @@ constexpr option LongOptions[] = {
     {"palette", required_argument, nullptr, PaletteOption},
     {"palette-range", required_argument, nullptr, PaletteRangeOption},
     {"word", required_argument, nullptr, WordOption},
+    {"area", required_argument, nullptr, AreaOption},
+    {"palette-only", no_argument, nullptr, PaletteOnlyOption},
     {"tiles", required_argument, nullptr, 't'},
     {"map", required_argument, nullptr, MapOption},
     {"map-layout", required_argument, nullptr, MapLayoutOption},
@@ -210,6 +214,12 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case WordOption:
             given.word = value;
+            break;
+        case AreaOption:
+            given.area = value;
+            break;
+        case PaletteOnlyOption:
+            given.paletteOnly = true;
             break;
         case 't':
             given.tiles = value;
@@ -401,6 +411,31 @@ int NumberFrom(const std::string& text, const char* option, int first, int last)
         throw UsageError{"invalid value '" + text + "' for --" + option + " (a whole number from " +
                          std::to_string(first) + " to " + std::to_string(last) + ")"};
     return int(*value);
+}
+
+// "X,Y,W,H": a rectangle of at least one pixel, within the largest picture read.
+Area AreaFrom(const std::string& text) {
+    std::vector<long long> numbers;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::optional<long long> value = WholeNumber(text.substr(start, comma - start));
+        if (!value)
+            break;
+        numbers.push_back(*value);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    const long long largest = lumaq::LargestTiledSide;
+    const bool valid = numbers.size() == 4 && text.back() != ',' && numbers[0] >= 0 &&
+                       numbers[1] >= 0 && numbers[2] > 0 && numbers[3] > 0 &&
+                       numbers[0] + numbers[2] <= largest && numbers[1] + numbers[3] <= largest;
+    if (!valid)
+        throw UsageError{"invalid value '" + text +
+                         "' for --area (X,Y,W,H: a rectangle of at least one pixel within "
+                         "1024x1024)"};
+    return {int(numbers[0]), int(numbers[1]), int(numbers[2]), int(numbers[3])};
 }
 
 // "START:END", two palette entries, the first not after the last.
@@ -630,6 +665,11 @@ Options Check(const Given& given) {
         options.paletteRange = RangeOfPalette(*given.paletteRange);
     if (given.word)
         options.wordBytes = Choose(Words, *given.word, "word");
+    if (given.area)
+        options.area = AreaFrom(*given.area);
+    options.paletteOnly = given.paletteOnly;
+    if (options.paletteOnly && (options.window || options.format == OutputFormat::Assembler))
+        throw UsageError{"--palette-only writes NAMEPal as bin, c or s"};
     if (options.header && options.format != OutputFormat::C &&
         options.format != OutputFormat::GnuAssembler)
         throw UsageError{"--header goes with C or GNU assembler output (-f c or -f s)"};

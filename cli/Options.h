@@ -33,6 +33,14 @@ struct PaletteRange {
     int last = 0;
 };
 
+/// A rectangle of a picture, in pixels.
+struct Area {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 /// How a regular map's entries are laid out.
 enum class MapArrangement { Screenblocks, Flat };
 
@@ -80,6 +88,8 @@ struct Options {
     int wordBytes = 4;   ///< the element of bitmap and tile arrays in sources: 1, 2 or 4
     PaletteChoice palette = PaletteChoice::FileWhenItFits;
     std::optional<PaletteRange> paletteRange; ///< unset: every entry
+    std::optional<Area> area;                 ///< the part converted; unset: the whole picture
+    bool paletteOnly = false;                 ///< only NAMEPal (and its header)
     std::optional<TileOptions> tiles;
     Destination output;
     std::string name;    ///< label base name; empty: from the input's name

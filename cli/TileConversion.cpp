@@ -57,7 +57,13 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     OutputWriter out(job, console_);
     if (!read.failure.empty())
         return out.Fail(read.failure);
-    const lumaq::Picture& picture = read.picture;
+    lumaq::Picture cropped;
+    if (options_.area) {
+        std::string failure;
+        if (!PartOf(read.picture, *options_.area, cropped, failure))
+            return out.Fail(failure);
+    }
+    const lumaq::Picture& picture = options_.area ? cropped : read.picture;
     if (!FitsTiles(picture) || !picture.Decoded())
         return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
                         "; tiles need a width and a height that are multiples of 8, at most "
@@ -129,7 +135,9 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     const std::vector<std::uint8_t> palette = PaletteArray(graphics.palette, options_.paletteRange);
     const PackedData packedPalette = Pack(palette, options_.paletteCompression);
     bool written = false;
-    if (options_.format == OutputFormat::Binary) {
+    if (options_.paletteOnly && options_.format == OutputFormat::Binary) {
+        written = out.WriteBytes(job.palette, packedPalette.bytes);
+    } else if (options_.format == OutputFormat::Binary) {
         written = out.WriteBytes(job.tiles, packedTiles.bytes) &&
                   (!hasMap || out.WriteBytes(job.map, packedMap.bytes)) &&
                   out.WriteBytes(job.palette, packedPalette.bytes);
@@ -138,10 +146,11 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         lumaq::SourceFile file;
         file.origin = lumaq::ExtractFileName(job.input);
         file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
-        file.arrays.push_back({job.label + "Tiles", packedTiles.bytes, options_.wordBytes,
+        if (!options_.paletteOnly)
+            file.arrays.push_back({job.label + "Tiles", packedTiles.bytes, options_.wordBytes,
                                std::to_string(graphics.tilesAfterDedup) + " " + depth +
                                    " tiles: " + DataSizeText(packedTiles, graphics.tiles.size())});
-        if (hasMap) {
+        if (hasMap && !options_.paletteOnly) {
             const bool affine = settings.map == lumaq::TileMap::Affine;
             file.arrays.push_back(
                 {job.label + "Map", packedMap.bytes,
@@ -161,7 +170,9 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                           {job.label + "BanksUsed", graphics.banksUsed},
                           {job.label + "TilesCompression", CompressionType(packedTiles.kind)},
                           {job.label + "PalCompression", CompressionType(packedPalette.kind)}};
-        if (hasMap) {
+        if (options_.paletteOnly)
+            file.constants = {{job.label + "PalCompression", CompressionType(packedPalette.kind)}};
+        else if (hasMap) {
             file.constants.push_back({job.label + "MapWidth", graphics.mapWidth});
             file.constants.push_back({job.label + "MapHeight", graphics.mapHeight});
             file.constants.push_back(
@@ -189,7 +200,11 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         " tiles, " + std::to_string(graphics.tilesAfterDedup) + " after deduplication, " +
         (tiles.bitsPerPixel == 4 ? std::to_string(graphics.banksUsed) + " palette banks"
                                  : std::to_string(graphics.palette.size()) + " colours");
-    if (options_.format == OutputFormat::Binary) {
+    if (options_.paletteOnly) {
+        console_.Verbose(job.input + " -> " +
+                         (options_.format == OutputFormat::Binary ? job.palette : job.output) +
+                         " (palette, " + std::to_string(palette.size() / 2) + " entries)");
+    } else if (options_.format == OutputFormat::Binary) {
         console_.Verbose(job.input + " -> " + job.tiles + " (" + counts + ")");
         if (hasMap)
             console_.Verbose(job.input + " -> " + job.map + " (map)");

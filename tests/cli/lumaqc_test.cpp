@@ -370,7 +370,8 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          "lumaqc: cut.jpg: the file ends early\n"
          "lumaqc: short.gif: GIF image is not complete\n"
          "lumaqc: notes.png: Unknown picture format\n"
-         "lumaqc: big.png: the picture is 320x240; it must be 240x160 or 160x128\n"
+         "lumaqc: big.png: the picture is 320x240; it must be 240x160 or 160x128, or give --mode "
+         "for a bitmap of its own size\n"
          "lumaqc: missing.png: No such file or directory\n",
          {{"batch", {}},
           {"batch/photo.bin", {"photo.png"}},
