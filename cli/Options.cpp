@@ -516,13 +516,15 @@ std::string HelpText() {
     for (const std::string& format : lumaq::PictureFormats())
         formats += (formats.empty() ? "" : ", ") + format;
     return R"(Usage: lumaqc [options] INPUT...
-Converts pictures into Game Boy Advance data: bitmaps of 240x160 and 160x128 for
-Modes 3, 4 and 5, byte for byte as the lumaq window exports them, or tiles, maps
-and sprites; as raw binary, GNU assembler or C source with a header.
+Converts pictures into Game Boy Advance data: bitmaps for Modes 3, 4 and 5 (the
+window's 240x160 and 160x128, or any size with --mode), or tiles, maps and
+sprites; as raw binary, GNU assembler or C source with a header. Options may
+come before or after the inputs; '--' ends them.
 
 Bitmaps:
   -m, --mode <3|4|5>              GBA mode. Default: 5 for a 160x128 picture, 3
-                                  for a 240x160 one.
+                                  for a 240x160 one; given, a picture of any
+                                  other size gives a bitmap of its own size.
   -b, --brightness <N>            Brightness, -16..16 (default 0).
   -c, --contrast <N>              Contrast, -16..16 (default 0).
   -s, --saturation <N>            Saturation, -16..16 (default 0).
@@ -535,31 +537,60 @@ Tiles (instead of a bitmap; the adjustments above apply too):
   -t, --tiles <4|8>               8x8 tiles of 4 or 8 bits a pixel; any picture
                                   whose sides are multiples of 8, up to
                                   1024x1024.
-  --map <regular|affine|none>     The map: regular (default; tiles deduplicated
-                                  with flips, 32x32-entry screenblocks), affine
-                                  (8-bit entries, --tiles 8, square maps), or
-                                  none (tiles in reading order).
+  --map <regular|affine|none>     The map: regular (default; 16-bit entries),
+                                  affine (8-bit entries, --tiles 8, square
+                                  maps), or none (tiles in reading order).
+  --map-layout <screenblocks|flat>
+                                  A regular map in 32x32-entry screenblocks
+                                  (default) or row by row, as wide as the
+                                  picture.
+  --reduce <none|tiles|flips>     Tiles a map shares: those equal as they are or
+                                  flipped (flips, default), only as they are
+                                  (tiles), or none (every tile kept).
+  --tile-offset <N>               Added to every map entry's tile index.
+  --map-bank <N>                  The palette bank of every regular map entry.
   --sprite <WxH>                  A sprite sheet of WxH frames (8x8 to 64x64),
                                   tiles in 1D mapping order, no map.
-  --transparent <RRGGBB>          The colour of index 0. Default: the colour of
-                                  the top-left pixel.
+  --transparent <RRGGBB>          The colour of index 0. Default: the file's
+                                  entry 0, or the colour of the top-left pixel.
   --palette-offset <N>            The first palette bank (4 bits a pixel) or
                                   index (8) to use (default 0).
+Palettes:
+  --palette <file|used>           An indexed picture (PNG, BMP, GIF) keeps its
+                                  file's palette, in its order, when it fits;
+                                  file: or fails; used: only the colours its
+                                  pixels show, in ascending order, as for
+                                  other pictures.
+  --palette-range <START:END>     Write only palette entries START..END.
+  --palette-only                  Write only the palette, NAMEPal.
 Output:
   -f, --format <bin|asm|c|s>      bin: raw binary; asm: the window's assembler
                                   source; c: C for today's compilers (const, in
                                   ROM); s: GNU assembler. Default: from the
-                                  --output file's extension.
-  --window-c                      C source exactly as the window exports it.
+                                  --output file's extension; with neither, s
+                                  and its header beside the input.
+  --window                        bin, asm and c exactly as the window exports
+                                  them (its Mode 4 palette in order of first
+                                  appearance).
+  --window-c                      The same as --window -f c.
   -H, --header                    Also write NAME.h beside each .c or .s output.
+  --word <8|16|32>                The element of bitmap and tile arrays in c
+                                  and s (default 32).
   -z, --compress <none|lz77|rl|auto>
                                   Compress bitmaps, tiles and maps in the BIOS's
                                   LZ77 or RL format; auto keeps the smallest
-                                  (default none). Palettes stay as they are.
+                                  (default none).
+  --compress-tiles <none|lz77|rl|auto>
+                                  The bitmap's or the tiles' own compression.
+  --compress-map <none|lz77|rl|auto>
+                                  The map's own compression.
+  --compress-palette <none|lz77|rl|auto>
+                                  The palette's (never compressed otherwise).
+  --area <X,Y,W,H>                Convert only this rectangle of the picture.
   -o, --output <PATH>             The output file for one input ('-': standard
                                   output); the folder for all outputs with
                                   several inputs, or when PATH is a folder or
-                                  ends in '/'. Default: beside each input.
+                                  ends in '/'. Missing folders are made.
   -n, --name <NAME>               Base name of the labels and arrays (one input
                                   only). Default: the input's name made a C
                                   identifier.
