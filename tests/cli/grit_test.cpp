@@ -1,0 +1,170 @@
+// lumaqc started as grit: grit's line and option files through the real program, the arrays
+// checked against what grit's documentation says it writes.
+#include "FileContents.h"
+#include "ProcessRun.h"
+#include "TempFolder.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gbakit::test::ReadFile;
+using gbakit::test::RunResult;
+using gbakit::test::WriteFile;
+
+constexpr int TilesAcross = 8;
+constexpr int TilesDown = 4;
+
+std::vector<std::uint16_t> Halfwords(const std::string& bytes) {
+    std::vector<std::uint16_t> out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        out.push_back(std::uint16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8));
+    return out;
+}
+
+std::uint16_t Gba(QRgb rgb) {
+    return std::uint16_t(qRed(rgb) >> 3 | (qGreen(rgb) >> 3) << 5 | (qBlue(rgb) >> 3) << 10);
+}
+
+class GritFront : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // 64x32 of solid tiles in four colours, entries 1..4 of a 16-entry palette; tile (x, y)
+        // has entry 1 + (x + y) % 4, so a flat map of the four distinct tiles reads (x + y) % 4.
+        for (int i = 0; i < 16; ++i)
+            table.push_back(qRgb(i * 16, 255 - i * 16, (i * 40) % 256));
+        QImage picture(TilesAcross * 8, TilesDown * 8, QImage::Format_Indexed8);
+        picture.setColorTable(table);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, 1 + (x / 8 + y / 8) % 4);
+        ASSERT_TRUE(picture.save(QString::fromStdString(folder.File("bg.png"))));
+        ASSERT_TRUE(picture.save(QString::fromStdString(folder.File("other.png"))));
+        WriteFile(folder / "bg.grit", "# the background\n-gt -gB4  # 16 colours\n-mR4 -mLf\n");
+        std::filesystem::create_symlink(LUMAQC_PATH, folder / "grit");
+    }
+
+    RunResult Grit(const std::vector<std::string>& arguments) {
+        return gbakit::test::RunProgram((folder / "grit").string(), arguments, folder.path());
+    }
+
+    gbakit::test::TempFolder folder;
+    QVector<QRgb> table;
+};
+
+TEST_F(GritFront, TheOptionFileBesideThePictureGivesGritsArrays) {
+    const RunResult run = Grit({"bg.png", "-ftb", "-obg"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // Four distinct 4bpp tiles of 32 bytes; a flat map of 8x4 entries; the file's 16 entries.
+    EXPECT_EQ(ReadFile(folder / "bg.img.bin").size(), 4u * 32u);
+    const std::vector<std::uint16_t> map = Halfwords(ReadFile(folder / "bg.map.bin"));
+    ASSERT_EQ(map.size(), std::size_t(TilesAcross * TilesDown));
+    for (int y = 0; y < TilesDown; ++y)
+        for (int x = 0; x < TilesAcross; ++x)
+            EXPECT_EQ(map[std::size_t(y * TilesAcross + x)], (x + y) % 4) << x << "," << y;
+    const std::vector<std::uint16_t> palette = Halfwords(ReadFile(folder / "bg.pal.bin"));
+    ASSERT_EQ(palette.size(), 16u);
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        EXPECT_EQ(palette[i], Gba(table[int(i)])) << i;
+}
+
+TEST_F(GritFront, TheCommandLineWinsOverTheOptionFile) {
+    ASSERT_EQ(Grit({"bg.png", "-ftb", "-obg", "-mLs"}).exitCode, 0);
+    // One 32x32 screenblock instead of the file's flat map.
+    EXPECT_EQ(ReadFile(folder / "bg.map.bin").size(), 32u * 32u * 2u);
+}
+
+TEST_F(GritFront, HeaderNamesTypesAndLengthsAreGrits) {
+    struct Line {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string header;
+        std::vector<std::string> declarations;
+    };
+    const std::vector<Line> lines = {
+        {"the template's rule", {"bg.png", "-fts", "-obg"}, "bg.h",
+         {"extern const unsigned int bgTiles[32];", "#define bgTilesLen 128",
+          "extern const unsigned short bgMap[32];", "#define bgMapLen 64",
+          "extern const unsigned short bgPal[16];", "#define bgPalLen 32"}},
+        {"-s names the arrays, -o's extension the type",
+         {"bg.png", "-oout/level.c", "-s", "level1"}, "out/level.h",
+         {"extern const unsigned int level1Tiles[32];", "extern const unsigned short level1Pal[16];"}},
+        {"-ff replaces the picture's option file: a Mode 4 bitmap",
+         {"other.png", "-ftc", "-ff", "mode4.grit"}, "other.h",
+         {"extern const unsigned int otherBitmap[512];", "#define otherBitmapLen 2048",
+          "extern const unsigned short otherPal[16];"}},
+    };
+    WriteFile(folder / "mode4.grit", "-gb -gB8\n");
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.what);
+        const RunResult run = Grit(line.arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string header = ReadFile(folder / line.header);
+        for (const std::string& declaration : line.declarations)
+            EXPECT_NE(header.find(declaration), std::string::npos) << declaration << "\n" << header;
+    }
+}
+
+TEST_F(GritFront, TheSameLineAfterGritOrUnderGritsName) {
+    const RunResult named = Grit({"bg.png", "-ftc", "-oa"});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    const std::string a = ReadFile(folder / "a.c");
+    ASSERT_NE(a.find("aTiles"), std::string::npos);
+    std::filesystem::remove(folder / "a.c");
+    const RunResult flagged =
+        gbakit::test::RunProgram(LUMAQC_PATH, {"--grit", "bg.png", "-ftc", "-oa"}, folder.path());
+    ASSERT_EQ(flagged.exitCode, 0) << flagged.err;
+    EXPECT_EQ(ReadFile(folder / "a.c"), a);
+}
+
+TEST_F(GritFront, AnUnsupportedFlagFailsItsPictureWithOneLine) {
+    const RunResult run = Grit({"bg.png", "other.png", "-ftc", "-gzh"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "lumaqc: bg.png: grit's -gzh (Huffman compression) is not supported by "
+                       "lumaqc\nlumaqc: other.png: grit's -gzh (Huffman compression) is not "
+                       "supported by lumaqc\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "bg.c"));
+}
+
+TEST_F(GritFront, OnePictureFailingLeavesTheOthersConverted) {
+    WriteFile(folder / "other.grit", "-gt -gB4 -pS\n");
+    const RunResult run = Grit({"other.png", "bg.png", "-ftc"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "lumaqc: other.png: grit's -pS (shared palettes) is not supported by lumaqc\n");
+    EXPECT_TRUE(std::filesystem::exists(folder / "bg.c"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "bg.h"));
+}
+
+TEST_F(GritFront, GritsOwnRulesForItsLine) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> lines = {
+        {{"bg.png", "other.png", "-oall.s"},
+         "lumaqc: bg.png: grit's -o with several pictures needs -fa (appending), which lumaqc "
+         "does not support\nlumaqc: other.png: grit's -o with several pictures needs -fa "
+         "(appending), which lumaqc does not support\n"},
+        {{"-gB4", "bg.png"},
+         "lumaqc: no pictures: grit's line starts with them, before its flags\n"},
+        {{"bg.png", "-ff", "missing.grit"},
+         "lumaqc: bg.png: cannot read the option file missing.grit\n"},
+        {{"nothing.png", "-gB4"}, "lumaqc: nothing.png: No such file or directory\n"},
+    };
+    for (const auto& [arguments, message] : lines) {
+        SCOPED_TRACE(message);
+        const RunResult run = Grit(arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, message);
+    }
+    const RunResult help = Grit({});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: grit PICTURE... [FLAGS]"), std::string::npos);
+}
+
+} // namespace
