@@ -141,8 +141,10 @@ std::vector<Job> PlanJobs(const Options& options) {
                 job.map = base + ".map.bin";
                 claim(job.map, input);
             }
-            job.palette = base + ".pal.bin";
-            claim(job.palette, input);
+            if (!options.noPalette) {
+                job.palette = base + ".pal.bin";
+                claim(job.palette, input);
+            }
         } else {
             claim(job.output, input);
         }

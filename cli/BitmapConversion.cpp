@@ -281,7 +281,7 @@ bool BitmapConversion::WriteData(const Job& job, int mode, int width, int height
         // The window's layout: the palette block (Mode 4), then the pixel data.
         const PackedData packed = Pack(bitmap, options_.compression);
         std::vector<std::uint8_t> bytes;
-        if (mode4)
+        if (mode4 && !options_.noPalette)
             bytes.assign(paletteBlock.begin(), paletteBlock.end());
         bytes.insert(bytes.end(), packed.bytes.begin(), packed.bytes.end());
         return out.WriteBytes(job.output, bytes);
@@ -300,7 +300,8 @@ bool BitmapConversion::WriteData(const Job& job, int mode, int width, int height
     file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
     const std::vector<std::uint8_t> palette = PaletteArray(palette_, options_.paletteRange);
     const PackedData packedPalette = Pack(palette, options_.paletteCompression);
-    if (mode4) {
+    const bool palette4 = mode4 && !options_.noPalette;
+    if (palette4) {
         file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
                                "Mode 4 palette: " + std::to_string(palette.size() / 2) +
                                    " GBA colours, " + DataSizeText(packedPalette, palette.size())});
@@ -317,7 +318,7 @@ bool BitmapConversion::WriteData(const Job& job, int mode, int width, int height
                       {job.label + "Height", height},
                       {job.label + "BitmapCompression", CompressionType(packed.kind)},
                       {job.label + "BitmapUnpackedLen", std::int64_t(bitmap.size())}};
-    if (mode4)
+    if (palette4)
         file.constants.push_back({job.label + "PalCompression", CompressionType(packedPalette.kind)});
     const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
                                                                 : lumaq::GnuAssemblerText(file);

@@ -60,11 +60,11 @@ struct UsageError {
 struct Given {
     std::vector<std::string> inputs;
     std::optional<std::string> mode, brightness, contrast, saturation, dither, seed, format, output,
-        name, preview, compress, tiles, map, sprite, transparent, paletteOffset, palette,
+        name, preview, compress, tiles, map, sprite, metatile, transparent, paletteOffset, palette,
         paletteRange, word, compressTiles, compressMap, compressPalette, mapLayout, reduce,
         tileOffset, mapBank, area;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
-         windowC = false, window = false, paletteOnly = false;
+         windowC = false, window = false, paletteOnly = false, noPalette = false;
 };
 
 enum LongOnly : int {
@@ -89,6 +89,8 @@ enum LongOnly : int {
     MapBankOption,
     AreaOption,
     PaletteOnlyOption,
+    MetatileOption,
+    NoPaletteOption,
 };
 
 constexpr option LongOptions[] = {
@@ -114,6 +116,7 @@ constexpr option LongOptions[] = {
     {"word", required_argument, nullptr, WordOption},
     {"area", required_argument, nullptr, AreaOption},
     {"palette-only", no_argument, nullptr, PaletteOnlyOption},
+    {"no-palette", no_argument, nullptr, NoPaletteOption},
     {"tiles", required_argument, nullptr, 't'},
     {"map", required_argument, nullptr, MapOption},
     {"map-layout", required_argument, nullptr, MapLayoutOption},
@@ -121,6 +124,7 @@ constexpr option LongOptions[] = {
     {"tile-offset", required_argument, nullptr, TileOffsetOption},
     {"map-bank", required_argument, nullptr, MapBankOption},
     {"sprite", required_argument, nullptr, SpriteOption},
+    {"metatile", required_argument, nullptr, MetatileOption},
     {"transparent", required_argument, nullptr, TransparentOption},
     {"palette-offset", required_argument, nullptr, PaletteOffsetOption},
     {"quiet", no_argument, nullptr, 'q'},
@@ -220,6 +224,12 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case PaletteOnlyOption:
             given.paletteOnly = true;
+            break;
+        case MetatileOption:
+            given.metatile = value;
+            break;
+        case NoPaletteOption:
+            given.noPalette = true;
             break;
         case 't':
             given.tiles = value;
@@ -452,6 +462,23 @@ PaletteRange RangeOfPalette(const std::string& text) {
     return {int(*first), int(*last)};
 }
 
+// A metatile of whole tiles, written WxH in tiles, as grit's -Mw and -Mh give it.
+void MetatileSize(const std::string& text, TileOptions& tiles) {
+    const std::size_t x = text.find('x');
+    const std::optional<long long> across =
+        x == std::string::npos ? std::nullopt : WholeNumber(text.substr(0, x));
+    const std::optional<long long> down =
+        x == std::string::npos ? std::nullopt : WholeNumber(text.substr(x + 1));
+    const long long most = lumaq::LargestTiledSide / lumaq::TileSide;
+    if (!across || !down || *across < 1 || *down < 1 || *across > most || *down > most)
+        throw UsageError{"invalid value '" + text +
+                         "' for --metatile (WxH in tiles, each from 1 to " + std::to_string(most) +
+                         ")"};
+    tiles.spriteWidth = int(*across) * lumaq::TileSide;
+    tiles.spriteHeight = int(*down) * lumaq::TileSide;
+    tiles.metatiles = true;
+}
+
 TileOptions CheckTiles(const Given& given, const Options& options) {
     TileOptions tiles;
     tiles.bitsPerPixel = Choose(TileDepths, *given.tiles, "tiles");
@@ -466,6 +493,15 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
         if (given.map)
             throw UsageError{"--sprite makes a sprite sheet, which has no map: leave out --map"};
         SpriteSize(*given.sprite, tiles);
+        tiles.map = MapLayout::None;
+    }
+    if (given.metatile) {
+        if (given.sprite)
+            throw UsageError{"--metatile and --sprite both arrange the tiles: give one"};
+        if (given.map && tiles.map != MapLayout::None)
+            throw UsageError{"--metatile arranges tiles without a map: a map of metatiles is not "
+                             "written"};
+        MetatileSize(*given.metatile, tiles);
         tiles.map = MapLayout::None;
     }
     if (tiles.map == MapLayout::Affine && tiles.bitsPerPixel != 8)
@@ -551,6 +587,9 @@ Tiles (instead of a bitmap; the adjustments above apply too):
   --map-bank <N>                  The palette bank of every regular map entry.
   --sprite <WxH>                  A sprite sheet of WxH frames (8x8 to 64x64),
                                   tiles in 1D mapping order, no map.
+  --metatile <WxH>                Tiles in blocks of WxH tiles of any size,
+                                  each block's tiles together, no map (grit's
+                                  -Mw, -Mh).
   --transparent <RRGGBB>          The colour of index 0. Default: the file's
                                   entry 0, or the colour of the top-left pixel.
   --palette-offset <N>            The first palette bank (4 bits a pixel) or
@@ -563,6 +602,7 @@ Palettes:
                                   other pictures.
   --palette-range <START:END>     Write only palette entries START..END.
   --palette-only                  Write only the palette, NAMEPal.
+  --no-palette                    Write no palette (tiles or a Mode 4 bitmap).
 Output:
   -f, --format <bin|asm|c|s>      bin: raw binary; asm: the window's assembler
                                   source; c: C for today's compilers (const, in
@@ -701,6 +741,11 @@ Options Check(const Given& given) {
     options.paletteOnly = given.paletteOnly;
     if (options.paletteOnly && (options.window || options.format == OutputFormat::Assembler))
         throw UsageError{"--palette-only writes NAMEPal as bin, c or s"};
+    options.noPalette = given.noPalette;
+    if (options.noPalette && options.paletteOnly)
+        throw UsageError{"--no-palette and --palette-only leave nothing to write"};
+    if (options.noPalette && (options.window || options.format == OutputFormat::Assembler))
+        throw UsageError{"--no-palette goes with bin, c or s; the window's forms hold the palette"};
     if (options.header && options.format != OutputFormat::C &&
         options.format != OutputFormat::GnuAssembler)
         throw UsageError{"--header goes with C or GNU assembler output (-f c or -f s)"};
@@ -716,6 +761,7 @@ Options Check(const Given& given) {
                                             {&given.tileOffset, "tile-offset"},
                                             {&given.mapBank, "map-bank"},
                                             {&given.sprite, "sprite"},
+                                            {&given.metatile, "metatile"},
                                             {&given.transparent, "transparent"},
                                             {&given.paletteOffset, "palette-offset"}})
             if (*value)

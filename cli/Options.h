@@ -63,6 +63,7 @@ struct TileOptions {
     MapLayout map = MapLayout::Regular;
     int spriteWidth = 0; ///< both 0 unless a sprite sheet
     int spriteHeight = 0;
+    bool metatiles = false; ///< the sprite size is any metatile of whole tiles
     std::optional<std::uint32_t> transparent; ///< 0xRRGGBB as given
     int paletteOffset = 0;                    ///< bank (4 bits a pixel) or index (8)
     MapArrangement arrangement = MapArrangement::Screenblocks;
@@ -90,6 +91,7 @@ struct Options {
     std::optional<PaletteRange> paletteRange; ///< unset: every entry
     std::optional<Area> area;                 ///< the part converted; unset: the whole picture
     bool paletteOnly = false;                 ///< only NAMEPal (and its header)
+    bool noPalette = false;                   ///< no NAMEPal at all (grit's -p!)
     std::optional<TileOptions> tiles;
     Destination output;
     std::string name;    ///< label base name; empty: from the input's name

@@ -28,6 +28,7 @@ lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette) 
                                                   : lumaq::TileMap::Regular;
     settings.spriteWidth = tiles.spriteWidth;
     settings.spriteHeight = tiles.spriteHeight;
+    settings.metatiles = tiles.metatiles;
     if (tiles.transparent)
         settings.transparent =
             lumaq::GbaColor(int(*tiles.transparent >> 16) & 0xFF,
@@ -140,7 +141,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     } else if (options_.format == OutputFormat::Binary) {
         written = out.WriteBytes(job.tiles, packedTiles.bytes) &&
                   (!hasMap || out.WriteBytes(job.map, packedMap.bytes)) &&
-                  out.WriteBytes(job.palette, packedPalette.bytes);
+                  (options_.noPalette || out.WriteBytes(job.palette, packedPalette.bytes));
     } else {
         const std::string depth = std::to_string(tiles.bitsPerPixel) + "bpp";
         lumaq::SourceFile file;
@@ -159,17 +160,20 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                      SizeText(graphics.mapWidth, graphics.mapHeight) +
                      " entries: " + DataSizeText(packedMap, graphics.map.size())});
         }
-        file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
-                               std::to_string(palette.size() / 2) + " GBA colours: " +
-                                   DataSizeText(packedPalette, palette.size())});
+        if (!options_.noPalette)
+            file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
+                                   std::to_string(palette.size() / 2) + " GBA colours: " +
+                                       DataSizeText(packedPalette, palette.size())});
         file.constants = {{job.label + "Width", picture.width},
                           {job.label + "Height", picture.height},
                           {job.label + "BitsPerPixel", tiles.bitsPerPixel},
                           {job.label + "TileCount", graphics.tilesAfterDedup},
                           {job.label + "PaletteOffset", tiles.paletteOffset},
                           {job.label + "BanksUsed", graphics.banksUsed},
-                          {job.label + "TilesCompression", CompressionType(packedTiles.kind)},
-                          {job.label + "PalCompression", CompressionType(packedPalette.kind)}};
+                          {job.label + "TilesCompression", CompressionType(packedTiles.kind)}};
+        if (!options_.noPalette)
+            file.constants.push_back(
+                {job.label + "PalCompression", CompressionType(packedPalette.kind)});
         if (options_.paletteOnly)
             file.constants = {{job.label + "PalCompression", CompressionType(packedPalette.kind)}};
         else if (hasMap) {
@@ -208,7 +212,8 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         console_.Verbose(job.input + " -> " + job.tiles + " (" + counts + ")");
         if (hasMap)
             console_.Verbose(job.input + " -> " + job.map + " (map)");
-        console_.Verbose(job.input + " -> " + job.palette + " (palette)");
+        if (!options_.noPalette)
+            console_.Verbose(job.input + " -> " + job.palette + " (palette)");
     } else {
         console_.Verbose(job.input + " -> " + job.output + " (" + counts + ")");
     }

@@ -309,10 +309,11 @@ private:
             std::begin(lumaq::ObjectSizes), std::end(lumaq::ObjectSizes),
             [&](const lumaq::ObjectSize& size) { return size.width == width && size.height == height; });
         const std::string metatile = std::to_string(across) + "x" + std::to_string(down);
-        if (map) {
+        if (map && metatiles) {
+            throw TranslationError{"grit's -Mw and -Mh with a map (a map of metatiles) are not "
+                                   "supported by lumaqc"};
+        } else if (map) {
             MapOptions();
-            if (metatiles)
-                Add("--metatile", metatile);
         } else if (metatiles && objectSize) {
             // Without a map, grit's metatiles are a sprite sheet's frames in 1D mapping order.
             Add("--sprite", std::to_string(width) + "x" + std::to_string(height));

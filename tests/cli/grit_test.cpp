@@ -113,6 +113,37 @@ TEST_F(GritFront, HeaderNamesTypesAndLengthsAreGrits) {
     }
 }
 
+TEST_F(GritFront, MetatilesKeepEachBlocksTilesTogether) {
+    // 6x2 tiles, each a solid entry of its own: 1 + its number in reading order.
+    QImage sheet(48, 16, QImage::Format_Indexed8);
+    sheet.setColorTable(table);
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x)
+            sheet.setPixel(x, y, 1 + (y / 8) * 6 + x / 8);
+    ASSERT_TRUE(sheet.save(QString::fromStdString(folder.File("sheet.png"))));
+    // 3x2 tiles is no size the hardware draws: grit's own metatiles.
+    const RunResult run = Grit({"sheet.png", "-gB4", "-Mw3", "-Mh2", "-ftb"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string tiles = ReadFile(folder / "sheet.img.bin");
+    ASSERT_EQ(tiles.size(), 12u * 32u);
+    const int order[] = {0, 1, 2, 6, 7, 8, 3, 4, 5, 9, 10, 11};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(std::uint8_t(tiles[std::size_t(i * 32)]), (1 + order[i]) * 0x11) << i;
+    EXPECT_FALSE(std::filesystem::exists(folder / "sheet.map.bin"));
+}
+
+TEST_F(GritFront, NoPaletteWritesNoPaletteArray) {
+    const RunResult run = Grit({"bg.png", "-p!", "-ftc", "-onopal"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string header = ReadFile(folder / "nopal.h");
+    EXPECT_NE(header.find("nopalTiles"), std::string::npos);
+    EXPECT_EQ(header.find("nopalPal["), std::string::npos);
+    EXPECT_EQ(header.find("nopalPalLen"), std::string::npos);
+    ASSERT_EQ(Grit({"bg.png", "-p!", "-ftb", "-onopal"}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "nopal.img.bin"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "nopal.pal.bin"));
+}
+
 TEST_F(GritFront, TheSameLineAfterGritOrUnderGritsName) {
     const RunResult named = Grit({"bg.png", "-ftc", "-oa"});
     ASSERT_EQ(named.exitCode, 0) << named.err;

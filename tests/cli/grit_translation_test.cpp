@@ -204,6 +204,8 @@ TEST(GritTranslation, WhatLumaqcDoesNotDoIsNamedNeverSkipped) {
         {{"-U8"}, "grit's -U8 (palettes and maps in elements other than halfwords) is not "
                   "supported by lumaqc"},
         {{"-MRp"}, "grit's -MRp (metatile palette reduction) is not supported by lumaqc"},
+        {{"-gB4", "-Mw2", "-Mh2", "-mLs"},
+         "grit's -Mw and -Mh with a map (a map of metatiles) are not supported by lumaqc"},
         {{"-O", "shared.s"}, "grit's -O shared.s (shared data files) is not supported by lumaqc"},
         {{"-gt", "-gb"}, "grit's -gt and -gb contradict each other"},
         {{"-gB4", "-g!", "-p!"}, "grit's -g! and -p! leave nothing to write"},

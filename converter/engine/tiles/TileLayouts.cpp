@@ -36,7 +36,7 @@ void CheckTiledLayout(int width, int height, const TileSettings& settings) {
         const bool known = std::ranges::any_of(ObjectSizes, [&](const ObjectSize& size) {
             return size.width == settings.spriteWidth && size.height == settings.spriteHeight;
         });
-        if (!known) {
+        if (!known && !settings.metatiles) {
             throw Exception(
                 "no sprite is " + SizeText(settings.spriteWidth, settings.spriteHeight) +
                 " pixels; the hardware has 8x8, 16x16, 32x32, 64x64, 16x8, 32x8, 32x16, "

@@ -72,6 +72,9 @@ struct TileSettings {
     /// size, read left to right, top to bottom, each frame's tiles in 1D object mapping order.
     int spriteWidth = 0;
     int spriteHeight = 0;
+    /// The frames are metatiles of any whole number of tiles either way, not only the sizes the
+    /// hardware draws: the same order, for code that arranges its own blocks (grit's -Mw/-Mh).
+    bool metatiles = false;
     /// GBA colour of index 0; unset: the file's entry 0 when the picture has a palette, else the
     /// colour of the top-left pixel.
     std::optional<std::uint16_t> transparent;
