@@ -60,7 +60,7 @@ struct UsageError {
 struct Given {
     std::vector<std::string> inputs;
     std::optional<std::string> mode, brightness, contrast, saturation, dither, seed, format, output,
-        name, preview, compress, tiles, map, sprite, metatile, transparent, paletteOffset, palette,
+        name, preview, compress, tiles, map, sprite, metatile, transparent, transparentIndex, paletteOffset, palette,
         paletteRange, word, compressTiles, compressMap, compressPalette, mapLayout, reduce,
         tileOffset, mapBank, area;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
@@ -90,6 +90,7 @@ enum LongOnly : int {
     AreaOption,
     PaletteOnlyOption,
     MetatileOption,
+    TransparentIndexOption,
     NoPaletteOption,
 };
 
@@ -125,6 +126,7 @@ constexpr option LongOptions[] = {
     {"map-bank", required_argument, nullptr, MapBankOption},
     {"sprite", required_argument, nullptr, SpriteOption},
     {"metatile", required_argument, nullptr, MetatileOption},
+    {"transparent-index", required_argument, nullptr, TransparentIndexOption},
     {"transparent", required_argument, nullptr, TransparentOption},
     {"palette-offset", required_argument, nullptr, PaletteOffsetOption},
     {"quiet", no_argument, nullptr, 'q'},
@@ -224,6 +226,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case PaletteOnlyOption:
             given.paletteOnly = true;
+            break;
+        case TransparentIndexOption:
+            given.transparentIndex = value;
             break;
         case MetatileOption:
             given.metatile = value;
@@ -534,6 +539,12 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
             throw UsageError{"--map-bank is for regular maps: affine entries have no bank"};
         tiles.mapBank = NumberFrom(*given.mapBank, "map-bank", 0, lumaq::PaletteBankCount - 1);
     }
+    if (given.transparentIndex) {
+        if (given.transparent)
+            throw UsageError{"--transparent and --transparent-index both choose index 0: give one"};
+        tiles.transparentIndex =
+            NumberFrom(*given.transparentIndex, "transparent-index", 0, lumaq::IndexedColors);
+    }
     if (given.paletteOffset) {
         const int last = tiles.bitsPerPixel == 4 ? 15 : 255;
         const std::optional<long long> value = WholeNumber(*given.paletteOffset);
@@ -592,6 +603,9 @@ Tiles (instead of a bitmap; the adjustments above apply too):
                                   -Mw, -Mh).
   --transparent <RRGGBB>          The colour of index 0. Default: the file's
                                   entry 0, or the colour of the top-left pixel.
+  --transparent-index <N>         The file palette's entry N trades places with
+                                  entry 0, in the palette and the pixels
+                                  (grit's -pT).
   --palette-offset <N>            The first palette bank (4 bits a pixel) or
                                   index (8) to use (default 0).
 Palettes:
@@ -762,6 +776,7 @@ Options Check(const Given& given) {
                                             {&given.mapBank, "map-bank"},
                                             {&given.sprite, "sprite"},
                                             {&given.metatile, "metatile"},
+                                            {&given.transparentIndex, "transparent-index"},
                                             {&given.transparent, "transparent"},
                                             {&given.paletteOffset, "palette-offset"}})
             if (*value)

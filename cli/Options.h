@@ -70,6 +70,8 @@ struct TileOptions {
     TileReduction reduction = TileReduction::Flips;
     int tileOffset = 0;          ///< added to every map entry's tile index
     std::optional<int> mapBank;  ///< every regular map entry's bank; unset: each tile's own
+    /// The file palette's entry that trades places with entry 0, pixels and all (grit's -pT).
+    std::optional<int> transparentIndex;
 };
 
 struct Options {

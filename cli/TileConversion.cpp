@@ -113,6 +113,19 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     } else if (options_.palette == PaletteChoice::File) {
         return out.Fail("the file's palette cannot be kept: the picture has no palette of its own");
     }
+    if (tiles.transparentIndex) {
+        const std::size_t swapped = std::size_t(*tiles.transparentIndex);
+        if (gba.indices.empty())
+            return out.Fail("--transparent-index needs the file's own palette: an indexed picture "
+                            "whose colours are not adjusted");
+        if (swapped >= gba.palette.size())
+            return out.Fail("--transparent-index " + std::to_string(swapped) +
+                            " is beyond the file's palette of " +
+                            std::to_string(gba.palette.size()) + " entries");
+        std::swap(gba.palette[0], gba.palette[swapped]);
+        for (std::uint8_t& index : gba.indices)
+            index = index == 0 ? std::uint8_t(swapped) : index == swapped ? 0 : index;
+    }
     // Fully transparent pixels are index 0, whatever colour they hide.
     const std::uint16_t transparent = settings.transparent.value_or(
         gba.palette.empty() ? gba.colors.front() : gba.palette.front());

@@ -145,7 +145,6 @@ void RefuseUnsupported(const std::vector<Flag>& flags) {
         {"-mB", "custom map entry formats"},
         {"-MRp", "metatile palette reduction"},
         {"-pS", "shared palettes"},
-        {"-pT", "a transparent palette index"},
         {"-fr", "GRF data"},
         {"-fa", "appending to an output file"},
         {"-fx", "external tile sets"},
@@ -290,6 +289,8 @@ private:
             DepthUnsupported(depth, "bitmaps of " + std::to_string(depth) + " bits a pixel");
         if (const Flag* transparent = FirstFlag(flags_, "-gT"))
             Add("--transparent", TransparentColour(*transparent));
+        if (const Flag* index = FirstFlag(flags_, "-pT"))
+            Unsupported(*index, "a transparent palette index for bitmaps");
         if (FirstFlag(flags_, "-Mw") != nullptr || FirstFlag(flags_, "-Mh") != nullptr)
             throw TranslationError{"grit's metatiles (-Mw, -Mh) need tiles, not -gb"};
     }
@@ -324,6 +325,8 @@ private:
         }
         if (const Flag* transparent = FirstFlag(flags_, "-gT"))
             Add("--transparent", TransparentColour(*transparent));
+        else if (const std::optional<long> index = NumberOf(flags_, "-pT"))
+            Add("--transparent-index", std::to_string(*index));
     }
 
     void MapOptions() {

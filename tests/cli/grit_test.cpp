@@ -132,6 +132,21 @@ TEST_F(GritFront, MetatilesKeepEachBlocksTilesTogether) {
     EXPECT_FALSE(std::filesystem::exists(folder / "sheet.map.bin"));
 }
 
+TEST_F(GritFront, ATransparentPaletteIndexTradesPlacesWithEntryZero) {
+    const RunResult run = Grit({"bg.png", "-pT2", "-ftb", "-oswapped"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::uint16_t> palette = Halfwords(ReadFile(folder / "swapped.pal.bin"));
+    ASSERT_EQ(palette.size(), 16u);
+    EXPECT_EQ(palette[0], Gba(table[2]));
+    EXPECT_EQ(palette[2], Gba(table[0]));
+    EXPECT_EQ(palette[1], Gba(table[1]));
+    // The first two tiles in reading order were entries 1 and 2: entry 2's pixels are now 0.
+    const std::string tiles = ReadFile(folder / "swapped.img.bin");
+    ASSERT_GE(tiles.size(), 64u);
+    EXPECT_EQ(std::uint8_t(tiles[0]), 0x11);
+    EXPECT_EQ(std::uint8_t(tiles[32]), 0x00);
+}
+
 TEST_F(GritFront, NoPaletteWritesNoPaletteArray) {
     const RunResult run = Grit({"bg.png", "-p!", "-ftc", "-onopal"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

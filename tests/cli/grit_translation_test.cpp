@@ -82,6 +82,8 @@ TEST(GritTranslation, EachFlagBecomesLumaqcsOwnOption) {
          {"--tiles", "4", "--map", "none", "--transparent", "FF00FF"}},
         {"-gT alone is grit's magenta", {"-gB4", "-gT", "-ftc"},
          {"--tiles", "4", "--map", "none", "--transparent", "FF00FF"}},
+        {"a transparent palette index", {"-gB4", "-pT", "3"},
+         {"--tiles", "4", "--map", "none", "--transparent-index", "3"}},
         {"Mode 3 bitmap", {"-gb", "-gB16"}, {"-m", "3"}},
         {"Mode 4 bitmap", {"-gb", "-gB8"}, {"-m", "4"}},
         {"16-bit elements", {"-gB4", "-gu16"}, {"--tiles", "4", "--map", "none", "--word", "16"}},
@@ -195,7 +197,8 @@ TEST(GritTranslation, WhatLumaqcDoesNotDoIsNamedNeverSkipped) {
         {{"-gBa3i5"}, "grit's -gBa3i5 (NDS texture formats) is not supported by lumaqc"},
         {{"-gx"}, "grit's -gx (NDS textures) is not supported by lumaqc"},
         {{"-ga1"}, "grit's -ga1 (pixel offsets) is not supported by lumaqc"},
-        {{"-pT3"}, "grit's -pT3 (a transparent palette index) is not supported by lumaqc"},
+        {{"-gb", "-gB8", "-pT3"},
+         "grit's -pT3 (a transparent palette index for bitmaps) is not supported by lumaqc"},
         {{"-tc"}, "grit's -tc (tiles in column-major order) is not supported by lumaqc"},
         {{"-tw16"}, "grit's -tw16 (tiles other than 8x8) is not supported by lumaqc"},
         {{"-pu32"}, "grit's -pu32 (palettes in elements other than halfwords) is not supported "
