@@ -16,12 +16,14 @@
 namespace lumaqc {
 
 class Console;
+struct SharedPalette;
 struct ReadPicture;
 
 /// Holds one workspace for a whole batch; converts and writes one job at a time.
 class BitmapConversion {
 public:
-    BitmapConversion(const Options& options, Console& console);
+    /// With `shared`, every picture is indexed into that palette and writes none of its own.
+    BitmapConversion(const Options& options, const SharedPalette* shared, Console& console);
 
     /// Converts `read` and writes `job`'s files; reports its own failures and answers whether it
     /// succeeded.
@@ -47,6 +49,7 @@ private:
     bool WriteData(const Job& job, int mode, int width, int height);
 
     const Options& options_;
+    const SharedPalette* shared_;
     Console& console_;
     std::unique_ptr<lumaq::ConversionWorkspace> workspace_;
     lumaq::LinearCongruentialRandom random_;

@@ -64,7 +64,7 @@ struct Given {
         paletteRange, word, compressTiles, compressMap, compressPalette, mapLayout, reduce,
         tileOffset, mapBank, area;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
-         windowC = false, window = false, paletteOnly = false;
+         windowC = false, window = false, paletteOnly = false, sharedPalette = false;
 };
 
 enum LongOnly : int {
@@ -89,6 +89,7 @@ enum LongOnly : int {
     MapBankOption,
     AreaOption,
     PaletteOnlyOption,
+    SharedPaletteOption,
 };
 
 constexpr option LongOptions[] = {
@@ -114,6 +115,7 @@ constexpr option LongOptions[] = {
     {"word", required_argument, nullptr, WordOption},
     {"area", required_argument, nullptr, AreaOption},
     {"palette-only", no_argument, nullptr, PaletteOnlyOption},
+    {"shared-palette", no_argument, nullptr, SharedPaletteOption},
     {"tiles", required_argument, nullptr, 't'},
     {"map", required_argument, nullptr, MapOption},
     {"map-layout", required_argument, nullptr, MapLayoutOption},
@@ -220,6 +222,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case PaletteOnlyOption:
             given.paletteOnly = true;
+            break;
+        case SharedPaletteOption:
+            given.sharedPalette = true;
             break;
         case 't':
             given.tiles = value;
@@ -563,6 +568,10 @@ Palettes:
                                   other pictures.
   --palette-range <START:END>     Write only palette entries START..END.
   --palette-only                  Write only the palette, NAMEPal.
+  --shared-palette                One palette for all inputs (-m 4 or -t 8),
+                                  NAMEPal in NAME.s (or .c, .pal.bin) of its
+                                  own, named by --name; the pictures' outputs
+                                  hold none.
 Output:
   -f, --format <bin|asm|c|s>      bin: raw binary; asm: the window's assembler
                                   source; c: C for today's compilers (const, in
@@ -733,9 +742,24 @@ Options Check(const Given& given) {
                               options.tiles->spriteWidth != 0))
         throw UsageError{"--compress-map needs tiles with a map"};
 
+    options.sharedPalette = given.sharedPalette;
+    if (options.sharedPalette) {
+        if (!given.name)
+            throw UsageError{"--shared-palette needs --name: the shared palette is NAMEPal"};
+        const bool mode4 = !options.tiles && options.mode == lumaq::Mode4Index;
+        const bool eightBits = options.tiles && options.tiles->bitsPerPixel == 8;
+        if (!mode4 && !eightBits)
+            throw UsageError{"--shared-palette goes with -m 4 or -t 8: one palette of up to 256 "
+                             "colours"};
+        if (options.window || options.paletteOnly || options.output.path == "-" ||
+            options.inputs.front() == "-")
+            throw UsageError{"--shared-palette writes a file of its own: it does not go with "
+                             "--window, --palette-only or standard input and output"};
+    }
     if (given.name) {
-        if (inputs > 1)
+        if (inputs > 1 && !options.sharedPalette)
             throw UsageError{"--name takes one input only"};
+        // With a shared palette the name is the palette's; the pictures keep their own.
         options.name = *given.name;
         if (!IsIdentifier(options.name))
             throw UsageError{"invalid value '" + options.name +

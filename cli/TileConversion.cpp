@@ -11,6 +11,7 @@
 #include "Outputs.h"
 #include "PathNames.h"
 #include "RenderTiledGraphics.h"
+#include "SharedPalette.h"
 #include "SourceWriters.h"
 #include "TiledGraphics.h"
 
@@ -71,7 +72,9 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     for (const std::string& warning : picture.warnings)
         console_.Warning(job.input, warning);
     const TileOptions& tiles = *options_.tiles;
-    const lumaq::TileSettings settings = SettingsOf(tiles, options_.palette);
+    lumaq::TileSettings settings = SettingsOf(tiles, options_.palette);
+    if (shared_)
+        settings.filePalette = lumaq::FilePalette::Required;
 
     // The same adjustments and noise as the bitmap modes, then each pixel is its GBA colour.
     const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
@@ -112,6 +115,19 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     } else if (options_.palette == PaletteChoice::File) {
         return out.Fail("the file's palette cannot be kept: the picture has no palette of its own");
     }
+    if (shared_ && !shared_->fromFiles) {
+        // The shared palette stands for the file's: every picture's colours are in it.
+        gba.palette = shared_->colors;
+        const std::vector<std::int16_t> entries = EntriesOf(shared_->colors);
+        gba.indices.assign(pixels, 0);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const std::int16_t entry =
+                picture.rgba[4 * i + 3] == 0 ? 0 : entries[gba.colors[i] & 0x7FFF];
+            if (entry < 0)
+                return out.Fail("the picture has colours that the shared palette lacks");
+            gba.indices[i] = std::uint8_t(entry);
+        }
+    }
     // Fully transparent pixels are index 0, whatever colour they hide.
     const std::uint16_t transparent = settings.transparent.value_or(
         gba.palette.empty() ? gba.colors.front() : gba.palette.front());
@@ -140,7 +156,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     } else if (options_.format == OutputFormat::Binary) {
         written = out.WriteBytes(job.tiles, packedTiles.bytes) &&
                   (!hasMap || out.WriteBytes(job.map, packedMap.bytes)) &&
-                  out.WriteBytes(job.palette, packedPalette.bytes);
+                  (job.palette.empty() || out.WriteBytes(job.palette, packedPalette.bytes));
     } else {
         const std::string depth = std::to_string(tiles.bitsPerPixel) + "bpp";
         lumaq::SourceFile file;
@@ -159,7 +175,8 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                      SizeText(graphics.mapWidth, graphics.mapHeight) +
                      " entries: " + DataSizeText(packedMap, graphics.map.size())});
         }
-        file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
+        if (!shared_)
+            file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
                                std::to_string(palette.size() / 2) + " GBA colours: " +
                                    DataSizeText(packedPalette, palette.size())});
         file.constants = {{job.label + "Width", picture.width},
@@ -170,6 +187,8 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                           {job.label + "BanksUsed", graphics.banksUsed},
                           {job.label + "TilesCompression", CompressionType(packedTiles.kind)},
                           {job.label + "PalCompression", CompressionType(packedPalette.kind)}};
+        if (shared_)
+            file.constants.pop_back();
         if (options_.paletteOnly)
             file.constants = {{job.label + "PalCompression", CompressionType(packedPalette.kind)}};
         else if (hasMap) {
@@ -208,7 +227,8 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         console_.Verbose(job.input + " -> " + job.tiles + " (" + counts + ")");
         if (hasMap)
             console_.Verbose(job.input + " -> " + job.map + " (map)");
-        console_.Verbose(job.input + " -> " + job.palette + " (palette)");
+        if (!job.palette.empty())
+            console_.Verbose(job.input + " -> " + job.palette + " (palette)");
     } else {
         console_.Verbose(job.input + " -> " + job.output + " (" + counts + ")");
     }
