@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
-#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -56,9 +56,8 @@ std::string Identity(const std::string& path) {
 bool PrepareFolder(const Destination& destination, Console& console) {
     if (destination.path.empty() || StreamDescriptor(destination.path))
         return true;
-    std::string path = destination.folder
-                           ? destination.path
-                           : fs::path(destination.path).parent_path().string();
+    std::string path =
+        destination.folder ? destination.path : fs::path(destination.path).parent_path().string();
     if (path.empty())
         return true;
     std::error_code error;
@@ -125,8 +124,8 @@ bool WriteSharedPalette(const Options& options, const SharedPalette& shared, Con
     if (!out.WriteText(job.output, text) ||
         (!job.header.empty() && !out.WriteText(job.header, lumaq::CHeaderText(file))))
         return false;
-    console.Verbose("shared palette -> " + job.output + " (" +
-                    std::to_string(palette.size() / 2) + " entries)");
+    console.Verbose("shared palette -> " + job.output + " (" + std::to_string(palette.size() / 2) +
+                    " entries)");
     return true;
 }
 
@@ -200,15 +199,17 @@ std::vector<Job> PlanJobs(const Options& options) {
 
 Job SharedPaletteJob(const Options& options) {
     // In the output folder, else beside the first input.
-    std::string folder = options.output.folder ? options.output.path
-                                               : fs::path(options.inputs.front()).parent_path().string();
+    std::string folder = options.output.folder
+                             ? options.output.path
+                             : fs::path(options.inputs.front()).parent_path().string();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     Job job;
     job.input = options.name;
     job.label = options.name;
-    job.output = folder + options.name +
-                 (options.format == OutputFormat::Binary ? ".pal.bin" : ExtensionOf(options.format));
+    job.output =
+        folder + options.name +
+        (options.format == OutputFormat::Binary ? ".pal.bin" : ExtensionOf(options.format));
     job.palette = job.output;
     if (options.header)
         job.header = folder + options.name + ".h";

@@ -1,10 +1,10 @@
 // One picture converted into a GBA bitmap mode and written in the chosen form.
 #include "BitmapConversion.h"
 
+#include "AdjustedGbaColors.h"
 #include "Console.h"
 #include "ConvertPixels.h"
 #include "ExportWriters.h"
-#include "AdjustedGbaColors.h"
 #include "GbaFormats.h"
 #include "IndexedBitmap.h"
 #include "InputPicture.h"
@@ -170,8 +170,8 @@ bool BitmapConversion::RunPaletteOnly(const Job& job, const lumaq::Picture& pict
         file.origin = lumaq::ExtractFileName(job.input);
         file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
         file.arrays.push_back({job.label + "Pal", packed.bytes, 2,
-                               "palette: " + std::to_string(palette.size() / 2) +
-                                   " GBA colours, " + DataSizeText(packed, palette.size())});
+                               "palette: " + std::to_string(palette.size() / 2) + " GBA colours, " +
+                                   DataSizeText(packed, palette.size())});
         file.constants = {{job.label + "PalCompression", CompressionType(packed.kind)}};
         const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
                                                                     : lumaq::GnuAssemblerText(file);
@@ -197,10 +197,10 @@ std::vector<std::uint16_t> BitmapConversion::GbaColorsOf(const lumaq::Picture& p
     }
     random_.Seed(options_.seed);
     // Mode 4 is never dithered, as the window converts it.
-    return lumaq::AdjustedGbaColors(
-        source, picture.width, picture.height, options_.brightness, options_.contrast,
-        options_.saturation, mode == lumaq::Mode4Index ? lumaq::DitherNone : options_.dither,
-        random_);
+    return lumaq::AdjustedGbaColors(source, picture.width, picture.height, options_.brightness,
+                                    options_.contrast, options_.saturation,
+                                    mode == lumaq::Mode4Index ? lumaq::DitherNone : options_.dither,
+                                    random_);
 }
 
 void BitmapConversion::WarnOfTranslucentPixels(const Job& job, const lumaq::Picture& picture) {
@@ -217,8 +217,9 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
         bitmap_.clear();
         for (const std::uint16_t color : colors) {
             if (entries[color & 0x7FFF] < 0)
-                return OutputWriter(job, console_).Fail("the picture has colours that the shared "
-                                                        "palette lacks");
+                return OutputWriter(job, console_)
+                    .Fail("the picture has colours that the shared "
+                          "palette lacks");
             bitmap_.push_back(std::uint8_t(entries[color & 0x7FFF]));
         }
         palette_ = shared_->colors;
@@ -333,7 +334,8 @@ bool BitmapConversion::WriteData(const Job& job, int mode, int width, int height
                       {job.label + "BitmapCompression", CompressionType(packed.kind)},
                       {job.label + "BitmapUnpackedLen", std::int64_t(bitmap.size())}};
     if (mode4 && !shared_)
-        file.constants.push_back({job.label + "PalCompression", CompressionType(packedPalette.kind)});
+        file.constants.push_back(
+            {job.label + "PalCompression", CompressionType(packedPalette.kind)});
     const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
                                                                 : lumaq::GnuAssemblerText(file);
     return out.WriteText(job.output, text) &&

@@ -41,8 +41,7 @@ private:
     /// `wholeBlock`, zeros fill the 256 entries unless only the used ones are asked for). False
     /// when the file's palette was required and does not fit.
     bool IndexMode4(const Job& job, const lumaq::Picture& picture,
-                    std::span<const std::uint16_t> colors, int width, int height,
-                    bool wholeBlock);
+                    std::span<const std::uint16_t> colors, int width, int height, bool wholeBlock);
     /// Writes the data, the preview and the verbose lines.
     bool Finish(const Job& job, int mode, int width, int height, int colorCount,
                 std::span<const std::uint32_t> preview);

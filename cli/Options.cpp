@@ -38,10 +38,10 @@ constexpr std::array<Choice, 4> Compressions{{{"none", int(CompressionChoice::No
                                               {"lz77", int(CompressionChoice::Lz77)},
                                               {"rl", int(CompressionChoice::Rl)},
                                               {"auto", int(CompressionChoice::Auto)}}};
-constexpr std::array<Choice, 2> Palettes{{{"file", int(PaletteChoice::File)},
-                                          {"used", int(PaletteChoice::Used)}}};
-constexpr std::array<Choice, 2> Arrangements{{{"screenblocks", int(MapArrangement::Screenblocks)},
-                                              {"flat", int(MapArrangement::Flat)}}};
+constexpr std::array<Choice, 2> Palettes{
+    {{"file", int(PaletteChoice::File)}, {"used", int(PaletteChoice::Used)}}};
+constexpr std::array<Choice, 2> Arrangements{
+    {{"screenblocks", int(MapArrangement::Screenblocks)}, {"flat", int(MapArrangement::Flat)}}};
 constexpr std::array<Choice, 3> Reductions{{{"none", int(TileReduction::None)},
                                             {"tiles", int(TileReduction::Tiles)},
                                             {"flips", int(TileReduction::Flips)}}};
@@ -483,8 +483,9 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
                                         {&given.tileOffset, "tile-offset"},
                                         {&given.mapBank, "map-bank"}})
         if (*value && !mapped)
-            throw UsageError{std::string("--") + option + " needs a map: tiles without one (--map "
-                                                          "none, --sprite) are written in order"};
+            throw UsageError{std::string("--") + option +
+                             " needs a map: tiles without one (--map "
+                             "none, --sprite) are written in order"};
     if (given.mapLayout) {
         tiles.arrangement = MapArrangement(Choose(Arrangements, *given.mapLayout, "map-layout"));
         if (tiles.map == MapLayout::Affine)
@@ -493,9 +494,8 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
     if (given.reduce)
         tiles.reduction = TileReduction(Choose(Reductions, *given.reduce, "reduce"));
     if (given.tileOffset) {
-        const int last = (tiles.map == MapLayout::Affine ? lumaq::AffineTileLimit
-                                                         : lumaq::RegularTileLimit) -
-                         1;
+        const int last =
+            (tiles.map == MapLayout::Affine ? lumaq::AffineTileLimit : lumaq::RegularTileLimit) - 1;
         tiles.tileOffset = NumberFrom(*given.tileOffset, "tile-offset", 0, last);
     }
     if (given.mapBank) {

@@ -67,8 +67,8 @@ struct TileOptions {
     int paletteOffset = 0;                    ///< bank (4 bits a pixel) or index (8)
     MapArrangement arrangement = MapArrangement::Screenblocks;
     TileReduction reduction = TileReduction::Flips;
-    int tileOffset = 0;          ///< added to every map entry's tile index
-    std::optional<int> mapBank;  ///< every regular map entry's bank; unset: each tile's own
+    int tileOffset = 0;         ///< added to every map entry's tile index
+    std::optional<int> mapBank; ///< every regular map entry's bank; unset: each tile's own
 };
 
 struct Options {
@@ -90,7 +90,8 @@ struct Options {
     std::optional<PaletteRange> paletteRange; ///< unset: every entry
     std::optional<Area> area;                 ///< the part converted; unset: the whole picture
     bool paletteOnly = false;                 ///< only NAMEPal (and its header)
-    bool sharedPalette = false; ///< one NAMEPal (named by `name`) for every input, in a file of its own
+    bool sharedPalette =
+        false; ///< one NAMEPal (named by `name`) for every input, in a file of its own
     std::optional<TileOptions> tiles;
     Destination output;
     std::string name;    ///< label base name; empty: from the input's name

@@ -15,8 +15,8 @@ namespace {
 std::vector<std::uint16_t> FilePalette(const lumaq::Picture& picture) {
     std::vector<std::uint16_t> palette;
     for (const std::uint32_t entry : picture.palette)
-        palette.push_back(
-            lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF), int((entry >> 16) & 0xFF)));
+        palette.push_back(lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF),
+                                          int((entry >> 16) & 0xFF)));
     return palette;
 }
 
@@ -44,7 +44,8 @@ SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::s
     bool sameFilePalettes = unchanged && options.palette != PaletteChoice::Used;
     lumaq::LinearCongruentialRandom random;
     for (const std::string& input : inputs) {
-        const ReadPicture read = ReadInput(input, {lumaq::LargestTiledSide, lumaq::LargestTiledSide});
+        const ReadPicture read =
+            ReadInput(input, {lumaq::LargestTiledSide, lumaq::LargestTiledSide});
         if (!read.failure.empty() || !read.picture.Decoded())
             continue;
         lumaq::Picture part;

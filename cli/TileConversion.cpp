@@ -104,10 +104,11 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
             // The file's own palette order survives where the format lets it.
             gba.indices = picture.indices;
             for (const std::uint32_t entry : picture.palette)
-                gba.palette.push_back(lumaq::GbaColor(
-                    int(entry & 0xFF), int((entry >> 8) & 0xFF), int((entry >> 16) & 0xFF)));
+                gba.palette.push_back(lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF),
+                                                      int((entry >> 16) & 0xFF)));
         } else if (options_.palette == PaletteChoice::File) {
-            return out.Fail("the file's palette cannot be kept: the adjustments change its colours");
+            return out.Fail(
+                "the file's palette cannot be kept: the adjustments change its colours");
         } else {
             console_.Warning(job.input,
                              "the file's palette is not kept: the adjustments change its colours");
@@ -163,9 +164,10 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         file.origin = lumaq::ExtractFileName(job.input);
         file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
         if (!options_.paletteOnly)
-            file.arrays.push_back({job.label + "Tiles", packedTiles.bytes, options_.wordBytes,
-                               std::to_string(graphics.tilesAfterDedup) + " " + depth +
-                                   " tiles: " + DataSizeText(packedTiles, graphics.tiles.size())});
+            file.arrays.push_back(
+                {job.label + "Tiles", packedTiles.bytes, options_.wordBytes,
+                 std::to_string(graphics.tilesAfterDedup) + " " + depth +
+                     " tiles: " + DataSizeText(packedTiles, graphics.tiles.size())});
         if (hasMap && !options_.paletteOnly) {
             const bool affine = settings.map == lumaq::TileMap::Affine;
             file.arrays.push_back(
@@ -177,8 +179,8 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         }
         if (!shared_)
             file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
-                               std::to_string(palette.size() / 2) + " GBA colours: " +
-                                   DataSizeText(packedPalette, palette.size())});
+                                   std::to_string(palette.size() / 2) + " GBA colours: " +
+                                       DataSizeText(packedPalette, palette.size())});
         file.constants = {{job.label + "Width", picture.width},
                           {job.label + "Height", picture.height},
                           {job.label + "BitsPerPixel", tiles.bitsPerPixel},

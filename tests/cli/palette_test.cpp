@@ -41,8 +41,8 @@ protected:
         banks.setColorTable(table);
         for (int y = 0; y < 160; ++y)
             for (int x = 0; x < 240; ++x)
-                banks.setPixel(x, y, (x / 8 + y / 8) % 2 == 0 ? 17 + (x + y) % 15
-                                                              : 49 + (x * y) % 15);
+                banks.setPixel(x, y,
+                               (x / 8 + y / 8) % 2 == 0 ? 17 + (x + y) % 15 : 49 + (x * y) % 15);
         banks.setPixel(239, 159, 0);
         ASSERT_TRUE(banks.save(QFile("banks.png")));
 
@@ -50,8 +50,8 @@ protected:
         QImage seventeen(16, 8, QImage::Format_RGB32);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x)
-                seventeen.setPixel(x, y, y == 7 && x == 15 ? qRgb(255, 255, 255)
-                                                           : qRgb(x * 16, 0, 128));
+                seventeen.setPixel(x, y,
+                                   y == 7 && x == 15 ? qRgb(255, 255, 255) : qRgb(x * 16, 0, 128));
         ASSERT_TRUE(seventeen.save(QFile("seventeen.png")));
     }
 

@@ -48,8 +48,8 @@ TEST_F(SharedPalette, PicturesAreIndexedIntoOnePaletteWrittenOnce) {
     const std::set<std::string> pictures = FolderNames(folder.path());
 
     // Mode 4 binaries hold the palette block: the shared one, and each pixel indexes it.
-    RunResult run = Run({"--shared-palette", "-n", "sprites", "-m", "4", "-f", "bin", "-o",
-                         "out/", "a.png", "b.png"});
+    RunResult run = Run({"--shared-palette", "-n", "sprites", "-m", "4", "-f", "bin", "-o", "out/",
+                         "a.png", "b.png"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string palette = ReadFile(folder / "out" / "sprites.pal.bin");
     EXPECT_EQ(palette.size(), 2u * 30);
@@ -63,7 +63,8 @@ TEST_F(SharedPalette, PicturesAreIndexedIntoOnePaletteWrittenOnce) {
             for (int x = 0; x < 64; x += 5) {
                 const auto index = std::uint8_t(bytes[512 + std::size_t(y * 64 + x)]);
                 ASSERT_LT(2u * index, palette.size());
-                EXPECT_EQ(std::uint8_t(palette[2 * index]) | std::uint8_t(palette[2 * index + 1]) << 8,
+                EXPECT_EQ(std::uint8_t(palette[2 * index]) | std::uint8_t(palette[2 * index + 1])
+                                                                 << 8,
                           Gba(picture.pixel(x, y)))
                     << x << ", " << y;
             }
@@ -87,8 +88,9 @@ TEST_F(SharedPalette, TooManyColoursTogetherConvertNothing) {
     const RunResult run =
         Run({"--shared-palette", "-n", "all", "-m", "4", "-f", "c", "a.png", "b.png"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err,
-              "lumaqc: the pictures have 300 colours together; a shared palette holds at most 256\n");
+    EXPECT_EQ(
+        run.err,
+        "lumaqc: the pictures have 300 colours together; a shared palette holds at most 256\n");
     EXPECT_EQ(FolderNames(folder.path()), pictures);
 }
 

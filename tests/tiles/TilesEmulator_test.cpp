@@ -141,37 +141,38 @@ TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
 
 TEST(FilePaletteExample, ShowsThePictureInItsFilesBanksWithAFlatMapAndEachArrayPacked) {
     // The picture's own colours, as GBA colours: what the screen must show, the palette kept.
-    const lumaq::Picture level =
-        lumaq::ReadPictureFile(std::string(EXAMPLES_FOLDER) + "/file-palette/level.png", {240, 160});
+    const lumaq::Picture level = lumaq::ReadPictureFile(
+        std::string(EXAMPLES_FOLDER) + "/file-palette/level.png", {240, 160});
     ASSERT_EQ(level.width, GbaScreenWidth);
     ASSERT_EQ(level.height, GbaScreenHeight);
     std::vector<std::uint16_t> drawn;
     for (std::size_t i = 0; i + 3 < level.rgba.size(); i += 4)
-        drawn.push_back(static_cast<std::uint16_t>(level.rgba[i] >> 3 | (level.rgba[i + 1] >> 3) << 5 |
-                                                   (level.rgba[i + 2] >> 3) << 10));
+        drawn.push_back(static_cast<std::uint16_t>(
+            level.rgba[i] >> 3 | (level.rgba[i + 1] >> 3) << 5 | (level.rgba[i + 2] >> 3) << 10));
     const struct {
         std::string tiles, palette;
         std::string tilesType, paletteType; // the header's compression macros
-    } cases[] = {{"lz77", "rl", "16", "48"}, {"none", "lz77", "0", "16"}, {"rl", "none", "48", "0"}};
+    } cases[] = {
+        {"lz77", "rl", "16", "48"}, {"none", "lz77", "0", "16"}, {"rl", "none", "48", "0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE("TILES=" + c.tiles + ", PALETTE=" + c.palette);
         TempFolder folder;
         const std::filesystem::path example =
             CopyExample(EXAMPLES_FOLDER, "file-palette", folder.path());
-        const auto built = RunProgram(
-            MAKE_PATH,
-            {"-C", example.string(), std::string("KIT=") + KIT_FOLDER,
-             std::string("LUMAQC=") + LUMAQC_PATH, "TILES=" + c.tiles, "PALETTE=" + c.palette,
-             "LUMAQCFLAGS=-q", "CFLAGS=-O2 -Wall -Wextra -Werror"},
-            example);
+        const auto built = RunProgram(MAKE_PATH,
+                                      {"-C", example.string(), std::string("KIT=") + KIT_FOLDER,
+                                       std::string("LUMAQC=") + LUMAQC_PATH, "TILES=" + c.tiles,
+                                       "PALETTE=" + c.palette, "LUMAQCFLAGS=-q",
+                                       "CFLAGS=-O2 -Wall -Wextra -Werror"},
+                                      example);
         ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
         const std::string header = ReadFile(example / "level.h");
         // Three banks of the file drawn, the fourth's colours kept too; the map 30 entries wide.
         for (const std::string& line : std::vector<std::string>{
-                 "#define levelBanksUsed 3\n", "/* 64 GBA colours: ",
-              "#define levelMapWidth 30\n", "#define levelMapHeight 20\n",
-              "#define levelMapCompression 0\n", "#define levelTilesCompression " + c.tilesType + "\n",
-              "#define levelPalCompression " + c.paletteType + "\n"})
+                 "#define levelBanksUsed 3\n", "/* 64 GBA colours: ", "#define levelMapWidth 30\n",
+                 "#define levelMapHeight 20\n", "#define levelMapCompression 0\n",
+                 "#define levelTilesCompression " + c.tilesType + "\n",
+                 "#define levelPalCompression " + c.paletteType + "\n"})
             EXPECT_NE(header.find(line), std::string::npos) << line;
 
         const Converted preview = ReadConverted(example, "level");

@@ -64,8 +64,10 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
     out.banks.reserve(order.size());
     if (settings.bitsPerPixel == 8) {
         if (settings.paletteOffset + highest > IndexedColors) {
-            return refuse("index " + std::to_string(highest) + " lies past entry 255 from palette "
-                          "offset " + std::to_string(settings.paletteOffset));
+            return refuse("index " + std::to_string(highest) +
+                          " lies past entry 255 from palette "
+                          "offset " +
+                          std::to_string(settings.paletteOffset));
         }
         for (const TileOrigin& origin : order) {
             out.tiles.push_back(
@@ -89,8 +91,8 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
             // A bank's entry 0 shows as transparent on the console, not as the file's colour.
             if (index % 16 == 0) {
                 out.tiles.clear();
-                return refuse("the tile at " + At(origin) + " uses entry " +
-                              std::to_string(index) + ", which a 4bpp tile shows as transparent");
+                return refuse("the tile at " + At(origin) + " uses entry " + std::to_string(index) +
+                              ", which a 4bpp tile shows as transparent");
             }
             if (bank >= 0 && index / 16 != bank) {
                 out.tiles.clear();
@@ -159,7 +161,8 @@ IndexedTiles Index8bpp(const GbaPicture& picture, std::span<const TileOrigin> or
     out.palette.push_back(transparent);
     for (int color = 0; color < GbaColorCount; ++color) {
         if (indexOf[static_cast<std::size_t>(color)] == 0 && color != transparent) {
-            indexOf[static_cast<std::size_t>(color)] = static_cast<std::int16_t>(out.palette.size());
+            indexOf[static_cast<std::size_t>(color)] =
+                static_cast<std::int16_t>(out.palette.size());
             out.palette.push_back(static_cast<std::uint16_t>(color));
         }
     }
@@ -318,7 +321,7 @@ IndexedTiles IndexTiles(const GbaPicture& picture, std::span<const TileOrigin> o
     const bool filePalette = !picture.indices.empty() && !picture.palette.empty() &&
                              picture.indices.size() == picture.colors.size();
     const std::uint16_t transparent =
-        settings.transparent.value_or(filePalette            ? picture.palette[0]
+        settings.transparent.value_or(filePalette              ? picture.palette[0]
                                       : picture.colors.empty() ? 0
                                                                : picture.colors[0]) &
         ColorBits;
