@@ -177,6 +177,12 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                      SizeText(graphics.mapWidth, graphics.mapHeight) +
                      " entries: " + DataSizeText(packedMap, graphics.map.size())});
         }
+        // Unmapped tiles of an indexed picture over several banks: the program picks each one's.
+        const bool banked = std::any_of(graphics.tileBanks.begin(), graphics.tileBanks.end(),
+                                        [](std::uint8_t bank) { return bank != 0; });
+        if (banked && !options_.paletteOnly)
+            file.arrays.push_back({job.label + "TileBanks", graphics.tileBanks, 1,
+                                   "the palette bank of each tile, counted from the offset"});
         if (!shared_)
             file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
                                    std::to_string(palette.size() / 2) + " GBA colours: " +

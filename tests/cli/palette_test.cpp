@@ -92,6 +92,14 @@ TEST_F(Palettes, AnIndexedPictureKeepsEveryEntryOfItsPaletteInItsOrder) {
     EXPECT_EQ(map[0] >> 12, 1);
     EXPECT_EQ(map[1] >> 12, 3);
 
+    // A sheet of 8x8 sprites keeps each tile's bank, and says which.
+    run = Run({"-t", "4", "--sprite", "8x8", "-f", "c", "-H", "-n", "sheet", "banks.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string header = ReadFile(folder / "banks.h");
+    EXPECT_NE(header.find("extern const unsigned char sheetTileBanks[600];"), std::string::npos)
+        << header;
+    EXPECT_NE(ReadFile(folder / "banks.c").find("0x01,0x03,0x01,0x03"), std::string::npos);
+
     // 8bpp tiles alike.
     run = Run({"-t", "8", "--map", "none", "-o", "e.bin", "banks.png"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -309,6 +309,25 @@ TEST(TiledGraphics, A4bppSheetOverSeveralFileBanksKeepsEachTilesBank) {
         EXPECT_EQ(tiles_test::ConsoleView(g, settings, 24, 8), picture.colors);
         EXPECT_EQ(RenderTiledGraphics(g, settings, 24, 8), picture.colors);
     }
+    // As 8x16 sprites, a blank tile takes its frame's bank; a frame over two banks cannot be one
+    // sprite, so the colours are indexed anew.
+    GbaPicture tall = tiles_test::BlankPicture(8, 16);
+    tall.palette = picture.palette;
+    tall.indices.assign(8 * 16, 0);
+    for (std::size_t i = 0; i < 64; ++i) {
+        tall.indices[i] = 2 * 16 + 3;
+        tall.colors[i] = tall.palette[2 * 16 + 3];
+    }
+    const TileSettings sprite{.bitsPerPixel = 4, .spriteWidth = 8, .spriteHeight = 16};
+    EXPECT_EQ(MakeTiledGraphics(tall, sprite).tileBanks, (std::vector<std::uint8_t>{2, 2}));
+    tall.indices[64] = 17;
+    tall.colors[64] = tall.palette[17];
+    const auto split = MakeTiledGraphics(tall, sprite);
+    EXPECT_EQ(split.warnings, std::vector<std::string>{
+                                  "the file's palette does not fit the tiles: the frame at (0, "
+                                  "0) uses banks 2 and 1, and a sprite shows one; its colours "
+                                  "are indexed anew"});
+    EXPECT_EQ(RenderTiledGraphics(split, sprite, 8, 16), tall.colors);
 }
 
 TEST(PaletteBanks, GreedyPackingJoinsSetsWhereTheyGrowABankLeast) {

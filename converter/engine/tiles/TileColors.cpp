@@ -81,6 +81,7 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
         return out;
     }
     int highestBank = 0;
+    std::vector<int> ownBanks; // -1 for a tile of index 0 alone, which any bank shows alike
     for (const TileOrigin& origin : order) {
         TileIndices tile = TilePixelsOf<std::uint8_t>(picture.indices, picture.width, origin, 0xFF);
         int bank = -1;
@@ -102,6 +103,7 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
             bank = index / 16;
             index = static_cast<std::uint8_t>(index % 16);
         }
+        ownBanks.push_back(bank);
         bank = std::max(bank, 0);
         if (settings.paletteOffset + bank >= PaletteBankCount) {
             out.tiles.clear();
@@ -111,6 +113,26 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
         highestBank = std::max(highestBank, bank);
         out.tiles.push_back(tile);
         out.banks.push_back(static_cast<std::uint8_t>(bank));
+    }
+    if (IsSpriteSheet(settings)) {
+        // A sprite takes one bank for all its tiles: a frame's tiles must agree.
+        const std::size_t perFrame = static_cast<std::size_t>(settings.spriteWidth / TileSide) *
+                                     static_cast<std::size_t>(settings.spriteHeight / TileSide);
+        for (std::size_t first = 0; first < order.size(); first += perFrame) {
+            int frameBank = -1;
+            for (std::size_t t = first; t < first + perFrame; ++t) {
+                if (ownBanks[t] >= 0 && frameBank >= 0 && ownBanks[t] != frameBank) {
+                    out.tiles.clear();
+                    return refuse("the frame at " + At(order[first]) + " uses banks " +
+                                  std::to_string(frameBank) + " and " +
+                                  std::to_string(ownBanks[t]) + ", and a sprite shows one");
+                }
+                frameBank = std::max(frameBank, ownBanks[t]);
+            }
+            std::fill(out.banks.begin() + static_cast<std::ptrdiff_t>(first),
+                      out.banks.begin() + static_cast<std::ptrdiff_t>(first + perFrame),
+                      static_cast<std::uint8_t>(std::max(frameBank, 0)));
+        }
     }
     out.banksUsed = highestBank + 1;
     const std::size_t room =
