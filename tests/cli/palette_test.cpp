@@ -92,6 +92,18 @@ TEST_F(Palettes, AnIndexedPictureKeepsEveryEntryOfItsPaletteInItsOrder) {
     EXPECT_EQ(map[0] >> 12, 1);
     EXPECT_EQ(map[1] >> 12, 3);
 
+    // grit's -ps16 -pn16 (bank 1 alone) and -ps16 -pe21: five entries and a zero for a whole
+    // word.
+    for (const auto& [range, count] : {std::pair{"16:31", 16}, {"16:20", 5}}) {
+        SCOPED_TRACE(range);
+        run = Run({"-t", "4", "--palette-range", range, "-o", "r.bin", "banks.png"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::uint16_t> expected(file.begin() + 16, file.begin() + 16 + count);
+        if (expected.size() % 2 != 0)
+            expected.push_back(0);
+        EXPECT_EQ(Halfwords(ReadFile(folder / "r.pal.bin")), expected);
+    }
+
     // A sheet of 8x8 sprites keeps each tile's bank, and says which.
     run = Run({"-t", "4", "--sprite", "8x8", "-f", "c", "-H", "-n", "sheet", "banks.png"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
