@@ -160,6 +160,41 @@ TEST_F(Palettes, APaletteIsAWholeNumberOfWords) {
     EXPECT_NE(header.find("#define seventeenPalLen 36"), std::string::npos);
 }
 
+TEST_F(Palettes, PicturesOfTheSameColoursGetTheSamePaletteWhereverTheColoursAre) {
+    // The same 20 colours, the second picture drawn right to left and bottom up.
+    QImage forward(240, 160, QImage::Format_RGB32);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x)
+            forward.setPixel(x, y, qRgb((x / 12) * 12, 64, (y / 80) * 128));
+    ASSERT_TRUE(forward.save(QFile("forward.png")));
+    ASSERT_TRUE(forward.mirrored(true, true).save(QFile("backward.png")));
+    const auto palette = [this](const char* picture, bool window) {
+        std::vector<std::string> arguments{"-m", "4", "-o", "m4.bin", picture};
+        if (window)
+            arguments.push_back("--window");
+        const RunResult run = Run(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return ReadFile(folder / "m4.bin").substr(0, 512);
+    };
+    EXPECT_EQ(palette("forward.png", false), palette("backward.png", false));
+    // The window's palette follows the colours' first appearance.
+    EXPECT_NE(palette("forward.png", true), palette("backward.png", true));
+}
+
+TEST_F(Palettes, AdjustedColoursCannotKeepTheFilesPalette) {
+    RunResult run = Run({"-m", "4", "-b", "3", "-o", "m4.bin", "banks.png"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "lumaqc: banks.png: warning: the file's palette is not kept: the "
+                       "adjustments change its colours\n");
+    run = Run({"-m", "4", "-b", "3", "--palette", "file", "-o", "m4.bin", "banks.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "lumaqc: banks.png: the file's palette cannot be kept: the adjustments "
+                       "change its colours\n");
+    run = Run({"-m", "4", "-b", "3", "--palette", "used", "-o", "m4.bin", "banks.png"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+}
+
 TEST_F(Palettes, FileRefusesAPictureWithoutAPaletteOfItsOwn) {
     const RunResult run = Run({"-t", "8", "--palette", "file", "-f", "c", "seventeen.png"});
     EXPECT_EQ(run.exitCode, 1);
