@@ -38,10 +38,10 @@ constexpr std::array<Choice, 4> Compressions{{{"none", int(CompressionChoice::No
                                               {"lz77", int(CompressionChoice::Lz77)},
                                               {"rl", int(CompressionChoice::Rl)},
                                               {"auto", int(CompressionChoice::Auto)}}};
-constexpr std::array<Choice, 2> Palettes{{{"file", int(PaletteChoice::File)},
-                                          {"used", int(PaletteChoice::Used)}}};
-constexpr std::array<Choice, 2> Arrangements{{{"screenblocks", int(MapArrangement::Screenblocks)},
-                                              {"flat", int(MapArrangement::Flat)}}};
+constexpr std::array<Choice, 2> Palettes{
+    {{"file", int(PaletteChoice::File)}, {"used", int(PaletteChoice::Used)}}};
+constexpr std::array<Choice, 2> Arrangements{
+    {{"screenblocks", int(MapArrangement::Screenblocks)}, {"flat", int(MapArrangement::Flat)}}};
 constexpr std::array<Choice, 3> Reductions{{{"none", int(TileReduction::None)},
                                             {"tiles", int(TileReduction::Tiles)},
                                             {"flips", int(TileReduction::Flips)}}};
@@ -64,7 +64,8 @@ struct Given {
         paletteRange, word, compressTiles, compressMap, compressPalette, mapLayout, reduce,
         tileOffset, mapBank, area;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
-         windowC = false, window = false, paletteOnly = false, noPalette = false;
+         windowC = false, window = false, paletteOnly = false, sharedPalette = false,
+         noPalette = false;
 };
 
 enum LongOnly : int {
@@ -92,6 +93,7 @@ enum LongOnly : int {
     MetatileOption,
     TransparentIndexOption,
     NoPaletteOption,
+    SharedPaletteOption,
 };
 
 constexpr option LongOptions[] = {
@@ -118,6 +120,7 @@ constexpr option LongOptions[] = {
     {"area", required_argument, nullptr, AreaOption},
     {"palette-only", no_argument, nullptr, PaletteOnlyOption},
     {"no-palette", no_argument, nullptr, NoPaletteOption},
+    {"shared-palette", no_argument, nullptr, SharedPaletteOption},
     {"tiles", required_argument, nullptr, 't'},
     {"map", required_argument, nullptr, MapOption},
     {"map-layout", required_argument, nullptr, MapLayoutOption},
@@ -235,6 +238,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case NoPaletteOption:
             given.noPalette = true;
+            break;
+        case SharedPaletteOption:
+            given.sharedPalette = true;
             break;
         case 't':
             given.tiles = value;
@@ -519,8 +525,9 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
                                         {&given.tileOffset, "tile-offset"},
                                         {&given.mapBank, "map-bank"}})
         if (*value && !mapped)
-            throw UsageError{std::string("--") + option + " needs a map: tiles without one (--map "
-                                                          "none, --sprite) are written in order"};
+            throw UsageError{std::string("--") + option +
+                             " needs a map: tiles without one (--map "
+                             "none, --sprite) are written in order"};
     if (given.mapLayout) {
         tiles.arrangement = MapArrangement(Choose(Arrangements, *given.mapLayout, "map-layout"));
         if (tiles.map == MapLayout::Affine)
@@ -529,9 +536,8 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
     if (given.reduce)
         tiles.reduction = TileReduction(Choose(Reductions, *given.reduce, "reduce"));
     if (given.tileOffset) {
-        const int last = (tiles.map == MapLayout::Affine ? lumaq::AffineTileLimit
-                                                         : lumaq::RegularTileLimit) -
-                         1;
+        const int last =
+            (tiles.map == MapLayout::Affine ? lumaq::AffineTileLimit : lumaq::RegularTileLimit) - 1;
         tiles.tileOffset = NumberFrom(*given.tileOffset, "tile-offset", 0, last);
     }
     if (given.mapBank) {
@@ -617,6 +623,10 @@ Palettes:
   --palette-range <START:END>     Write only palette entries START..END.
   --palette-only                  Write only the palette, NAMEPal.
   --no-palette                    Write no palette (tiles or a Mode 4 bitmap).
+  --shared-palette                One palette for all inputs (-m 4 or -t 8),
+                                  NAMEPal in NAME.s (or .c, .pal.bin) of its
+                                  own, named by --name; the pictures' outputs
+                                  hold none.
 Output:
   -f, --format <bin|asm|c|s>      bin: raw binary; asm: the window's assembler
                                   source; c: C for today's compilers (const, in
@@ -794,9 +804,24 @@ Options Check(const Given& given) {
                               options.tiles->spriteWidth != 0))
         throw UsageError{"--compress-map needs tiles with a map"};
 
+    options.sharedPalette = given.sharedPalette;
+    if (options.sharedPalette) {
+        if (!given.name)
+            throw UsageError{"--shared-palette needs --name: the shared palette is NAMEPal"};
+        const bool mode4 = !options.tiles && options.mode == lumaq::Mode4Index;
+        const bool eightBits = options.tiles && options.tiles->bitsPerPixel == 8;
+        if (!mode4 && !eightBits)
+            throw UsageError{"--shared-palette goes with -m 4 or -t 8: one palette of up to 256 "
+                             "colours"};
+        if (options.window || options.paletteOnly || options.output.path == "-" ||
+            options.inputs.front() == "-")
+            throw UsageError{"--shared-palette writes a file of its own: it does not go with "
+                             "--window, --palette-only or standard input and output"};
+    }
     if (given.name) {
-        if (inputs > 1)
+        if (inputs > 1 && !options.sharedPalette)
             throw UsageError{"--name takes one input only"};
+        // With a shared palette the name is the palette's; the pictures keep their own.
         options.name = *given.name;
         if (!IsIdentifier(options.name))
             throw UsageError{"invalid value '" + options.name +

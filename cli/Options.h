@@ -94,6 +94,8 @@ struct Options {
     std::optional<Area> area;                 ///< the part converted; unset: the whole picture
     bool paletteOnly = false;                 ///< only NAMEPal (and its header)
     bool noPalette = false;                   ///< no NAMEPal at all (grit's -p!)
+    bool sharedPalette =
+        false; ///< one NAMEPal (named by `name`) for every input, in a file of its own
     std::optional<TileOptions> tiles;
     Destination output;
     std::string name;    ///< label base name; empty: from the input's name

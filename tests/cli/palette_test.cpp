@@ -41,8 +41,8 @@ protected:
         banks.setColorTable(table);
         for (int y = 0; y < 160; ++y)
             for (int x = 0; x < 240; ++x)
-                banks.setPixel(x, y, (x / 8 + y / 8) % 2 == 0 ? 17 + (x + y) % 15
-                                                              : 49 + (x * y) % 15);
+                banks.setPixel(x, y,
+                               (x / 8 + y / 8) % 2 == 0 ? 17 + (x + y) % 15 : 49 + (x * y) % 15);
         banks.setPixel(239, 159, 0);
         ASSERT_TRUE(banks.save(QFile("banks.png")));
 
@@ -50,8 +50,8 @@ protected:
         QImage seventeen(16, 8, QImage::Format_RGB32);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x)
-                seventeen.setPixel(x, y, y == 7 && x == 15 ? qRgb(255, 255, 255)
-                                                           : qRgb(x * 16, 0, 128));
+                seventeen.setPixel(x, y,
+                                   y == 7 && x == 15 ? qRgb(255, 255, 255) : qRgb(x * 16, 0, 128));
         ASSERT_TRUE(seventeen.save(QFile("seventeen.png")));
     }
 
@@ -91,6 +91,26 @@ TEST_F(Palettes, AnIndexedPictureKeepsEveryEntryOfItsPaletteInItsOrder) {
     const std::vector<std::uint16_t> map = Halfwords(ReadFile(folder / "t.map.bin"));
     EXPECT_EQ(map[0] >> 12, 1);
     EXPECT_EQ(map[1] >> 12, 3);
+
+    // grit's -ps16 -pn16 (bank 1 alone) and -ps16 -pe21: five entries and a zero for a whole
+    // word.
+    for (const auto& [range, count] : {std::pair{"16:31", 16}, {"16:20", 5}}) {
+        SCOPED_TRACE(range);
+        run = Run({"-t", "4", "--palette-range", range, "-o", "r.bin", "banks.png"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::uint16_t> expected(file.begin() + 16, file.begin() + 16 + count);
+        if (expected.size() % 2 != 0)
+            expected.push_back(0);
+        EXPECT_EQ(Halfwords(ReadFile(folder / "r.pal.bin")), expected);
+    }
+
+    // A sheet of 8x8 sprites keeps each tile's bank, and says which.
+    run = Run({"-t", "4", "--sprite", "8x8", "-f", "c", "-H", "-n", "sheet", "banks.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string header = ReadFile(folder / "banks.h");
+    EXPECT_NE(header.find("extern const unsigned char sheetTileBanks[600];"), std::string::npos)
+        << header;
+    EXPECT_NE(ReadFile(folder / "banks.c").find("0x01,0x03,0x01,0x03"), std::string::npos);
 
     // 8bpp tiles alike.
     run = Run({"-t", "8", "--map", "none", "-o", "e.bin", "banks.png"});
@@ -138,6 +158,41 @@ TEST_F(Palettes, APaletteIsAWholeNumberOfWords) {
     EXPECT_NE(header.find("extern const unsigned short seventeenPal[18];"), std::string::npos)
         << header;
     EXPECT_NE(header.find("#define seventeenPalLen 36"), std::string::npos);
+}
+
+TEST_F(Palettes, PicturesOfTheSameColoursGetTheSamePaletteWhereverTheColoursAre) {
+    // The same 20 colours, the second picture drawn right to left and bottom up.
+    QImage forward(240, 160, QImage::Format_RGB32);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x)
+            forward.setPixel(x, y, qRgb((x / 12) * 12, 64, (y / 80) * 128));
+    ASSERT_TRUE(forward.save(QFile("forward.png")));
+    ASSERT_TRUE(forward.mirrored(true, true).save(QFile("backward.png")));
+    const auto palette = [this](const char* picture, bool window) {
+        std::vector<std::string> arguments{"-m", "4", "-o", "m4.bin", picture};
+        if (window)
+            arguments.push_back("--window");
+        const RunResult run = Run(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return ReadFile(folder / "m4.bin").substr(0, 512);
+    };
+    EXPECT_EQ(palette("forward.png", false), palette("backward.png", false));
+    // The window's palette follows the colours' first appearance.
+    EXPECT_NE(palette("forward.png", true), palette("backward.png", true));
+}
+
+TEST_F(Palettes, AdjustedColoursCannotKeepTheFilesPalette) {
+    RunResult run = Run({"-m", "4", "-b", "3", "-o", "m4.bin", "banks.png"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "lumaqc: banks.png: warning: the file's palette is not kept: the "
+                       "adjustments change its colours\n");
+    run = Run({"-m", "4", "-b", "3", "--palette", "file", "-o", "m4.bin", "banks.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "lumaqc: banks.png: the file's palette cannot be kept: the adjustments "
+                       "change its colours\n");
+    run = Run({"-m", "4", "-b", "3", "--palette", "used", "-o", "m4.bin", "banks.png"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
 }
 
 TEST_F(Palettes, FileRefusesAPictureWithoutAPaletteOfItsOwn) {

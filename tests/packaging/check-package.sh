@@ -46,7 +46,8 @@ expected=(bin/lumaq bin/lumaqc bin/kilnorgba "$toolchain/bin/gcc" "$toolchain/bi
   share/man/man1/lumaq.1.gz share/man/man1/lumaqc.1.gz share/man/man1/kilnorgba.1.gz share/man/man1/gbafix.1.gz
   share/doc/$package/copyright share/doc/$package/changelog.gz
   share/doc/$package/examples/gba.mk share/doc/$package/examples/gnu-make/Makefile
-  share/doc/$package/examples/tiles/Makefile share/doc/$package/examples/grit-template/Makefile)
+  share/doc/$package/examples/tiles/Makefile share/doc/$package/examples/file-palette/Makefile
+  share/doc/$package/examples/grit-template/Makefile)
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/lumaq.png")
 done
@@ -78,7 +79,7 @@ cp -r "$usr/share/doc/$package/examples" "$examples"
 # The grit template finds grit on PATH: lumaqc linked under grit's name, as its README shows.
 mkdir "$unpacked/grit-link"
 ln -s "$usr/bin/lumaqc" "$unpacked/grit-link/grit"
-for example in gnu-make tiles grit-template; do
+for example in gnu-make tiles file-palette grit-template; do
   if PATH="$unpacked/grit-link:$PATH" make -s -C "$examples/$example" LUMAQC="$usr/bin/lumaqc" \
     >"$build/example-$example.log" 2>&1; then
     roms=("$examples/$example"/*.gba)
