@@ -60,9 +60,9 @@ struct UsageError {
 struct Given {
     std::vector<std::string> inputs;
     std::optional<std::string> mode, brightness, contrast, saturation, dither, seed, format, output,
-        name, preview, compress, tiles, map, sprite, metatile, transparent, transparentIndex, paletteOffset, palette,
-        paletteRange, word, compressTiles, compressMap, compressPalette, mapLayout, reduce,
-        tileOffset, mapBank, area;
+        name, preview, compress, tiles, map, sprite, metatile, transparent, transparentIndex,
+        paletteOffset, palette, paletteRange, word, compressTiles, compressMap, compressPalette,
+        mapLayout, reduce, tileOffset, mapBank, area;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
          windowC = false, window = false, paletteOnly = false, sharedPalette = false,
          noPalette = false;

@@ -63,13 +63,13 @@ struct TileOptions {
     MapLayout map = MapLayout::Regular;
     int spriteWidth = 0; ///< both 0 unless a sprite sheet
     int spriteHeight = 0;
-    bool metatiles = false; ///< the sprite size is any metatile of whole tiles
+    bool metatiles = false;                   ///< the sprite size is any metatile of whole tiles
     std::optional<std::uint32_t> transparent; ///< 0xRRGGBB as given
     int paletteOffset = 0;                    ///< bank (4 bits a pixel) or index (8)
     MapArrangement arrangement = MapArrangement::Screenblocks;
     TileReduction reduction = TileReduction::Flips;
-    int tileOffset = 0;          ///< added to every map entry's tile index
-    std::optional<int> mapBank;  ///< every regular map entry's bank; unset: each tile's own
+    int tileOffset = 0;         ///< added to every map entry's tile index
+    std::optional<int> mapBank; ///< every regular map entry's bank; unset: each tile's own
     /// The file palette's entry that trades places with entry 0, pixels and all (grit's -pT).
     std::optional<int> transparentIndex;
 };

@@ -92,8 +92,8 @@ PicturePlan PlanPicture(const std::string& picture, const std::vector<std::strin
 } // namespace
 
 std::vector<PicturePlan> PlanGritRun(const std::vector<std::string>& words) {
-    const auto firstFlag = std::find_if(words.begin(), words.end(),
-                                        [](const std::string& word) { return word.starts_with("-"); });
+    const auto firstFlag = std::find_if(
+        words.begin(), words.end(), [](const std::string& word) { return word.starts_with("-"); });
     const std::vector<std::string> pictures(words.begin(), firstFlag);
     const std::vector<std::string> lineWords(firstFlag, words.end());
     std::vector<PicturePlan> plans;

@@ -67,9 +67,9 @@ std::string TransparentColour(const Flag& flag) {
     std::string digits = flag.value.empty() ? "FF00FF" : flag.value;
     if (digits.starts_with("0x") || digits.starts_with("0X"))
         digits = digits.substr(2);
-    if (digits.empty() || digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), [](char c) {
-            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-        }))
+    if (digits.empty() || digits.size() > 6 ||
+        !std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
         InvalidValue(flag, "RRGGBB, or a GBA colour of up to four hexadecimal digits");
     unsigned long colour = std::strtoul(digits.c_str(), nullptr, 16);
     if (digits.size() <= 4) {
@@ -91,9 +91,9 @@ struct Output {
 Output OutputOf(const std::string& picture, const std::vector<Flag>& flags) {
     const Flag* type = FirstFlag(flags, "-ft");
     const Flag* output = FirstFlag(flags, "-o");
-    const std::filesystem::path destination =
-        output != nullptr ? std::filesystem::path(output->value)
-                          : std::filesystem::path(picture).filename();
+    const std::filesystem::path destination = output != nullptr
+                                                  ? std::filesystem::path(output->value)
+                                                  : std::filesystem::path(picture).filename();
     Output result{"s", {}, {}};
     if (type != nullptr) {
         switch (type->value.empty() ? 's' : type->value[0]) {
@@ -163,15 +163,14 @@ void RefuseUnsupported(const std::vector<Flag>& flags) {
         if (const Flag* flag = FirstFlag(flags, key); flag != nullptr && Number(*flag) != 8)
             Unsupported(*flag, "tiles other than 8x8");
     for (const char* key : {"-pu", "-mu"})
-        if (const Flag* flag = FirstFlag(flags, key); flag != nullptr && Number(*flag) != 16 &&
-                                                      !(key[1] == 'm' && Number(*flag) == 8))
+        if (const Flag* flag = FirstFlag(flags, key);
+            flag != nullptr && Number(*flag) != 16 && !(key[1] == 'm' && Number(*flag) == 8))
             Unsupported(*flag, key[1] == 'p' ? "palettes in elements other than halfwords"
                                              : "maps in 32-bit elements");
     if (const Flag* flag = FirstFlag(flags, "-U"); flag != nullptr && Number(*flag) != 16)
         Unsupported(*flag, "palettes and maps in elements other than halfwords");
-    if (const Flag* flag = FirstFlag(flags, "-W"); flag != nullptr &&
-                                                   std::string("123ews").find(flag->value) ==
-                                                       std::string::npos)
+    if (const Flag* flag = FirstFlag(flags, "-W");
+        flag != nullptr && std::string("123ews").find(flag->value) == std::string::npos)
         InvalidValue(*flag, "1, 2 or 3");
 }
 
@@ -238,8 +237,8 @@ public:
         Files(picture);
         if (FirstFlag(flags_, "-q") != nullptr)
             Add("--quiet");
-        if (const Flag* log = FirstFlag(flags_, "-W"); log != nullptr &&
-                                                       (log->value == "3" || log->value == "s"))
+        if (const Flag* log = FirstFlag(flags_, "-W");
+            log != nullptr && (log->value == "3" || log->value == "s"))
             Add("--verbose");
         arguments_.push_back("--");
         arguments_.push_back(picture);
@@ -306,9 +305,11 @@ private:
         const bool metatiles = across != 1 || down != 1;
         const int width = int(across) * lumaq::TileSide;
         const int height = int(down) * lumaq::TileSide;
-        const bool objectSize = std::any_of(
-            std::begin(lumaq::ObjectSizes), std::end(lumaq::ObjectSizes),
-            [&](const lumaq::ObjectSize& size) { return size.width == width && size.height == height; });
+        const bool objectSize =
+            std::any_of(std::begin(lumaq::ObjectSizes), std::end(lumaq::ObjectSizes),
+                        [&](const lumaq::ObjectSize& size) {
+                            return size.width == width && size.height == height;
+                        });
         const std::string metatile = std::to_string(across) + "x" + std::to_string(down);
         if (map && metatiles) {
             throw TranslationError{"grit's -Mw and -Mh with a map (a map of metatiles) are not "
@@ -340,8 +341,8 @@ private:
         } else {
             InvalidValue(*layout, "f, s or a");
         }
-        if (const Flag* reduce = FirstFlag(flags_, "-mR"); reduce != nullptr &&
-                                                           !reduce->value.empty()) {
+        if (const Flag* reduce = FirstFlag(flags_, "-mR");
+            reduce != nullptr && !reduce->value.empty()) {
             const std::string& how = reduce->value;
             if (how == "!")
                 Add("--reduce", "none");
@@ -409,7 +410,7 @@ private:
         const auto side = [this](std::optional<long> start, std::optional<long> end,
                                  std::optional<long> size, bool across) {
             long first = start.value_or(0);
-            long last = size ? first + *size
+            long last = size  ? first + *size
                         : end ? *end
                               : long(across ? Facts().width : Facts().height);
             if (first > last)

@@ -90,15 +90,20 @@ TEST_F(GritFront, HeaderNamesTypesAndLengthsAreGrits) {
         std::vector<std::string> declarations;
     };
     const std::vector<Line> lines = {
-        {"the template's rule", {"bg.png", "-fts", "-obg"}, "bg.h",
+        {"the template's rule",
+         {"bg.png", "-fts", "-obg"},
+         "bg.h",
          {"extern const unsigned int bgTiles[32];", "#define bgTilesLen 128",
           "extern const unsigned short bgMap[32];", "#define bgMapLen 64",
           "extern const unsigned short bgPal[16];", "#define bgPalLen 32"}},
         {"-s names the arrays, -o's extension the type",
-         {"bg.png", "-oout/level.c", "-s", "level1"}, "out/level.h",
-         {"extern const unsigned int level1Tiles[32];", "extern const unsigned short level1Pal[16];"}},
+         {"bg.png", "-oout/level.c", "-s", "level1"},
+         "out/level.h",
+         {"extern const unsigned int level1Tiles[32];",
+          "extern const unsigned short level1Pal[16];"}},
         {"-ff replaces the picture's option file: a Mode 4 bitmap",
-         {"other.png", "-ftc", "-ff", "mode4.grit"}, "other.h",
+         {"other.png", "-ftc", "-ff", "mode4.grit"},
+         "other.h",
          {"extern const unsigned int otherBitmap[512];", "#define otherBitmapLen 2048",
           "extern const unsigned short otherPal[16];"}},
     };

@@ -76,13 +76,17 @@ TEST(GritTranslation, EachFlagBecomesLumaqcsOwnOption) {
         {"metatiles of another size",
          {"-gB4", "-Mw3", "-Mh1"},
          {"--tiles", "4", "--map", "none", "--metatile", "3x1"}},
-        {"transparent colour as RRGGBB", {"-gB4", "-gT", "00FF00"},
+        {"transparent colour as RRGGBB",
+         {"-gB4", "-gT", "00FF00"},
          {"--tiles", "4", "--map", "none", "--transparent", "00FF00"}},
-        {"transparent colour as a GBA colour", {"-gB4", "-gT7C1F"},
+        {"transparent colour as a GBA colour",
+         {"-gB4", "-gT7C1F"},
          {"--tiles", "4", "--map", "none", "--transparent", "FF00FF"}},
-        {"-gT alone is grit's magenta", {"-gB4", "-gT", "-ftc"},
+        {"-gT alone is grit's magenta",
+         {"-gB4", "-gT", "-ftc"},
          {"--tiles", "4", "--map", "none", "--transparent", "FF00FF"}},
-        {"a transparent palette index", {"-gB4", "-pT", "3"},
+        {"a transparent palette index",
+         {"-gB4", "-pT", "3"},
          {"--tiles", "4", "--map", "none", "--transparent-index", "3"}},
         {"Mode 3 bitmap", {"-gb", "-gB16"}, {"-m", "3"}},
         {"Mode 4 bitmap", {"-gb", "-gB8"}, {"-m", "4"}},
@@ -94,7 +98,8 @@ TEST(GritTranslation, EachFlagBecomesLumaqcsOwnOption) {
          {"-gB4", "-m", "-Zl", "-mz!", "-pzr"},
          {"--tiles", "4", "--map", "regular", "--map-layout", "flat", "--compress", "lz77",
           "--compress-map", "none", "--compress-palette", "rl"}},
-        {"graphics compression", {"-gB4", "-gzl"},
+        {"graphics compression",
+         {"-gB4", "-gzl"},
          {"--tiles", "4", "--map", "none", "--compress-tiles", "lz77"}},
         {"no palette", {"-gB4", "-p!"}, {"--tiles", "4", "--map", "none", "--no-palette"}},
         {"palette only", {"-gB4", "-g!"}, {"--tiles", "4", "--map", "none", "--palette-only"}},
@@ -119,8 +124,7 @@ TEST(GritTranslation, EachFlagBecomesLumaqcsOwnOption) {
         {"-aw wins over -ar",
          {"-gB4", "-al8", "-ar16", "-aw32"},
          {"--tiles", "4", "--map", "none", "--area", "8,0,32,32"}},
-        {"quiet and log levels", {"-gB4", "-q", "-W3"},
-         {"--tiles", "4", "--map", "none"}},
+        {"quiet and log levels", {"-gB4", "-q", "-W3"}, {"--tiles", "4", "--map", "none"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -179,8 +183,9 @@ TEST(GritTranslation, TheFirstOfAFlagGivenTwiceWins) {
 TEST(GritTranslation, WhatLumaqcDoesNotDoIsNamedNeverSkipped) {
     const std::vector<std::pair<Words, std::string>> rows = {
         {{"-gzh"}, "grit's -gzh (Huffman compression) is not supported by lumaqc"},
-        {{"-Z0"}, "grit's -Z0 (a compression header on uncompressed data) is not supported by "
-                  "lumaqc"},
+        {{"-Z0"},
+         "grit's -Z0 (a compression header on uncompressed data) is not supported by "
+         "lumaqc"},
         {{"-gS"}, "grit's -gS (shared tile sets) is not supported by lumaqc"},
         {{"-pS"}, "grit's -pS (shared palettes) is not supported by lumaqc"},
         {{"-fx", "tiles.bmp"},
@@ -190,7 +195,8 @@ TEST(GritTranslation, WhatLumaqcDoesNotDoIsNamedNeverSkipped) {
         {{"-fr"}, "grit's -fr (GRF data) is not supported by lumaqc"},
         {{"-fa"}, "grit's -fa (appending to an output file) is not supported by lumaqc"},
         {{"-ogfx.gbfs"}, "grit's -ogfx.gbfs (GBFS archives) is not supported by lumaqc"},
-        {{"-mB16:p4i12"}, "grit's -mB16:p4i12 (custom map entry formats) is not supported by lumaqc"},
+        {{"-mB16:p4i12"},
+         "grit's -mB16:p4i12 (custom map entry formats) is not supported by lumaqc"},
         {{"-gB2"}, "grit's -gB2 (tiles of 2 bits a pixel) is not supported by lumaqc"},
         {{"-gB16"}, "grit's -gB16 (tiles of 16 bits a pixel) is not supported by lumaqc"},
         {{"-gb", "-gB4"}, "grit's -gB4 (bitmaps of 4 bits a pixel) is not supported by lumaqc"},
@@ -201,11 +207,13 @@ TEST(GritTranslation, WhatLumaqcDoesNotDoIsNamedNeverSkipped) {
          "grit's -pT3 (a transparent palette index for bitmaps) is not supported by lumaqc"},
         {{"-tc"}, "grit's -tc (tiles in column-major order) is not supported by lumaqc"},
         {{"-tw16"}, "grit's -tw16 (tiles other than 8x8) is not supported by lumaqc"},
-        {{"-pu32"}, "grit's -pu32 (palettes in elements other than halfwords) is not supported "
-                    "by lumaqc"},
+        {{"-pu32"},
+         "grit's -pu32 (palettes in elements other than halfwords) is not supported "
+         "by lumaqc"},
         {{"-mu32"}, "grit's -mu32 (maps in 32-bit elements) is not supported by lumaqc"},
-        {{"-U8"}, "grit's -U8 (palettes and maps in elements other than halfwords) is not "
-                  "supported by lumaqc"},
+        {{"-U8"},
+         "grit's -U8 (palettes and maps in elements other than halfwords) is not "
+         "supported by lumaqc"},
         {{"-MRp"}, "grit's -MRp (metatile palette reduction) is not supported by lumaqc"},
         {{"-gB4", "-Mw2", "-Mh2", "-mLs"},
          "grit's -Mw and -Mh with a map (a map of metatiles) are not supported by lumaqc"},

@@ -56,8 +56,9 @@ TEST(GritTemplateExample, EachPictureShowsAsLumaqcsPreview) {
         std::vector<std::string> native;
     } layers[] = {
         {1, "bg", {"-t", "4", "--map", "regular", "--map-layout", "screenblocks"}},
-        {2, "title", {"-t", "4", "--map", "regular", "--map-layout", "flat", "--area",
-                      "0,0,240,160"}},
+        {2,
+         "title",
+         {"-t", "4", "--map", "regular", "--map-layout", "flat", "--area", "0,0,240,160"}},
         {3, "aff", {"-t", "8", "--map", "affine"}},
         {4, "hero", {"-t", "4", "--sprite", "32x32", "--transparent", "000000"}},
     };
@@ -72,19 +73,19 @@ TEST(GritTemplateExample, EachPictureShowsAsLumaqcsPreview) {
     for (const auto& l : layers) {
         SCOPED_TRACE("LAYER=" + std::to_string(l.layer) + ", " + l.name);
         // As its user builds it: grit found on PATH, the kit beside it.
-        const auto built = RunProgram(
-            "/usr/bin/env",
-            {"PATH=" + searched, MAKE_PATH, "-C", project.string(),
-             std::string("KIT=") + KIT_FOLDER, "LAYER=" + std::to_string(l.layer),
-             "CFLAGS=-O2 -Wall -Wextra -Werror"},
-            project);
+        const auto built =
+            RunProgram("/usr/bin/env",
+                       {"PATH=" + searched, MAKE_PATH, "-C", project.string(),
+                        std::string("KIT=") + KIT_FOLDER, "LAYER=" + std::to_string(l.layer),
+                        "CFLAGS=-O2 -Wall -Wextra -Werror"},
+                       project);
         ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
         // The first build converts every picture by the template's rule; later ones reuse them.
         if (l.layer == 1)
             for (const char* name : {"bg", "title", "aff", "hero"})
-                EXPECT_NE(built.out.find(std::string("grit ../graphics/") + name + ".png -fts -o" +
-                                         name),
-                          std::string::npos)
+                EXPECT_NE(
+                    built.out.find(std::string("grit ../graphics/") + name + ".png -fts -o" + name),
+                    std::string::npos)
                     << built.out;
 
         std::vector<std::string> arguments = l.native;
@@ -98,10 +99,11 @@ TEST(GritTemplateExample, EachPictureShowsAsLumaqcsPreview) {
         const lumaq::Picture preview =
             lumaq::ReadPictureFile((folder / "preview.png").string(), {1024, 1024});
         ASSERT_TRUE(preview.Decoded());
-        const std::uint16_t backdrop = FirstPaletteEntry(project / "build" / (l.name + ".s"), l.name);
+        const std::uint16_t backdrop =
+            FirstPaletteEntry(project / "build" / (l.name + ".s"), l.name);
 
-        const std::vector<std::uint32_t> screen = gbakit::test::RunRomFileAndCaptureScreen(
-            (project / "gritdemo.gba").string(), Frames);
+        const std::vector<std::uint32_t> screen =
+            gbakit::test::RunRomFileAndCaptureScreen((project / "gritdemo.gba").string(), Frames);
         ASSERT_EQ(screen.size(), std::size_t{GbaScreenWidth} * GbaScreenHeight);
         int wrong = 0;
         for (unsigned y = 0; y < GbaScreenHeight; ++y) {
