@@ -678,6 +678,10 @@ is written to a temporary file beside it and renamed over it once complete.
 
 Exit status: 0 when every input was converted, 1 when any input failed (the
 others are still converted), 2 for a usage error (nothing is converted).
+
+lumaqc --grit PICTURE... [FLAGS], or lumaqc started as grit (a link of that
+name), reads grit's command line, -ff option files and PICTURE.grit beside each
+picture instead, and converts each picture with the options they ask for.
 )";
 }
 
