@@ -65,7 +65,7 @@ struct Given {
         mapLayout, reduce, tileOffset, mapBank, area;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
          windowC = false, window = false, paletteOnly = false, sharedPalette = false,
-         noPalette = false;
+         noPalette = false, blankFirstTile = false;
 };
 
 enum LongOnly : int {
@@ -91,6 +91,7 @@ enum LongOnly : int {
     AreaOption,
     PaletteOnlyOption,
     MetatileOption,
+    BlankFirstTileOption,
     TransparentIndexOption,
     NoPaletteOption,
     SharedPaletteOption,
@@ -129,6 +130,7 @@ constexpr option LongOptions[] = {
     {"map-bank", required_argument, nullptr, MapBankOption},
     {"sprite", required_argument, nullptr, SpriteOption},
     {"metatile", required_argument, nullptr, MetatileOption},
+    {"blank-first-tile", no_argument, nullptr, BlankFirstTileOption},
     {"transparent-index", required_argument, nullptr, TransparentIndexOption},
     {"transparent", required_argument, nullptr, TransparentOption},
     {"palette-offset", required_argument, nullptr, PaletteOffsetOption},
@@ -232,6 +234,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case TransparentIndexOption:
             given.transparentIndex = value;
+            break;
+        case BlankFirstTileOption:
+            given.blankFirstTile = true;
             break;
         case MetatileOption:
             given.metatile = value;
@@ -509,11 +514,15 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
     if (given.metatile) {
         if (given.sprite)
             throw UsageError{"--metatile and --sprite both arrange the tiles: give one"};
-        if (given.map && tiles.map != MapLayout::None)
-            throw UsageError{"--metatile arranges tiles without a map: a map of metatiles is not "
-                             "written"};
         MetatileSize(*given.metatile, tiles);
-        tiles.map = MapLayout::None;
+        if (!given.map)
+            tiles.map = MapLayout::None;
+        if (tiles.map == MapLayout::Affine)
+            throw UsageError{"--metatile makes a regular map of metatiles, not an affine one"};
+        if (tiles.map == MapLayout::Regular &&
+            (options.format == OutputFormat::Binary || !options.preview.path.empty()))
+            throw UsageError{"a map of metatiles (--metatile with --map regular) is written as c "
+                             "or s, without --preview"};
     }
     if (tiles.map == MapLayout::Affine && tiles.bitsPerPixel != 8)
         throw UsageError{"--map affine needs --tiles 8: affine backgrounds have 8 bits a pixel"};
@@ -532,7 +541,12 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
         tiles.arrangement = MapArrangement(Choose(Arrangements, *given.mapLayout, "map-layout"));
         if (tiles.map == MapLayout::Affine)
             throw UsageError{"--map-layout is for regular maps: an affine map is always flat"};
+        if (tiles.metatiles && tiles.arrangement == MapArrangement::Screenblocks)
+            throw UsageError{"--map-layout screenblocks does not go with --metatile: a map of "
+                             "metatiles is flat"};
     }
+    if (tiles.metatiles)
+        tiles.arrangement = MapArrangement::Flat;
     if (given.reduce)
         tiles.reduction = TileReduction(Choose(Reductions, *given.reduce, "reduce"));
     if (given.tileOffset) {
@@ -545,6 +559,7 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
             throw UsageError{"--map-bank is for regular maps: affine entries have no bank"};
         tiles.mapBank = NumberFrom(*given.mapBank, "map-bank", 0, lumaq::PaletteBankCount - 1);
     }
+    tiles.blankFirstTile = given.blankFirstTile;
     if (given.transparentIndex) {
         if (given.transparent)
             throw UsageError{"--transparent and --transparent-index both choose index 0: give one"};
@@ -600,13 +615,17 @@ Tiles (instead of a bitmap; the adjustments above apply too):
   --reduce <none|tiles|flips>     Tiles a map shares: those equal as they are or
                                   flipped (flips, default), only as they are
                                   (tiles), or none (every tile kept).
+  --blank-first-tile              A map's tile 0 is blank, whether or not the
+                                  picture has a blank tile (grit's reduction).
   --tile-offset <N>               Added to every map entry's tile index.
   --map-bank <N>                  The palette bank of every regular map entry.
   --sprite <WxH>                  A sprite sheet of WxH frames (8x8 to 64x64),
                                   tiles in 1D mapping order, no map.
   --metatile <WxH>                Tiles in blocks of WxH tiles of any size,
                                   each block's tiles together, no map (grit's
-                                  -Mw, -Mh).
+                                  -Mw, -Mh); with --map regular, a map of
+                                  metatiles: NAMEMetaTiles (each distinct
+                                  block's entries) and NAMEMetaMap.
   --transparent <RRGGBB>          The colour of index 0. Default: the file's
                                   entry 0, or the colour of the top-left pixel.
   --transparent-index <N>         The file palette's entry N trades places with

@@ -72,6 +72,7 @@ struct TileOptions {
     std::optional<int> mapBank; ///< every regular map entry's bank; unset: each tile's own
     /// The file palette's entry that trades places with entry 0, pixels and all (grit's -pT).
     std::optional<int> transparentIndex;
+    bool blankFirstTile = false; ///< a map's tile 0 blank, as grit's reduction keeps it
 };
 
 struct Options {

@@ -8,6 +8,7 @@
 #include "GbaFormats.h"
 #include "InputPicture.h"
 #include "MakeTiledGraphics.h"
+#include "MetatileSet.h"
 #include "Outputs.h"
 #include "PathNames.h"
 #include "RenderTiledGraphics.h"
@@ -16,6 +17,7 @@
 #include "TiledGraphics.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 namespace lumaqc {
@@ -30,6 +32,7 @@ lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette) 
     settings.spriteWidth = tiles.spriteWidth;
     settings.spriteHeight = tiles.spriteHeight;
     settings.metatiles = tiles.metatiles;
+    settings.blankFirstTile = tiles.blankFirstTile;
     if (tiles.transparent)
         settings.transparent =
             lumaq::GbaColor(int(*tiles.transparent >> 16) & 0xFF,
@@ -151,8 +154,28 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
             gba.colors[i] = transparent;
 
     lumaq::TiledGraphics graphics;
+    // A map of metatiles: the distinct metatiles stacked are converted as one flat-mapped picture,
+    // whose map is then each metatile's entries in turn.
+    std::optional<lumaq::MetatileSet> metatiles;
+    std::vector<std::uint8_t> metaMap; // little-endian, kept while the source file refers to it
     try {
-        graphics = lumaq::MakeTiledGraphics(gba, settings);
+        if (tiles.metatiles && tiles.map != MapLayout::None) {
+            metatiles = lumaq::CutIntoMetatiles(
+                gba, tiles.spriteWidth / lumaq::TileSide, tiles.spriteHeight / lumaq::TileSide,
+                tiles.blankFirstTile, transparent);
+            if (metatiles->strip.height > lumaq::LargestTiledSide)
+                return out.Fail(std::to_string(metatiles->strip.height / tiles.spriteHeight) +
+                                " distinct metatiles: more than lumaqc's metatile set holds (" +
+                                std::to_string(lumaq::LargestTiledSide) +
+                                " pixels of them, one below the other)");
+            lumaq::TileSettings strip = settings;
+            strip.spriteWidth = 0;
+            strip.spriteHeight = 0;
+            strip.metatiles = false;
+            graphics = lumaq::MakeTiledGraphics(metatiles->strip, strip);
+        } else {
+            graphics = lumaq::MakeTiledGraphics(gba, settings);
+        }
     } catch (const lumaq::Exception& error) {
         return out.Fail(error.Message());
     }
@@ -185,11 +208,21 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         if (hasMap && !options_.paletteOnly) {
             const bool affine = settings.map == lumaq::TileMap::Affine;
             file.arrays.push_back(
-                {job.label + "Map", packedMap.bytes,
+                {job.label + (metatiles ? "MetaTiles" : "Map"), packedMap.bytes,
                  affine && packedMap.kind == lumaq::Compression::None ? 1 : 2,
                  std::string(affine ? "affine" : "regular") + " map of " +
                      SizeText(graphics.mapWidth, graphics.mapHeight) +
                      " entries: " + DataSizeText(packedMap, graphics.map.size())});
+        }
+        if (metatiles && !options_.paletteOnly) {
+            for (const std::uint16_t index : metatiles->metaMap) {
+                metaMap.push_back(std::uint8_t(index & 0xFF));
+                metaMap.push_back(std::uint8_t(index >> 8));
+            }
+            file.arrays.push_back({job.label + "MetaMap", metaMap, 2,
+                                   "map of " + SizeText(metatiles->mapWidth, metatiles->mapHeight) +
+                                       " metatiles, each its index in " + job.label +
+                                       "MetaTiles"});
         }
         // Unmapped tiles of an indexed picture over several banks: the program picks each one's.
         const bool banked = std::any_of(graphics.tileBanks.begin(), graphics.tileBanks.end(),

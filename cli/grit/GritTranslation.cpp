@@ -312,8 +312,11 @@ private:
                         });
         const std::string metatile = std::to_string(across) + "x" + std::to_string(down);
         if (map && metatiles) {
-            throw TranslationError{"grit's -Mw and -Mh with a map (a map of metatiles) are not "
-                                   "supported by lumaqc"};
+            if (const Flag* layout = FirstFlag(flags_, "-mL");
+                layout != nullptr && !layout->value.empty() && layout->value[0] != 'f')
+                Unsupported(*layout, "metatile maps in screenblocks or affine");
+            MapOptions();
+            Add("--metatile", metatile);
         } else if (map) {
             MapOptions();
         } else if (metatiles && objectSize) {
@@ -357,6 +360,10 @@ private:
             Add("--tile-offset", std::to_string(*offset));
         if (const std::optional<long> bank = NumberOf(flags_, "-mp"))
             Add("--map-bank", std::to_string(*bank));
+        // grit's reduction starts from a blank tile 0, whether or not the picture has one.
+        const Flag* reduce = FirstFlag(flags_, "-mR");
+        if (reduce == nullptr || reduce->value != "!")
+            Add("--blank-first-tile");
     }
 
     void Compressions(bool map) {

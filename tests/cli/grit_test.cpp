@@ -37,7 +37,8 @@ class GritFront : public ::testing::Test {
 protected:
     void SetUp() override {
         // 64x32 of solid tiles in four colours, entries 1..4 of a 16-entry palette; tile (x, y)
-        // has entry 1 + (x + y) % 4, so a flat map of the four distinct tiles reads (x + y) % 4.
+        // has entry 1 + (x + y) % 4. grit's reduction keeps a blank tile 0 before the picture's,
+        // so a flat map of the four distinct tiles reads 1 + (x + y) % 4.
         for (int i = 0; i < 16; ++i)
             table.push_back(qRgb(i * 16, 255 - i * 16, (i * 40) % 256));
         QImage picture(TilesAcross * 8, TilesDown * 8, QImage::Format_Indexed8);
@@ -63,13 +64,17 @@ TEST_F(GritFront, TheOptionFileBesideThePictureGivesGritsArrays) {
     const RunResult run = Grit({"bg.png", "-ftb", "-obg"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    // Four distinct 4bpp tiles of 32 bytes; a flat map of 8x4 entries; the file's 16 entries.
-    EXPECT_EQ(ReadFile(folder / "bg.img.bin").size(), 4u * 32u);
+    // The blank tile and four distinct 4bpp tiles of 32 bytes; a flat map of 8x4 entries; the
+    // file's 16 entries.
+    const std::string tiles = ReadFile(folder / "bg.img.bin");
+    ASSERT_EQ(tiles.size(), 5u * 32u);
+    for (int t = 0; t < 5; ++t)
+        EXPECT_EQ(std::uint8_t(tiles[std::size_t(t * 32)]), t * 0x11) << t;
     const std::vector<std::uint16_t> map = Halfwords(ReadFile(folder / "bg.map.bin"));
     ASSERT_EQ(map.size(), std::size_t(TilesAcross * TilesDown));
     for (int y = 0; y < TilesDown; ++y)
         for (int x = 0; x < TilesAcross; ++x)
-            EXPECT_EQ(map[std::size_t(y * TilesAcross + x)], (x + y) % 4) << x << "," << y;
+            EXPECT_EQ(map[std::size_t(y * TilesAcross + x)], 1 + (x + y) % 4) << x << "," << y;
     const std::vector<std::uint16_t> palette = Halfwords(ReadFile(folder / "bg.pal.bin"));
     ASSERT_EQ(palette.size(), 16u);
     for (std::size_t i = 0; i < palette.size(); ++i)
@@ -93,13 +98,13 @@ TEST_F(GritFront, HeaderNamesTypesAndLengthsAreGrits) {
         {"the template's rule",
          {"bg.png", "-fts", "-obg"},
          "bg.h",
-         {"extern const unsigned int bgTiles[32];", "#define bgTilesLen 128",
+         {"extern const unsigned int bgTiles[40];", "#define bgTilesLen 160",
           "extern const unsigned short bgMap[32];", "#define bgMapLen 64",
           "extern const unsigned short bgPal[16];", "#define bgPalLen 32"}},
         {"-s names the arrays, -o's extension the type",
          {"bg.png", "-oout/level.c", "-s", "level1"},
          "out/level.h",
-         {"extern const unsigned int level1Tiles[32];",
+         {"extern const unsigned int level1Tiles[40];",
           "extern const unsigned short level1Pal[16];"}},
         {"-ff replaces the picture's option file: a Mode 4 bitmap",
          {"other.png", "-ftc", "-ff", "mode4.grit"},
@@ -145,11 +150,43 @@ TEST_F(GritFront, ATransparentPaletteIndexTradesPlacesWithEntryZero) {
     EXPECT_EQ(palette[0], Gba(table[2]));
     EXPECT_EQ(palette[2], Gba(table[0]));
     EXPECT_EQ(palette[1], Gba(table[1]));
-    // The first two tiles in reading order were entries 1 and 2: entry 2's pixels are now 0.
+    // After the blank tile, the first two in reading order were entries 1 and 2: entry 2's
+    // pixels are now 0, so that tile is the blank one and the next is entry 3's.
     const std::string tiles = ReadFile(folder / "swapped.img.bin");
-    ASSERT_GE(tiles.size(), 64u);
-    EXPECT_EQ(std::uint8_t(tiles[0]), 0x11);
-    EXPECT_EQ(std::uint8_t(tiles[32]), 0x00);
+    ASSERT_EQ(tiles.size(), 4u * 32u);
+    EXPECT_EQ(std::uint8_t(tiles[32]), 0x11);
+    EXPECT_EQ(std::uint8_t(tiles[64]), 0x33);
+}
+
+TEST_F(GritFront, AMapOfMetatilesIsGritsMetaTilesAndMetaMap) {
+    // 4x2 metatiles of 2x2 tiles, of three kinds: A B A C / B C C A. Kind A is one colour, B has
+    // its top row equal to its bottom row, C four different tiles.
+    const int kinds[] = {0, 1, 0, 2, 1, 2, 2, 0};
+    QImage sheet(64, 32, QImage::Format_Indexed8);
+    sheet.setColorTable(table);
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) {
+            const int kind = kinds[(y / 16) * 4 + x / 16];
+            const int tx = (x / 8) % 2, ty = (y / 8) % 2;
+            sheet.setPixel(x, y, kind == 0 ? 1 : kind == 1 ? 2 + tx : 4 + tx + 2 * ty);
+        }
+    ASSERT_TRUE(sheet.save(QString::fromStdString(folder.File("meta.png"))));
+    const RunResult run = Grit({"meta.png", "-gB4", "-Mw2", "-Mh2", "-mR4", "-ftc"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string header = ReadFile(folder / "meta.h");
+    // The blank metatile, then A, B and C; the blank tile, then A's, B's two and C's four.
+    for (const char* declaration : {"extern const unsigned int metaTiles[64];",
+                                    "extern const unsigned short metaMetaTiles[16];",
+                                    "extern const unsigned short metaMetaMap[8];"})
+        EXPECT_NE(header.find(declaration), std::string::npos) << declaration << "\n" << header;
+    const std::string source = ReadFile(folder / "meta.c");
+    EXPECT_NE(source.find("0x0000,0x0000,0x0000,0x0000,0x0001,0x0001,0x0001,0x0001,0x0002,0x0003,"
+                          "0x0002,0x0003,0x0004,0x0005,0x0006,0x0007,"),
+              std::string::npos)
+        << source;
+    EXPECT_NE(source.find("0x0001,0x0002,0x0001,0x0003,0x0002,0x0003,0x0003,0x0001,"),
+              std::string::npos)
+        << source;
 }
 
 TEST_F(GritFront, NoPaletteWritesNoPaletteArray) {

@@ -72,6 +72,8 @@ void StoreRegularMap(const GbaPicture& picture, const TileSettings& settings,
                      const std::vector<TileOrigin>& order, const IndexedTiles& indexed,
                      TiledGraphics& out) {
     MapTiles kept(settings.reduction, true);
+    if (settings.blankFirstTile && settings.reduction != TileReduction::None)
+        kept.Add(TileIndices{});
     const int across = picture.width / TileSide;
     const int down = picture.height / TileSide;
     const bool flat = settings.arrangement == MapArrangement::Flat;
@@ -125,6 +127,8 @@ void StoreAffineMap(const GbaPicture& picture, const TileSettings& settings,
                     const std::vector<TileOrigin>& order, const IndexedTiles& indexed,
                     TiledGraphics& out) {
     MapTiles kept(settings.reduction, false);
+    if (settings.blankFirstTile && settings.reduction != TileReduction::None)
+        kept.Add(TileIndices{});
     out.mapWidth = picture.width / TileSide;
     out.mapHeight = picture.height / TileSide;
     out.map.assign(static_cast<std::size_t>(out.mapWidth) * out.mapHeight, 0);

@@ -75,6 +75,9 @@ struct TileSettings {
     /// The frames are metatiles of any whole number of tiles either way, not only the sizes the
     /// hardware draws: the same order, for code that arranges its own blocks (grit's -Mw/-Mh).
     bool metatiles = false;
+    /// A map's tile 0 is a blank tile (every pixel index 0) whether or not the picture has one,
+    /// as grit's reduction keeps it, so that a map cleared to 0 shows nothing.
+    bool blankFirstTile = false;
     /// GBA colour of index 0; unset: the file's entry 0 when the picture has a palette, else the
     /// colour of the top-left pixel.
     std::optional<std::uint16_t> transparent;
