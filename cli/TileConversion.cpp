@@ -160,9 +160,9 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     std::vector<std::uint8_t> metaMap; // little-endian, kept while the source file refers to it
     try {
         if (tiles.metatiles && tiles.map != MapLayout::None) {
-            metatiles = lumaq::CutIntoMetatiles(
-                gba, tiles.spriteWidth / lumaq::TileSide, tiles.spriteHeight / lumaq::TileSide,
-                tiles.blankFirstTile, transparent);
+            metatiles = lumaq::CutIntoMetatiles(gba, tiles.spriteWidth / lumaq::TileSide,
+                                                tiles.spriteHeight / lumaq::TileSide,
+                                                tiles.blankFirstTile, transparent);
             if (metatiles->strip.height > lumaq::LargestTiledSide)
                 return out.Fail(std::to_string(metatiles->strip.height / tiles.spriteHeight) +
                                 " distinct metatiles: more than lumaqc's metatile set holds (" +
@@ -221,8 +221,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
             }
             file.arrays.push_back({job.label + "MetaMap", metaMap, 2,
                                    "map of " + SizeText(metatiles->mapWidth, metatiles->mapHeight) +
-                                       " metatiles, each its index in " + job.label +
-                                       "MetaTiles"});
+                                       " metatiles, each its index in " + job.label + "MetaTiles"});
         }
         // Unmapped tiles of an indexed picture over several banks: the program picks each one's.
         const bool banked = std::any_of(graphics.tileBanks.begin(), graphics.tileBanks.end(),
