@@ -213,15 +213,11 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
                                   std::span<const std::uint16_t> colors, int width, int height,
                                   bool wholeBlock) {
     if (shared_ && !shared_->fromFiles) {
-        const std::vector<std::int16_t> entries = EntriesOf(shared_->colors);
-        bitmap_.clear();
-        for (const std::uint16_t color : colors) {
-            if (entries[color & 0x7FFF] < 0)
-                return OutputWriter(job, console_)
-                    .Fail("the picture has colours that the shared "
-                          "palette lacks");
-            bitmap_.push_back(std::uint8_t(entries[color & 0x7FFF]));
-        }
+        const std::vector<std::uint16_t> shown(colors.begin(), colors.end());
+        if (!IndexIntoShared(*shared_, 8, shown, std::vector<bool>(shown.size(), false), width,
+                             height, bitmap_))
+            return OutputWriter(job, console_)
+                .Fail("the picture has colours that the shared palette lacks");
         palette_ = shared_->colors;
         palette_.resize(lumaq::PaletteEntries, 0);
         return true;

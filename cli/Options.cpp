@@ -568,7 +568,7 @@ Palettes:
                                   other pictures.
   --palette-range <START:END>     Write only palette entries START..END.
   --palette-only                  Write only the palette, NAMEPal.
-  --shared-palette                One palette for all inputs (-m 4 or -t 8),
+  --shared-palette                One palette for all inputs (-m 4 or -t),
                                   NAMEPal in NAME.s (or .c, .pal.bin) of its
                                   own, named by --name; the pictures' outputs
                                   hold none.
@@ -746,11 +746,9 @@ Options Check(const Given& given) {
     if (options.sharedPalette) {
         if (!given.name)
             throw UsageError{"--shared-palette needs --name: the shared palette is NAMEPal"};
-        const bool mode4 = !options.tiles && options.mode == lumaq::Mode4Index;
-        const bool eightBits = options.tiles && options.tiles->bitsPerPixel == 8;
-        if (!mode4 && !eightBits)
-            throw UsageError{"--shared-palette goes with -m 4 or -t 8: one palette of up to 256 "
-                             "colours"};
+        if (!options.tiles && options.mode != lumaq::Mode4Index)
+            throw UsageError{"--shared-palette goes with -m 4 or tiles: Modes 3 and 5 have no "
+                             "palette"};
         if (options.window || options.paletteOnly || options.output.path == "-" ||
             options.inputs.front() == "-")
             throw UsageError{"--shared-palette writes a file of its own: it does not go with "

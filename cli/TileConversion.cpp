@@ -119,15 +119,12 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     if (shared_ && !shared_->fromFiles) {
         // The shared palette stands for the file's: every picture's colours are in it.
         gba.palette = shared_->colors;
-        const std::vector<std::int16_t> entries = EntriesOf(shared_->colors);
-        gba.indices.assign(pixels, 0);
-        for (std::size_t i = 0; i < pixels; ++i) {
-            const std::int16_t entry =
-                picture.rgba[4 * i + 3] == 0 ? 0 : entries[gba.colors[i] & 0x7FFF];
-            if (entry < 0)
-                return out.Fail("the picture has colours that the shared palette lacks");
-            gba.indices[i] = std::uint8_t(entry);
-        }
+        std::vector<bool> clear(pixels);
+        for (std::size_t i = 0; i < pixels; ++i)
+            clear[i] = picture.rgba[4 * i + 3] == 0;
+        if (!IndexIntoShared(*shared_, tiles.bitsPerPixel, gba.colors, clear, picture.width,
+                             picture.height, gba.indices))
+            return out.Fail("the picture has colours that the shared palette lacks");
     }
     // Fully transparent pixels are index 0, whatever colour they hide.
     const std::uint16_t transparent = settings.transparent.value_or(
