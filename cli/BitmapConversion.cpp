@@ -1,6 +1,7 @@
 // One picture converted into a GBA bitmap mode and written in the chosen form.
 #include "BitmapConversion.h"
 
+#include "ColorReduction.h"
 #include "Console.h"
 #include "ConvertPixels.h"
 #include "ExportWriters.h"
@@ -11,6 +12,7 @@
 #include "PictureCapture.h"
 #include "SourceWriters.h"
 
+#include <optional>
 #include <span>
 
 namespace lumaqc {
@@ -63,8 +65,15 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
     lumaq::CapturePixels(picture, ws.SourcePixels);
     // Each input starts the noise afresh, so its bytes do not depend on the rest of the batch.
     random_.Seed(options_.seed);
-    if (lumaq::ConvertPixels(ws, mode, options_.dither, random_) ==
-        lumaq::ConvertResult::Mode4Overflow) {
+    const bool overflow = lumaq::ConvertPixels(ws, mode, options_.dither, random_) ==
+                          lumaq::ConvertResult::Mode4Overflow;
+    const QuantizeOptions& quantize = options_.quantize;
+    std::optional<double> psnr;
+    // lumaqc's own palette rounds each channel to the nearest level the console shows, where the
+    // window's truncates; a picture that fits keeps every one of its colours either way.
+    if (mode == lumaq::Mode4Index && quantize.enabled) {
+        psnr = ReduceMode4(Mode4Source(), quantize, ws);
+    } else if (overflow) {
         // The scan stops at the row that overflows; a Mode 3 run counts the whole picture.
         lumaq::ConvertPixels(ws, lumaq::Mode3Index, lumaq::DitherNone, random_);
         return out.Fail("Couldn't convert to Mode 4 - More than 256 unique colors! (the picture "
@@ -84,12 +93,40 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
             return false;
     }
     console_.Verbose(job.input + " -> " + job.output + " (" + ModeName(mode) + ", " +
-                     std::to_string(ws.ColorCount) + " colours)");
+                     std::to_string(ws.ColorCount) + " colours" +
+                     (psnr ? ", reduced, PSNR " + PsnrText(*psnr) : "") + ")");
     if (!job.header.empty())
         console_.Verbose(job.input + " -> " + job.header + " (header)");
     if (!job.preview.empty())
         console_.Verbose(job.input + " -> " + job.preview + " (preview)");
     return true;
+}
+
+lumaq::RgbPicture BitmapConversion::Mode4Source() {
+    lumaq::ConversionWorkspace& ws = *workspace_;
+    const lumaq::ModeGeometry geometry = lumaq::Mode4Geometry;
+    lumaq::RgbPicture source{geometry.width, geometry.height, {}, {}};
+    const bool unchanged = options_.brightness == 0 && options_.contrast == 0 &&
+                           options_.saturation == 0 && options_.dither == lumaq::DitherNone;
+    if (!unchanged) {
+        // The adjustments and noise as Mode 3 makes them, one GBA colour a pixel, row by row.
+        random_.Seed(options_.seed);
+        lumaq::ConvertPixels(ws, lumaq::Mode3Index, options_.dither, random_);
+    }
+    for (int y = 0; y < geometry.height; ++y) {
+        for (int x = 0; x < geometry.width; ++x) {
+            if (unchanged) {
+                const std::uint32_t cell = ws.SourcePixels[std::size_t(lumaq::CellIndex(x, y))];
+                source.pixels.push_back({int(cell & 0xFF), int((cell >> 8) & 0xFF),
+                                         int((cell >> 16) & 0xFF)});
+            } else {
+                const std::size_t at = 2 * (std::size_t(y) * std::size_t(geometry.width) + x);
+                source.pixels.push_back(lumaq::ShownColor(
+                    std::uint16_t(ws.BitmapData[at] | ws.BitmapData[at + 1] << 8)));
+            }
+        }
+    }
+    return source;
 }
 
 bool BitmapConversion::WriteData(const Job& job, int mode) {

@@ -5,6 +5,7 @@
 #include "ConversionWorkspace.h"
 #include "Options.h"
 #include "RandomSource.h"
+#include "ShownColor.h"
 
 #include <memory>
 
@@ -24,6 +25,8 @@ public:
 
 private:
     bool WriteData(const Job& job, int mode);
+    /// The 240x160 picture that a reduced Mode 4 conversion starts from.
+    lumaq::RgbPicture Mode4Source();
 
     const Options& options_;
     Console& console_;

@@ -38,6 +38,14 @@ struct TileOptions {
     int paletteOffset = 0;                    ///< bank (4 bits a pixel) or index (8)
 };
 
+/// Colour reduction of pictures whose colours do not fit their format.
+struct QuantizeOptions {
+    bool enabled = false;     ///< --quantize, or implied by --colors and --banks
+    std::optional<int> colors; ///< palette colours: Mode 4 [1..256], 8bpp [1..255], 4bpp a bank [1..15]
+    std::optional<int> banks;  ///< 4bpp banks [1..16]
+    enum class Dither { None, Ordered, Diffuse } dither = Dither::None;
+};
+
 struct Options {
     std::vector<std::string> inputs; ///< the paths as given, in order; "-" for standard input
     std::optional<int> mode;         ///< mode item index; unset: chosen by the picture's size
@@ -50,6 +58,8 @@ struct Options {
     CompressionChoice compression = CompressionChoice::None;
     bool header = false; ///< also a C header beside each .c or .s
     std::optional<TileOptions> tiles;
+    QuantizeOptions quantize;
+    int maxTiles = 0; ///< --max-tiles: a mapped picture's most distinct tiles; 0 for no limit
     Destination output;
     std::string name;    ///< label base name; empty: from the input's name
     Destination preview; ///< no preview when `preview.path` is empty

@@ -3,11 +3,13 @@
 
 #include "AdjustedGbaColors.h"
 #include "BitmapConversion.h"
+#include "ColorReduction.h"
 #include "Console.h"
 #include "Exception.h"
 #include "GbaFormats.h"
 #include "InputPicture.h"
 #include "MakeTiledGraphics.h"
+#include "MergeTiles.h"
 #include "Outputs.h"
 #include "PathNames.h"
 #include "RenderTiledGraphics.h"
@@ -15,6 +17,7 @@
 #include "TiledGraphics.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 namespace lumaqc {
@@ -102,11 +105,49 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                                                   int((entry >> 16) & 0xFF)));
     }
 
+    // With --quantize a picture is reduced only when it does not fit as it is; --colors and
+    // --banks ask for the reduction whatever the picture holds.
+    const QuantizeOptions& quantize = options_.quantize;
+    const bool reduceAnyway = quantize.colors.has_value() || quantize.banks.has_value();
+    int merged = 0;
+    // --max-tiles redraws the most alike tiles as one before the tiles are counted.
+    const auto build = [&](lumaq::GbaPicture gbaPicture, const lumaq::TileSettings& with) {
+        if (options_.maxTiles > 0)
+            merged = lumaq::MergeClosestTiles(gbaPicture, options_.maxTiles,
+                                              with.map == lumaq::TileMap::Regular);
+        return lumaq::MakeTiledGraphics(gbaPicture, with);
+    };
     lumaq::TiledGraphics graphics;
+    lumaq::TileSettings used = settings;
+    std::optional<lumaq::RgbPicture> reductionSource;
     try {
-        graphics = lumaq::MakeTiledGraphics(gba, settings);
+        if (!(quantize.enabled && reduceAnyway))
+            graphics = build(gba, settings);
+        else
+            reductionSource.emplace();
     } catch (const lumaq::Exception& error) {
-        return out.Fail(error.Message());
+        if (!quantize.enabled)
+            return out.Fail(error.Message());
+        reductionSource.emplace();
+    }
+    if (reductionSource) {
+        bool reserved = tiles.transparent.has_value();
+        *reductionSource = ReductionSource(picture, gba.colors, options_);
+        reductionSource->opaque.assign(pixels, 1);
+        for (std::size_t i = 0; i < pixels; ++i)
+            reserved = reserved || picture.rgba[4 * i + 3] == 0;
+        if (reserved)
+            for (std::size_t i = 0; i < pixels; ++i)
+                reductionSource->opaque[i] = gba.colors[i] != transparent ? 1 : 0;
+        // Index 0 named outright, so that the reduced picture's own top-left colour cannot
+        // take its place.
+        used.transparent = transparent;
+        try {
+            graphics =
+                build(ReduceTiles(*reductionSource, used, quantize, transparent, reserved), used);
+        } catch (const lumaq::Exception& error) {
+            return out.Fail(error.Message());
+        }
     }
 
     const bool hasMap = !graphics.map.empty();
@@ -160,10 +201,11 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     if (!written)
         return false;
 
+    // Drawn from what was written, so the preview and the score prove the round trip.
+    std::vector<std::uint16_t> shown;
+    if (!job.preview.empty() || (reductionSource && options_.verbose))
+        shown = lumaq::RenderTiledGraphics(graphics, used, picture.width, picture.height);
     if (!job.preview.empty()) {
-        // Drawn from what was written, so the preview proves the round trip.
-        const std::vector<std::uint16_t> shown =
-            lumaq::RenderTiledGraphics(graphics, settings, picture.width, picture.height);
         std::vector<std::uint32_t> colors(shown.size());
         std::transform(shown.begin(), shown.end(), colors.begin(), lumaq::PreviewColor);
         if (!out.WritePreview(picture.width, picture.height, colors))
@@ -173,7 +215,11 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         std::to_string(tiles.bitsPerPixel) + "bpp, " + std::to_string(graphics.tilesBeforeDedup) +
         " tiles, " + std::to_string(graphics.tilesAfterDedup) + " after deduplication, " +
         (tiles.bitsPerPixel == 4 ? std::to_string(graphics.banksUsed) + " palette banks"
-                                 : std::to_string(graphics.palette.size()) + " colours");
+                                 : std::to_string(graphics.palette.size()) + " colours") +
+        (merged > 0 ? ", " + std::to_string(merged) + " merged by --max-tiles" : "") +
+        (reductionSource && options_.verbose
+             ? ", reduced, PSNR " + PsnrText(ShownPsnr(*reductionSource, shown))
+             : "");
     if (options_.format == OutputFormat::Binary) {
         console_.Verbose(job.input + " -> " + job.tiles + " (" + counts + ")");
         if (hasMap)
