@@ -40,26 +40,33 @@ struct Group {
     TileColors colors;                             ///< in the group's own orientation
     std::array<std::uint8_t, TilePixels> indices{}; ///< likewise, when the picture has indices
     std::array<Rgb, TilePixels> shown;
+    std::array<double, 3> mean{}; ///< of `shown`, the same in every mirroring
     long uses = 0;
     int mergedInto = -1;
+    int mergeFlip = 0; ///< this group as drawn from the one it merged into
     int nearest = -1;
+    int nearestFlip = 0;
     double nearestCost = 0;
 };
 
-double Distance(const Group& a, const Group& b) {
-    double total = 0;
-    for (std::size_t i = 0; i < TilePixels; ++i) {
-        total += SquaredDistance(a.shown[i], b.shown[i]);
+// What merging b into a (or a into b, whichever has fewer uses) costs; stops counting once the
+// cost reaches `bound`, which is then returned.
+// `a` is compared with `b` mirrored as `flip` says.
+double Cost(const Group& a, const Group& b, int flip, double bound) {
+    const double uses = double(std::min(a.uses, b.uses));
+    long total = 0;
+    for (std::size_t row = 0; row < TilePixels; row += TileSide) {
+        for (std::size_t i = row; i < row + TileSide; ++i) {
+            total += SquaredDistance(a.shown[i], b.shown[std::size_t(Mirrored(int(i), flip))]);
+        }
+        if (double(total) * uses >= bound) {
+            return bound;
+        }
     }
-    return total;
+    return double(total) * uses;
 }
 
-// What merging b into a (or a into b, whichever has fewer uses) costs.
-double Cost(const Group& a, const Group& b) {
-    return Distance(a, b) * double(std::min(a.uses, b.uses));
-}
-
-void FindNearest(std::vector<Group>& groups, std::size_t g) {
+void FindNearest(std::vector<Group>& groups, std::size_t g, bool withFlips) {
     Group& group = groups[g];
     group.nearest = -1;
     group.nearestCost = std::numeric_limits<double>::max();
@@ -67,10 +74,24 @@ void FindNearest(std::vector<Group>& groups, std::size_t g) {
         if (other == g || groups[other].mergedInto >= 0) {
             continue;
         }
-        const double cost = Cost(group, groups[other]);
-        if (cost < group.nearestCost) {
-            group.nearestCost = cost;
-            group.nearest = static_cast<int>(other);
+        // The squared distance of two tiles is at least 64 times that of their means, so most
+        // pairs are ruled out without a look at their pixels.
+        double apart = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double d = group.mean[c] - groups[other].mean[c];
+            apart += d * d;
+        }
+        if (apart * TilePixels * double(std::min(group.uses, groups[other].uses)) >=
+            group.nearestCost) {
+            continue;
+        }
+        for (int flip = 0; flip < (withFlips ? 4 : 1); ++flip) {
+            const double cost = Cost(group, groups[other], flip, group.nearestCost);
+            if (cost < group.nearestCost) {
+                group.nearestCost = cost;
+                group.nearest = static_cast<int>(other);
+                group.nearestFlip = flip;
+            }
         }
     }
 }
@@ -113,6 +134,9 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
                 group.indices = indices;
                 for (std::size_t i = 0; i < TilePixels; ++i) {
                     group.shown[i] = ShownColor(colors[i]);
+                    group.mean[0] += group.shown[i].r / double(TilePixels);
+                    group.mean[1] += group.shown[i].g / double(TilePixels);
+                    group.mean[2] += group.shown[i].b / double(TilePixels);
                 }
                 groups.push_back(group);
                 known.emplace(colors, found);
@@ -126,7 +150,7 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
         return 0;
     }
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        FindNearest(groups, g);
+        FindNearest(groups, g, withFlips);
     }
     while (alive > maxTiles) {
         std::size_t best = 0;
@@ -144,13 +168,14 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
             std::swap(keeper, gone);
         }
         groups[gone].mergedInto = static_cast<int>(keeper);
+        groups[gone].mergeFlip = groups[best].nearestFlip; // a flip is its own inverse
         groups[keeper].uses += groups[gone].uses;
         --alive;
         // Costs grow with the keeper's uses, and the merged tile is no one's neighbour any more.
         for (std::size_t g = 0; g < groups.size(); ++g) {
             if (groups[g].mergedInto < 0 &&
                 (g == keeper || groups[g].nearest == int(gone) || groups[g].nearest == int(keeper))) {
-                FindNearest(groups, g);
+                FindNearest(groups, g, withFlips);
             }
         }
     }
@@ -159,12 +184,15 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
         if (groups[g].mergedInto < 0) {
             continue;
         }
+        // Mirrorings commute, so the chain's flips add up bit by bit.
+        int flip = flipOfTile[t];
         while (groups[g].mergedInto >= 0) {
+            flip ^= groups[g].mergeFlip;
             g = std::size_t(groups[g].mergedInto);
         }
         const int tx = int(t) % across, ty = int(t) / across;
-        const auto colors = Flip(groups[g].colors, flipOfTile[t]);
-        const auto indices = Flip(groups[g].indices, flipOfTile[t]);
+        const auto colors = Flip(groups[g].colors, flip);
+        const auto indices = Flip(groups[g].indices, flip);
         for (int i = 0; i < TilePixels; ++i) {
             const std::size_t at = std::size_t(ty * TileSide + i / TileSide) *
                                        std::size_t(picture.width) +
