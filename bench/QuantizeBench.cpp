@@ -37,14 +37,14 @@ BENCHMARK(ReduceMode4)->Unit(benchmark::kMillisecond);
 void Reduce4bpp16Banks(benchmark::State& state) {
     const RgbPicture photo = Photo(240, 160);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ReduceTiledPicture(photo, 4, {15, 16, Dithering::None}, 0, false));
+        benchmark::DoNotOptimize(ReduceTiledPicture(photo, 4, {15, 16, Dithering::None}, {}));
     }
 }
 BENCHMARK(Reduce4bpp16Banks)->Unit(benchmark::kMillisecond);
 
 void MergeTo1024Tiles(benchmark::State& state) {
     const GbaPicture reduced =
-        ReduceTiledPicture(Photo(512, 256), 4, {15, 16, Dithering::None}, 0, false);
+        ReduceTiledPicture(Photo(512, 256), 4, {15, 16, Dithering::None}, {});
     for (auto _ : state) {
         GbaPicture picture = reduced;
         benchmark::DoNotOptimize(MergeClosestTiles(picture, 1024, true));

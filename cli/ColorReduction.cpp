@@ -69,8 +69,7 @@ double ReduceMode4(const lumaq::RgbPicture& source, const QuantizeOptions& quant
 }
 
 lumaq::GbaPicture ReduceTiles(const lumaq::RgbPicture& source, const lumaq::TileSettings& settings,
-                              const QuantizeOptions& quantize, std::uint16_t transparent,
-                              bool transparentIsReserved) {
+                              const QuantizeOptions& quantize, const lumaq::IndexZero& zero) {
     // Sheets and unmapped tiles carry no bank of their own, so they share one.
     const bool mapped = !lumaq::IsSpriteSheet(settings) && settings.map != lumaq::TileMap::None;
     lumaq::ReduceLimits limits;
@@ -84,8 +83,7 @@ lumaq::GbaPicture ReduceTiles(const lumaq::RgbPicture& source, const lumaq::Tile
         limits.colors = std::min(quantize.colors.value_or(lumaq::IndexedColors),
                                  lumaq::IndexedColors - settings.paletteOffset);
     }
-    return lumaq::ReduceTiledPicture(source, settings.bitsPerPixel, limits, transparent,
-                                     transparentIsReserved);
+    return lumaq::ReduceTiledPicture(source, settings.bitsPerPixel, limits, zero);
 }
 
 double ShownPsnr(const lumaq::RgbPicture& source, std::span<const std::uint16_t> shown) {

@@ -27,8 +27,7 @@ double ReduceMode4(const lumaq::RgbPicture& source, const QuantizeOptions& quant
 /// `source` as a picture of palette indices that the tile builder keeps, within the palette and
 /// banks that `settings` and `quantize` leave.
 lumaq::GbaPicture ReduceTiles(const lumaq::RgbPicture& source, const lumaq::TileSettings& settings,
-                              const QuantizeOptions& quantize, std::uint16_t transparent,
-                              bool transparentIsReserved);
+                              const QuantizeOptions& quantize, const lumaq::IndexZero& zero);
 
 /// The PSNR of `shown` (15-bit colours) against `source`'s opaque pixels.
 double ShownPsnr(const lumaq::RgbPicture& source, std::span<const std::uint16_t> shown);

@@ -473,8 +473,10 @@ Colour reduction:
                                   many for -m 4 or --tiles, instead of refusing
                                   it: 256 in Mode 4, 255 at 8bpp, at 4bpp up to
                                   16 banks of 15 chosen per tile (one bank for
-                                  --sprite and --map none). A picture that fits
-                                  is converted as without it.
+                                  --sprite and --map none); a map that cannot
+                                  address every tile gets the most alike merged.
+                                  A picture that fits is converted as without
+                                  it.
   --colors <N>                    At most N palette colours (Mode 4, 8bpp, or a
                                   4bpp bank); implies --quantize.
   --banks <N>                     At most N 4bpp palette banks; implies

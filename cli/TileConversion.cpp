@@ -10,6 +10,7 @@
 #include "InputPicture.h"
 #include "MakeTiledGraphics.h"
 #include "MergeTiles.h"
+#include "TileLayouts.h"
 #include "Outputs.h"
 #include "PathNames.h"
 #include "RenderTiledGraphics.h"
@@ -112,8 +113,15 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     int merged = 0;
     // --max-tiles redraws the most alike tiles as one before the tiles are counted.
     const auto build = [&](lumaq::GbaPicture gbaPicture, const lumaq::TileSettings& with) {
-        if (options_.maxTiles > 0)
-            merged = lumaq::MergeClosestTiles(gbaPicture, options_.maxTiles,
+        // --quantize reduces tiles too: a map that cannot address them all gets the most alike
+        // merged instead of a refusal.
+        const bool mapped = !lumaq::IsSpriteSheet(with) && with.map != lumaq::TileMap::None;
+        const int limit = options_.maxTiles > 0 ? options_.maxTiles
+                          : !quantize.enabled || !mapped ? 0
+                          : with.map == lumaq::TileMap::Affine ? lumaq::AffineTileLimit
+                                                              : lumaq::RegularTileLimit;
+        if (limit > 0)
+            merged = lumaq::MergeClosestTiles(gbaPicture, limit,
                                               with.map == lumaq::TileMap::Regular);
         return lumaq::MakeTiledGraphics(gbaPicture, with);
     };
@@ -131,20 +139,27 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         reductionSource.emplace();
     }
     if (reductionSource) {
-        bool reserved = tiles.transparent.has_value();
+        // Index 0 is kept for what is transparent: pixels of alpha 0, and those of the colour
+        // --transparent names, a key colour that no opaque pixel may show. Without either, the
+        // opaque pixels reduced to the top-left pixel's colour share index 0 as they would
+        // unreduced.
         *reductionSource = ReductionSource(picture, gba.colors, options_);
         reductionSource->opaque.assign(pixels, 1);
-        for (std::size_t i = 0; i < pixels; ++i)
-            reserved = reserved || picture.rgba[4 * i + 3] == 0;
-        if (reserved)
-            for (std::size_t i = 0; i < pixels; ++i)
-                reductionSource->opaque[i] = gba.colors[i] != transparent ? 1 : 0;
+        bool reserved = tiles.transparent.has_value();
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const bool clear = picture.rgba[4 * i + 3] == 0 ||
+                               (tiles.transparent.has_value() && gba.colors[i] == transparent);
+            reductionSource->opaque[i] = clear ? 0 : 1;
+            reserved = reserved || clear;
+        }
         // Index 0 named outright, so that the reduced picture's own top-left colour cannot
         // take its place.
         used.transparent = transparent;
         try {
             graphics =
-                build(ReduceTiles(*reductionSource, used, quantize, transparent, reserved), used);
+                build(ReduceTiles(*reductionSource, used, quantize,
+                                  {transparent, reserved, tiles.transparent.has_value()}),
+                      used);
         } catch (const lumaq::Exception& error) {
             return out.Fail(error.Message());
         }
@@ -216,7 +231,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         " tiles, " + std::to_string(graphics.tilesAfterDedup) + " after deduplication, " +
         (tiles.bitsPerPixel == 4 ? std::to_string(graphics.banksUsed) + " palette banks"
                                  : std::to_string(graphics.palette.size()) + " colours") +
-        (merged > 0 ? ", " + std::to_string(merged) + " merged by --max-tiles" : "") +
+        (merged > 0 ? ", " + std::to_string(merged) + " merged" : "") +
         (reductionSource && options_.verbose
              ? ", reduced, PSNR " + PsnrText(ShownPsnr(*reductionSource, shown))
              : "");

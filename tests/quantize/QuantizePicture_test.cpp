@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 namespace lumaq {
 namespace {
@@ -54,14 +55,18 @@ TEST(ReduceTiledPicture, OpaquePixelsNeverTakeIndexZeroAndTilesStayInTheirBank) 
     }
     const std::uint16_t transparent = NearestGbaColor(key);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+      for (const bool avoided : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (avoided ? ", key colour avoided" : ", key colour shown"));
         const GbaPicture reduced =
-            ReduceTiledPicture(picture, c.bitsPerPixel, c.limits, transparent, true);
+            ReduceTiledPicture(picture, c.bitsPerPixel, c.limits, {transparent, true, avoided});
         ASSERT_EQ(reduced.indices.size(), picture.pixels.size());
         std::set<int> banks;
         for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
             EXPECT_EQ(reduced.indices[i] == 0, !picture.IsOpaque(i)) << "pixel " << i;
             EXPECT_EQ(reduced.colors[i], reduced.palette[reduced.indices[i]]);
+            if (avoided && picture.IsOpaque(i)) {
+                EXPECT_NE(reduced.colors[i], transparent) << "pixel " << i;
+            }
             if (reduced.indices[i] != 0) {
                 banks.insert(reduced.indices[i] / 16);
             }
@@ -92,8 +97,10 @@ TEST(ReduceTiledPicture, OpaquePixelsNeverTakeIndexZeroAndTilesStayInTheirBank) 
         settings.map = c.limits.banks > 1 || c.bitsPerPixel == 8 ? TileMap::Regular : TileMap::None;
         const TiledGraphics graphics = MakeTiledGraphics(reduced, settings);
         EXPECT_EQ(RenderTiledGraphics(graphics, settings, 64, 48), reduced.colors);
-        const GbaPicture again = ReduceTiledPicture(picture, c.bitsPerPixel, c.limits, transparent, true);
+        const GbaPicture again =
+            ReduceTiledPicture(picture, c.bitsPerPixel, c.limits, {transparent, true, avoided});
         EXPECT_EQ(again.indices, reduced.indices) << "not deterministic";
+      }
     }
 }
 

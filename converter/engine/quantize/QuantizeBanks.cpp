@@ -155,7 +155,8 @@ BankChoice QuantizeBanks(std::span<const std::vector<HistogramEntry>> tiles, int
                 }
             }
             const std::vector<HistogramEntry> entries = union_.Entries();
-            banks[b] = ReducePalette(entries, capacity, excluded);
+            // The grid polish only once the tiles have settled in their banks.
+            banks[b] = ReducePalette(entries, capacity, excluded, round + 1 == RefinementRounds);
         }
         if (round + 1 == RefinementRounds) {
             break;

@@ -48,13 +48,14 @@ ReducedBitmap ReduceBitmap(const RgbPicture& picture, const ReduceLimits& limits
 }
 
 GbaPicture ReduceTiledPicture(const RgbPicture& picture, int bitsPerPixel, const ReduceLimits& limits,
-                              std::uint16_t transparent, bool transparentIsReserved) {
+                              const IndexZero& zero) {
+    const std::uint16_t transparent = zero.color;
     CheckPicture(picture);
     if (picture.width % TileSide != 0 || picture.height % TileSide != 0) {
         throw Exception("tiles need a width and a height that are multiples of 8");
     }
     const std::optional<std::uint16_t> excluded =
-        transparentIsReserved ? std::optional<std::uint16_t>(transparent) : std::nullopt;
+        zero.colorAvoided ? std::optional<std::uint16_t>(transparent) : std::nullopt;
     const int across = picture.width / TileSide;
     const std::size_t pixelCount = picture.pixels.size();
     std::vector<std::vector<std::uint16_t>> palettes;
@@ -117,7 +118,7 @@ GbaPicture ReduceTiledPicture(const RgbPicture& picture, int bitsPerPixel, const
     for (std::size_t i = 0; i < pixelCount; ++i) {
         const std::size_t p = paletteOfPixel.empty() ? 0 : paletteOfPixel[i];
         const std::uint16_t color = palettes[p][chosen[i]];
-        if (!picture.IsOpaque(i) || color == transparent) {
+        if (!picture.IsOpaque(i) || (!zero.reserved && color == transparent)) {
             out.colors[i] = transparent;
             out.indices[i] = 0;
         } else {

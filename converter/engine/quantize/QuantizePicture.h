@@ -30,14 +30,22 @@ struct ReducedBitmap {
 /// (transparency is ignored: a bitmap has none).
 ReducedBitmap ReduceBitmap(const RgbPicture& picture, const ReduceLimits& limits);
 
+/// What index 0, the transparent entry, stands for in a reduced tiled picture.
+struct IndexZero {
+    std::uint16_t color = 0; ///< every palette's (and bank's) entry 0
+    /// Only the picture's transparent pixels take index 0. Otherwise opaque pixels reduced to
+    /// `color` take it too, which shows them alike (a picture with no transparency of its own).
+    bool reserved = false;
+    /// No opaque pixel shows `color` at all: a key colour the artist named.
+    bool colorAvoided = false;
+};
+
 /// `picture` (sides multiples of 8) as a `GbaPicture` whose indices and palette the tile indexer
-/// keeps: at 8bpp entry 0 `transparent` and up to `limits.colors` (at most 255) colours after it;
-/// at 4bpp up to `limits.banks` banks of 16 entries, each entry 0 `transparent` and up to
+/// keeps: at 8bpp entry 0 `zero.color` and up to `limits.colors` (at most 255) colours after it;
+/// at 4bpp up to `limits.banks` banks of 16 entries, each entry 0 `zero.color` and up to
 /// `limits.colors` (at most 15) colours after it, every 8x8 tile (in reading order) within one
-/// bank. Transparent pixels of `picture` get index 0. With `transparentIsReserved`, no opaque
-/// pixel shows as `transparent`; without it (a picture with no transparency of its own), opaque
-/// pixels reduced to that colour get index 0 too, which shows them alike.
+/// bank. Transparent pixels of `picture` get index 0.
 GbaPicture ReduceTiledPicture(const RgbPicture& picture, int bitsPerPixel, const ReduceLimits& limits,
-                              std::uint16_t transparent, bool transparentIsReserved);
+                              const IndexZero& zero);
 
 } // namespace lumaq

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <numeric>
 #include <unordered_set>
 
@@ -14,6 +15,8 @@ namespace {
 constexpr std::uint16_t Black = 0x0000;
 constexpr std::uint16_t White = 0x7FFF;
 constexpr int RefinementRounds = 12;
+constexpr std::size_t PolishLimit = 8192; ///< entries times colours
+constexpr int PolishPasses = 8;
 
 struct Point {
     std::array<double, 3> mean;
@@ -152,10 +155,66 @@ std::vector<Rgb> Shown(const std::vector<std::uint16_t>& palette) {
     return shown;
 }
 
+double TotalError(const std::vector<Point>& points, const std::vector<Rgb>& shown) {
+    double total = 0;
+    for (const Point& point : points) {
+        double best = std::numeric_limits<double>::max();
+        for (const Rgb& color : shown) {
+            best = std::min(best, EntryError(point, color));
+        }
+        total += best;
+    }
+    return total;
+}
+
+// A rounded mean is not always the best point of the grid for its members, once the members may
+// change sides: each free entry tries the six neighbouring grid colours and keeps a move that
+// lowers the whole error, until none does. Only for small problems, where this is cheap.
+void PolishOnTheGrid(const std::vector<Point>& points, std::vector<std::uint16_t>& palette,
+                     std::size_t locked, std::optional<std::uint16_t> excluded) {
+    if (points.size() * palette.size() > PolishLimit) {
+        return;
+    }
+    std::vector<Rgb> shown = Shown(palette);
+    double error = TotalError(points, shown);
+    for (int pass = 0; pass < PolishPasses; ++pass) {
+        bool improved = false;
+        for (std::size_t c = locked; c < palette.size(); ++c) {
+            for (const int shift : {0, 5, 10}) {
+                for (const int step : {-1, 1}) {
+                    const int level = (palette[c] >> shift & 31) + step;
+                    if (level < 0 || level > 31) {
+                        continue;
+                    }
+                    const auto moved = static_cast<std::uint16_t>(
+                        (palette[c] & ~(31 << shift)) | level << shift);
+                    if (moved == excluded ||
+                        std::find(palette.begin(), palette.end(), moved) != palette.end()) {
+                        continue;
+                    }
+                    const Rgb before = shown[c];
+                    shown[c] = ShownColor(moved);
+                    const double tried = TotalError(points, shown);
+                    if (tried < error) {
+                        error = tried;
+                        palette[c] = moved;
+                        improved = true;
+                    } else {
+                        shown[c] = before;
+                    }
+                }
+            }
+        }
+        if (!improved) {
+            break;
+        }
+    }
+}
+
 } // namespace
 
 std::vector<std::uint16_t> ReducePalette(std::span<const HistogramEntry> entries, int maxColors,
-                                         std::optional<std::uint16_t> excluded) {
+                                         std::optional<std::uint16_t> excluded, bool polish) {
     std::vector<std::uint16_t> palette;
     if (entries.empty() || maxColors < 1) {
         return palette;
@@ -285,6 +344,9 @@ std::vector<std::uint16_t> ReducePalette(std::span<const HistogramEntry> entries
         if (!moved) {
             break;
         }
+    }
+    if (polish) {
+        PolishOnTheGrid(points, palette, locked.size(), excluded);
     }
     return palette;
 }
