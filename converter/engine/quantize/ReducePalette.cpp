@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint16_t Black = 0x0000;
 constexpr std::uint16_t White = 0x7FFF;
 constexpr int RefinementRounds = 12;
-constexpr std::size_t PolishLimit = 8192; ///< entries times colours
+constexpr std::size_t PolishLimit = 4096; ///< entries times colours
 constexpr int PolishPasses = 8;
 
 struct Point {

@@ -17,7 +17,7 @@ namespace lumaq {
 /// the 15-bit grid, so no two entries show alike. Black and white, where the entries hold them
 /// exactly, stay in the palette. `excluded` (the transparent colour) never appears. The order is
 /// that of the boxes; the same entries always give the same palette. With `polish`, a small
-/// problem (entries times colours up to 8192) also tries each colour's neighbours on the grid.
+/// problem (entries times colours up to 4096) also tries each colour's neighbours on the grid.
 std::vector<std::uint16_t> ReducePalette(std::span<const HistogramEntry> entries, int maxColors,
                                          std::optional<std::uint16_t> excluded = std::nullopt,
                                          bool polish = true);
