@@ -46,22 +46,27 @@ std::string Identity(const std::string& path) {
     return error ? fs::path(path).lexically_normal().string() : canonical.string();
 }
 
-// A folder for the outputs: made when missing; anything else in its place is refused.
+// A folder for the outputs, or the folder of an output file: made when missing; anything else in
+// its place is refused.
 bool PrepareFolder(const Destination& destination, Console& console) {
-    if (!destination.folder)
+    if (destination.path.empty() || StreamDescriptor(destination.path))
+        return true;
+    std::string path = destination.folder
+                           ? destination.path
+                           : fs::path(destination.path).parent_path().string();
+    if (path.empty())
         return true;
     std::error_code error;
-    fs::create_directories(destination.path, error);
+    fs::create_directories(path, error);
     if (!error)
         return true;
-    std::string path = destination.path;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     struct stat status {};
     if (stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
-        console.Error({}, destination.path + " is not a folder");
+        console.Error({}, (destination.folder ? destination.path : path) + " is not a folder");
     else
-        console.Error(destination.path, error.message());
+        console.Error(destination.folder ? destination.path : path, error.message());
     return false;
 }
 
@@ -112,7 +117,9 @@ std::vector<Job> PlanJobs(const Options& options) {
         if (!added)
             throw PlanError{writer->second + " and " + input + " would both write " + path};
     };
-    const bool tiledBinary = options.tiles && options.format == OutputFormat::Binary;
+    const bool paletteBinary = options.paletteOnly && options.format == OutputFormat::Binary;
+    const bool tiledBinary =
+        options.tiles && options.format == OutputFormat::Binary && !options.paletteOnly;
     if (tiledBinary && options.output.path == "-")
         throw PlanError{"tiles as bin are two or three files: give --output a file name"};
     for (const std::string& input : options.inputs) {
@@ -123,7 +130,10 @@ std::vector<Job> PlanJobs(const Options& options) {
         job.output = PathIn(options.output, input, ExtensionOf(options.format));
         job.label =
             options.name.empty() ? IdentifierFrom(lumaq::ImageBaseName(named)) : options.name;
-        if (tiledBinary) {
+        if (paletteBinary) {
+            job.palette = lumaq::ChangeFileExt(job.output, "") + ".pal.bin";
+            claim(job.palette, input);
+        } else if (tiledBinary) {
             const std::string base = lumaq::ChangeFileExt(job.output, "");
             job.tiles = base + ".img.bin";
             claim(job.tiles, input);
@@ -154,9 +164,12 @@ int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& conso
         console.Warning({}, "dithering has no effect in Mode 4");
     if (!PrepareFolder(options.output, console) || !PrepareFolder(options.preview, console))
         return 1;
+    // A bitmap of the picture's own size, a part of it or its palette may come from any picture
+    // that tiles could.
+    const bool anySize = options.tiles || options.mode || options.area || options.paletteOnly;
     const lumaq::PictureLimits limits =
-        options.tiles ? lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide}
-                      : lumaq::PictureLimits{lumaq::GridWidth, lumaq::GridHeight};
+        anySize ? lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide}
+                : lumaq::PictureLimits{lumaq::GridWidth, lumaq::GridHeight};
     if (jobs.size() == 1) {
         // One picture has nothing to overlap with: it runs here, with no thread to start.
         Converter converter(options, console);

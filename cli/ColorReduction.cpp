@@ -43,35 +43,16 @@ lumaq::RgbPicture ReductionSource(const lumaq::Picture& picture,
     return source;
 }
 
-double ReduceMode4(const lumaq::RgbPicture& source, const QuantizeOptions& quantize,
-                   lumaq::ConversionWorkspace& ws) {
-    const lumaq::ReducedBitmap reduced = lumaq::ReduceBitmap(
+lumaq::ReducedBitmap ReduceMode4(const lumaq::RgbPicture& source, const QuantizeOptions& quantize) {
+    return lumaq::ReduceBitmap(
         source, {quantize.colors.value_or(lumaq::PaletteEntries), 1, DitheringOf(quantize.dither)});
-    const lumaq::ModeGeometry geometry = lumaq::Mode4Geometry;
-    ws.PaletteData.fill(0);
-    for (std::size_t e = 0; e < reduced.palette.size(); ++e) {
-        ws.PaletteData[2 * e] = std::uint8_t(reduced.palette[e] & 0xFF);
-        ws.PaletteData[2 * e + 1] = std::uint8_t(reduced.palette[e] >> 8);
-    }
-    std::vector<std::uint16_t> shown(reduced.indices.size());
-    for (int y = 0; y < geometry.height; ++y) {
-        for (int x = 0; x < geometry.width; ++x) {
-            const std::size_t i = std::size_t(y) * std::size_t(geometry.width) + std::size_t(x);
-            ws.BitmapData[i] = reduced.indices[i];
-            shown[i] = reduced.palette[reduced.indices[i]];
-            ws.PreviewPixels[std::size_t(lumaq::CellIndex(x, y))] = lumaq::PreviewColor(shown[i]);
-        }
-    }
-    ws.BitmapDataSize = geometry.width * geometry.height;
-    std::fill(ws.BitmapData.begin() + ws.BitmapDataSize, ws.BitmapData.end(), std::uint8_t{0});
-    ws.ColorCount = static_cast<std::int32_t>(reduced.palette.size());
-    return lumaq::Psnr(source, shown);
 }
 
 lumaq::GbaPicture ReduceTiles(const lumaq::RgbPicture& source, const lumaq::TileSettings& settings,
                               const QuantizeOptions& quantize, const lumaq::IndexZero& zero) {
-    // Sheets and unmapped tiles carry no bank of their own, so they share one.
-    const bool mapped = !lumaq::IsSpriteSheet(settings) && settings.map != lumaq::TileMap::None;
+    // Sheets, unmapped tiles and a map with one bank forced carry no bank per tile: they share one.
+    const bool mapped = !lumaq::IsSpriteSheet(settings) && settings.map != lumaq::TileMap::None &&
+                        !settings.mapBank.has_value();
     lumaq::ReduceLimits limits;
     limits.dithering = DitheringOf(quantize.dither);
     if (settings.bitsPerPixel == 4) {

@@ -1,7 +1,6 @@
 // lumaqc's colour reduction: a picture's colours brought within Mode 4 or a tiled format.
 #pragma once
 
-#include "ConversionWorkspace.h"
 #include "Options.h"
 #include "Picture.h"
 #include "QuantizePicture.h"
@@ -18,11 +17,8 @@ namespace lumaqc {
 lumaq::RgbPicture ReductionSource(const lumaq::Picture& picture,
                                   std::span<const std::uint16_t> adjusted, const Options& options);
 
-/// Replaces the Mode 4 conversion in `ws` (bitmap, palette, preview, colour count) with one whose
-/// palette holds at most `--colors` (else 256) colours chosen for `source` (the 240x160 grid, row
-/// by row); answers the PSNR of what is shown.
-double ReduceMode4(const lumaq::RgbPicture& source, const QuantizeOptions& quantize,
-                   lumaq::ConversionWorkspace& ws);
+/// `source` in one palette of at most `--colors` (else 256) colours.
+lumaq::ReducedBitmap ReduceMode4(const lumaq::RgbPicture& source, const QuantizeOptions& quantize);
 
 /// `source` as a picture of palette indices that the tile builder keeps, within the palette and
 /// banks that `settings` and `quantize` leave.

@@ -38,6 +38,14 @@ constexpr std::array<Choice, 4> Compressions{{{"none", int(CompressionChoice::No
                                               {"lz77", int(CompressionChoice::Lz77)},
                                               {"rl", int(CompressionChoice::Rl)},
                                               {"auto", int(CompressionChoice::Auto)}}};
+constexpr std::array<Choice, 2> Palettes{{{"file", int(PaletteChoice::File)},
+                                          {"used", int(PaletteChoice::Used)}}};
+constexpr std::array<Choice, 2> Arrangements{{{"screenblocks", int(MapArrangement::Screenblocks)},
+                                              {"flat", int(MapArrangement::Flat)}}};
+constexpr std::array<Choice, 3> Reductions{{{"none", int(TileReduction::None)},
+                                            {"tiles", int(TileReduction::Tiles)},
+                                            {"flips", int(TileReduction::Flips)}}};
+constexpr std::array<Choice, 3> Words{{{"8", 1}, {"16", 2}, {"32", 4}}};
 constexpr std::array<Choice, 2> TileDepths{{{"4", 4}, {"8", 8}}};
 constexpr std::array<Choice, 3> MapLayouts{{{"regular", int(MapLayout::Regular)},
                                             {"affine", int(MapLayout::Affine)},
@@ -52,12 +60,14 @@ struct UsageError {
 struct Given {
     std::vector<std::string> inputs;
     std::optional<std::string> mode, brightness, contrast, saturation, dither, seed, format, output,
-        name, preview, compress, tiles, map, sprite, transparent, paletteOffset;
+        name, preview, compress, tiles, map, sprite, transparent, paletteOffset, palette,
+        paletteRange, word, compressTiles, compressMap, compressPalette, mapLayout, reduce,
+        tileOffset, mapBank, area;
     // Colour reduction and tile merging.
     bool quantize = false;
     std::optional<std::string> colors, banks, maxTiles;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
-         windowC = false;
+         windowC = false, window = false, paletteOnly = false;
 };
 
 enum LongOnly : int {
@@ -73,6 +83,19 @@ enum LongOnly : int {
     ColorsOption,
     BanksOption,
     MaxTilesOption,
+    WindowOption,
+    PaletteOption,
+    PaletteRangeOption,
+    WordOption,
+    CompressTilesOption,
+    CompressMapOption,
+    CompressPaletteOption,
+    MapLayoutOption,
+    ReduceOption,
+    TileOffsetOption,
+    MapBankOption,
+    AreaOption,
+    PaletteOnlyOption,
 };
 
 constexpr option LongOptions[] = {
@@ -87,10 +110,23 @@ constexpr option LongOptions[] = {
     {"name", required_argument, nullptr, 'n'},
     {"preview", required_argument, nullptr, PreviewOption},
     {"compress", required_argument, nullptr, 'z'},
+    {"compress-tiles", required_argument, nullptr, CompressTilesOption},
+    {"compress-map", required_argument, nullptr, CompressMapOption},
+    {"compress-palette", required_argument, nullptr, CompressPaletteOption},
     {"header", no_argument, nullptr, 'H'},
     {"window-c", no_argument, nullptr, WindowCOption},
+    {"window", no_argument, nullptr, WindowOption},
+    {"palette", required_argument, nullptr, PaletteOption},
+    {"palette-range", required_argument, nullptr, PaletteRangeOption},
+    {"word", required_argument, nullptr, WordOption},
+    {"area", required_argument, nullptr, AreaOption},
+    {"palette-only", no_argument, nullptr, PaletteOnlyOption},
     {"tiles", required_argument, nullptr, 't'},
     {"map", required_argument, nullptr, MapOption},
+    {"map-layout", required_argument, nullptr, MapLayoutOption},
+    {"reduce", required_argument, nullptr, ReduceOption},
+    {"tile-offset", required_argument, nullptr, TileOffsetOption},
+    {"map-bank", required_argument, nullptr, MapBankOption},
     {"sprite", required_argument, nullptr, SpriteOption},
     {"transparent", required_argument, nullptr, TransparentOption},
     {"palette-offset", required_argument, nullptr, PaletteOffsetOption},
@@ -163,17 +199,56 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
         case 'z':
             given.compress = value;
             break;
+        case CompressTilesOption:
+            given.compressTiles = value;
+            break;
+        case CompressMapOption:
+            given.compressMap = value;
+            break;
+        case CompressPaletteOption:
+            given.compressPalette = value;
+            break;
         case 'H':
             given.header = true;
             break;
         case WindowCOption:
             given.windowC = true;
             break;
+        case WindowOption:
+            given.window = true;
+            break;
+        case PaletteOption:
+            given.palette = value;
+            break;
+        case PaletteRangeOption:
+            given.paletteRange = value;
+            break;
+        case WordOption:
+            given.word = value;
+            break;
+        case AreaOption:
+            given.area = value;
+            break;
+        case PaletteOnlyOption:
+            given.paletteOnly = true;
+            break;
         case 't':
             given.tiles = value;
             break;
         case MapOption:
             given.map = value;
+            break;
+        case MapLayoutOption:
+            given.mapLayout = value;
+            break;
+        case ReduceOption:
+            given.reduce = value;
+            break;
+        case TileOffsetOption:
+            given.tileOffset = value;
+            break;
+        case MapBankOption:
+            given.mapBank = value;
             break;
         case SpriteOption:
             given.sprite = value;
@@ -209,9 +284,10 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             given.version = true;
             break;
         case ':':
-            throw UsageError{"Missing value after '" + words[std::size_t(optind - 1)] + "'."};
+            throw UsageError{"Missing value after '" + std::string(argv[std::size_t(optind - 1)]) +
+                             "'."};
         default: {
-            const std::string word = words[std::size_t(optind - 1)];
+            const std::string word = argv[std::size_t(optind - 1)];
             if (optopt != 0 && word.starts_with("--") && word.find('=') != std::string::npos)
                 throw UsageError{"Unexpected value after '--" + OptionWord(word) + "'."};
             if (optopt != 0 && !word.starts_with("--"))
@@ -220,8 +296,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
         }
         }
     }
+    // getopt_long moves the inputs behind the options as it scans, in `argv` but not in `words`.
     for (int i = optind; i < argc; ++i)
-        given.inputs.push_back(words[std::size_t(i)]);
+        given.inputs.push_back(argv[std::size_t(i)]);
     return given;
 }
 
@@ -350,6 +427,54 @@ void SpriteSize(const std::string& text, TileOptions& tiles) {
                      "' for --sprite (a size the hardware draws: " + sizes + ")"};
 }
 
+// A whole number from `first` to `last`.
+int NumberFrom(const std::string& text, const char* option, int first, int last) {
+    const std::optional<long long> value = WholeNumber(text);
+    if (!value || *value < first || *value > last)
+        throw UsageError{"invalid value '" + text + "' for --" + option + " (a whole number from " +
+                         std::to_string(first) + " to " + std::to_string(last) + ")"};
+    return int(*value);
+}
+
+// "X,Y,W,H": a rectangle of at least one pixel, within the largest picture read.
+Area AreaFrom(const std::string& text) {
+    std::vector<long long> numbers;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::optional<long long> value = WholeNumber(text.substr(start, comma - start));
+        if (!value)
+            break;
+        numbers.push_back(*value);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    const long long largest = lumaq::LargestTiledSide;
+    const bool valid = numbers.size() == 4 && text.back() != ',' && numbers[0] >= 0 &&
+                       numbers[1] >= 0 && numbers[2] > 0 && numbers[3] > 0 &&
+                       numbers[0] + numbers[2] <= largest && numbers[1] + numbers[3] <= largest;
+    if (!valid)
+        throw UsageError{"invalid value '" + text +
+                         "' for --area (X,Y,W,H: a rectangle of at least one pixel within "
+                         "1024x1024)"};
+    return {int(numbers[0]), int(numbers[1]), int(numbers[2]), int(numbers[3])};
+}
+
+// "START:END", two palette entries, the first not after the last.
+PaletteRange RangeOfPalette(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    const std::optional<long long> first =
+        colon == std::string::npos ? std::nullopt : WholeNumber(text.substr(0, colon));
+    const std::optional<long long> last =
+        colon == std::string::npos ? std::nullopt : WholeNumber(text.substr(colon + 1));
+    if (!first || !last || *first < 0 || *last >= lumaq::PaletteEntries || *first > *last)
+        throw UsageError{"invalid value '" + text +
+                         "' for --palette-range (START:END, entries from 0 to 255, START not "
+                         "after END)"};
+    return {int(*first), int(*last)};
+}
+
 TileOptions CheckTiles(const Given& given, const Options& options) {
     TileOptions tiles;
     tiles.bitsPerPixel = Choose(TileDepths, *given.tiles, "tiles");
@@ -370,6 +495,32 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
         throw UsageError{"--map affine needs --tiles 8: affine backgrounds have 8 bits a pixel"};
     if (given.transparent)
         tiles.transparent = TransparentColour(*given.transparent);
+    const bool mapped = tiles.map != MapLayout::None;
+    for (const auto& [value, option] : {std::pair{&given.mapLayout, "map-layout"},
+                                        {&given.reduce, "reduce"},
+                                        {&given.tileOffset, "tile-offset"},
+                                        {&given.mapBank, "map-bank"}})
+        if (*value && !mapped)
+            throw UsageError{std::string("--") + option + " needs a map: tiles without one (--map "
+                                                          "none, --sprite) are written in order"};
+    if (given.mapLayout) {
+        tiles.arrangement = MapArrangement(Choose(Arrangements, *given.mapLayout, "map-layout"));
+        if (tiles.map == MapLayout::Affine)
+            throw UsageError{"--map-layout is for regular maps: an affine map is always flat"};
+    }
+    if (given.reduce)
+        tiles.reduction = TileReduction(Choose(Reductions, *given.reduce, "reduce"));
+    if (given.tileOffset) {
+        const int last = (tiles.map == MapLayout::Affine ? lumaq::AffineTileLimit
+                                                         : lumaq::RegularTileLimit) -
+                         1;
+        tiles.tileOffset = NumberFrom(*given.tileOffset, "tile-offset", 0, last);
+    }
+    if (given.mapBank) {
+        if (tiles.map == MapLayout::Affine)
+            throw UsageError{"--map-bank is for regular maps: affine entries have no bank"};
+        tiles.mapBank = NumberFrom(*given.mapBank, "map-bank", 0, lumaq::PaletteBankCount - 1);
+    }
     if (given.paletteOffset) {
         const int last = tiles.bitsPerPixel == 4 ? 15 : 255;
         const std::optional<long long> value = WholeNumber(*given.paletteOffset);
@@ -397,6 +548,9 @@ int Bounded(const std::string& text, const char* option, int low, int high, cons
 void CheckReduction(const Given& given, Options& options) {
     QuantizeOptions& quantize = options.quantize;
     quantize.enabled = given.quantize || given.colors || given.banks;
+    if (quantize.enabled && options.window)
+        throw UsageError{"--window writes exactly the window's bytes, which reduce no colours: "
+                         "leave out --quantize, --colors and --banks"};
     const bool bitmap = !options.tiles;
     const int depth = bitmap ? 0 : options.tiles->bitsPerPixel;
     if (given.colors) {
@@ -425,6 +579,8 @@ void CheckReduction(const Given& given, Options& options) {
     if (given.maxTiles) {
         if (bitmap || options.tiles->map == MapLayout::None)
             throw UsageError{"--max-tiles needs --tiles with a map: only a map can share tiles"};
+        if (options.tiles->reduction == TileReduction::None)
+            throw UsageError{"--max-tiles shares tiles, which --reduce none forbids"};
         const int most = options.tiles->map == MapLayout::Affine ? lumaq::AffineTileLimit
                                                                  : lumaq::RegularTileLimit;
         options.maxTiles = Bounded(*given.maxTiles, "max-tiles", 1, most, "tiles");
@@ -549,23 +705,66 @@ Options Check(const Given& given) {
     options.preview = DestinationOf(given.preview, "preview", inputs);
     if (given.format)
         options.format = OutputFormat(Choose(Formats, *given.format, "format"));
+    options.header = given.header;
     if (given.windowC) {
         if (given.format && options.format != OutputFormat::C)
             throw UsageError{"--window-c writes C source; it takes no --format but c"};
         options.format = OutputFormat::WindowC;
+        options.window = true;
+    } else if (!given.format && options.output.path.empty() && !given.window) {
+        // As grit does: GNU assembler and its header beside the input.
+        options.format = OutputFormat::GnuAssembler;
+        options.header = true;
     } else if (!given.format) {
         options.format = FormatOfOutput(options.output);
     }
+    if (given.window) {
+        if (options.format == OutputFormat::GnuAssembler)
+            throw UsageError{"--window writes what the window exports: bin, asm or c, not s"};
+        if (options.format == OutputFormat::C)
+            options.format = OutputFormat::WindowC;
+        options.window = true;
+    }
+    if (options.window)
+        for (const auto& [value, option] : {std::pair{&given.palette, "palette"},
+                                            {&given.paletteRange, "palette-range"},
+                                            {&given.word, "word"},
+                                            {&given.tiles, "tiles"}})
+            if (*value)
+                throw UsageError{std::string("--") + option +
+                                 " does not go with --window, which writes exactly what the "
+                                 "window exports"};
     if (options.inputs.front() == "-" && options.output.path.empty())
         throw UsageError{"- (standard input) needs --output"};
 
-    if (given.compress) {
-        options.compression = CompressionChoice(Choose(Compressions, *given.compress, "compress"));
-        if (options.format == OutputFormat::Assembler || options.format == OutputFormat::WindowC)
-            throw UsageError{"--compress does not go with the window's own forms (-f asm, "
-                             "--window-c), which stay exactly as the window writes them"};
-    }
-    options.header = given.header;
+    // -z sets the tiles (or bitmap) and the map; each array's own option overrides it.
+    if (given.compress)
+        options.compression = options.mapCompression =
+            CompressionChoice(Choose(Compressions, *given.compress, "compress"));
+    if (given.compressTiles)
+        options.compression =
+            CompressionChoice(Choose(Compressions, *given.compressTiles, "compress-tiles"));
+    if (given.compressMap)
+        options.mapCompression =
+            CompressionChoice(Choose(Compressions, *given.compressMap, "compress-map"));
+    if (given.compressPalette)
+        options.paletteCompression =
+            CompressionChoice(Choose(Compressions, *given.compressPalette, "compress-palette"));
+    if ((given.compress || given.compressTiles || given.compressMap || given.compressPalette) &&
+        (options.format == OutputFormat::Assembler || options.window))
+        throw UsageError{"--compress does not go with the window's own forms (-f asm, --window, "
+                         "--window-c), which stay exactly as the window writes them"};
+    if (given.palette)
+        options.palette = PaletteChoice(Choose(Palettes, *given.palette, "palette"));
+    if (given.paletteRange)
+        options.paletteRange = RangeOfPalette(*given.paletteRange);
+    if (given.word)
+        options.wordBytes = Choose(Words, *given.word, "word");
+    if (given.area)
+        options.area = AreaFrom(*given.area);
+    options.paletteOnly = given.paletteOnly;
+    if (options.paletteOnly && (options.window || options.format == OutputFormat::Assembler))
+        throw UsageError{"--palette-only writes NAMEPal as bin, c or s"};
     if (options.header && options.format != OutputFormat::C &&
         options.format != OutputFormat::GnuAssembler)
         throw UsageError{"--header goes with C or GNU assembler output (-f c or -f s)"};
@@ -576,12 +775,27 @@ Options Check(const Given& given) {
         options.tiles = CheckTiles(given, options);
     } else {
         for (const auto& [value, option] : {std::pair{&given.map, "map"},
+                                            {&given.mapLayout, "map-layout"},
+                                            {&given.reduce, "reduce"},
+                                            {&given.tileOffset, "tile-offset"},
+                                            {&given.mapBank, "map-bank"},
                                             {&given.sprite, "sprite"},
                                             {&given.transparent, "transparent"},
                                             {&given.paletteOffset, "palette-offset"}})
             if (*value)
                 throw UsageError{std::string("--") + option + " needs --tiles"};
     }
+
+    if (options.paletteRange && !options.tiles &&
+        (options.format == OutputFormat::Binary || options.format == OutputFormat::Assembler))
+        throw UsageError{"--palette-range goes with -f c or s for bitmaps: bin and asm hold the "
+                         "whole 256-entry palette"};
+    if (given.compressPalette && !options.tiles && options.format == OutputFormat::Binary)
+        throw UsageError{"--compress-palette goes with -f c or s for bitmaps: bin holds the whole "
+                         "256-entry palette as it is"};
+    if (given.compressMap && (!options.tiles || options.tiles->map == MapLayout::None ||
+                              options.tiles->spriteWidth != 0))
+        throw UsageError{"--compress-map needs tiles with a map"};
 
     if (given.name) {
         if (inputs > 1)

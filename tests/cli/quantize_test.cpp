@@ -77,7 +77,7 @@ TEST_F(Quantize, EachLimitHoldsInTheWrittenDataAndEveryRunWritesTheSameBytes) {
          600 * 32, "a.pal.bin", 4 * 32},
         {"8bpp in 16 colours, ordered",
          {"-t", "8", "--colors", "16", "-d", "ordered", "-o", "a.bin", "photo.png"}, "a.img.bin",
-         600 * 64, "a.pal.bin", 17 * 2},
+         600 * 64, "a.pal.bin", 18 * 2}, // 17 entries, padded to whole words
         {"at most 100 tiles", {"-t", "4", "--quantize", "--max-tiles", "100", "-o", "a.bin",
                                "photo.png"}, "a.img.bin", 100 * 32, "a.pal.bin", 16 * 32},
         {"a sheet in one bank", {"-t", "4", "--sprite", "32x32", "--quantize", "-o", "a.bin",
