@@ -123,10 +123,17 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         if (picture.rgba[4 * i + 3] == 0)
             gba.colors[i] = transparent;
 
-    // With --quantize a picture is reduced only when it does not fit as it is; --colors and
-    // --banks ask for the reduction whatever the picture holds.
+    // With --quantize a picture is reduced only when it does not fit as it is, within --colors
+    // and --banks where they are given. Fewer than 15 colours a bank cannot be read back from the
+    // banks written, so that limit always reduces.
     const QuantizeOptions& quantize = options_.quantize;
-    const bool reduceAnyway = quantize.colors.has_value() || quantize.banks.has_value();
+    const bool reduceAnyway =
+        tiles.bitsPerPixel == 4 && quantize.colors.value_or(lumaq::BankColors) < lumaq::BankColors;
+    const auto withinLimits = [&](const lumaq::TiledGraphics& made) {
+        if (tiles.bitsPerPixel == 8)
+            return int(made.palette.size()) - 1 <= quantize.colors.value_or(lumaq::IndexedColors);
+        return made.banksUsed <= quantize.banks.value_or(lumaq::PaletteBankCount);
+    };
     int merged = 0;
     // --max-tiles redraws the most alike tiles as one before the tiles are counted.
     const auto build = [&](lumaq::GbaPicture gbaPicture, const lumaq::TileSettings& with) {
@@ -153,7 +160,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     try {
         if (!(quantize.enabled && reduceAnyway))
             graphics = build(gba, settings);
-        else
+        if (quantize.enabled && (reduceAnyway || !withinLimits(graphics)))
             reductionSource.emplace();
     } catch (const lumaq::Exception& error) {
         if (!quantize.enabled)
