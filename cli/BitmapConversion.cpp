@@ -293,8 +293,8 @@ lumaq::RgbPicture BitmapConversion::Mode4Source() {
     lumaq::ConversionWorkspace& ws = *workspace_;
     const lumaq::ModeGeometry geometry = lumaq::Mode4Geometry;
     lumaq::RgbPicture source{geometry.width, geometry.height, {}, {}};
-    const bool unchanged = options_.brightness == 0 && options_.contrast == 0 &&
-                           options_.saturation == 0;
+    const bool unchanged =
+        options_.brightness == 0 && options_.contrast == 0 && options_.saturation == 0;
     if (!unchanged) {
         // The adjustments as Mode 3 makes them (Mode 4 takes no noise), row by row.
         lumaq::ConvertPixels(ws, lumaq::Mode3Index, lumaq::DitherNone, random_);
@@ -303,8 +303,8 @@ lumaq::RgbPicture BitmapConversion::Mode4Source() {
         for (int x = 0; x < geometry.width; ++x) {
             if (unchanged) {
                 const std::uint32_t cell = ws.SourcePixels[std::size_t(lumaq::CellIndex(x, y))];
-                source.pixels.push_back({int(cell & 0xFF), int((cell >> 8) & 0xFF),
-                                         int((cell >> 16) & 0xFF)});
+                source.pixels.push_back(
+                    {int(cell & 0xFF), int((cell >> 8) & 0xFF), int((cell >> 16) & 0xFF)});
             } else {
                 const std::size_t at = 2 * (std::size_t(y) * std::size_t(geometry.width) + x);
                 source.pixels.push_back(lumaq::ShownColor(

@@ -57,9 +57,8 @@ lumaq::GbaPicture ReduceTiles(const lumaq::RgbPicture& source, const lumaq::Tile
     limits.dithering = DitheringOf(quantize.dither);
     if (settings.bitsPerPixel == 4) {
         limits.colors = quantize.colors.value_or(lumaq::BankColors);
-        limits.banks = mapped ? quantize.banks.value_or(lumaq::PaletteBankCount -
-                                                        settings.paletteOffset)
-                              : 1;
+        limits.banks =
+            mapped ? quantize.banks.value_or(lumaq::PaletteBankCount - settings.paletteOffset) : 1;
     } else {
         limits.colors = std::min(quantize.colors.value_or(lumaq::IndexedColors),
                                  lumaq::IndexedColors - settings.paletteOffset);

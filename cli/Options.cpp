@@ -554,7 +554,7 @@ void CheckReduction(const Given& given, Options& options) {
     const bool bitmap = !options.tiles;
     const int depth = bitmap ? 0 : options.tiles->bitsPerPixel;
     if (given.colors) {
-        const int most = bitmap ? lumaq::PaletteEntries
+        const int most = bitmap       ? lumaq::PaletteEntries
                          : depth == 8 ? lumaq::IndexedColors - options.tiles->paletteOffset
                                       : lumaq::BankColors;
         quantize.colors = Bounded(*given.colors, "colors", 1, most, "palette colours");
@@ -572,7 +572,8 @@ void CheckReduction(const Given& given, Options& options) {
         throw UsageError{"--quantize needs -m 4 or --tiles: Modes 3 and 5 show every colour"};
     if (given.dither && (*given.dither == "ordered" || *given.dither == "diffuse")) {
         if (!quantize.enabled)
-            throw UsageError{"-d " + *given.dither + " dithers reduced colours: it needs --quantize"};
+            throw UsageError{"-d " + *given.dither +
+                             " dithers reduced colours: it needs --quantize"};
         quantize.dither = *given.dither == "ordered" ? QuantizeOptions::Dither::Ordered
                                                      : QuantizeOptions::Dither::Diffuse;
     }

@@ -73,9 +73,10 @@ struct TileOptions {
 
 /// Colour reduction of pictures whose colours do not fit their format.
 struct QuantizeOptions {
-    bool enabled = false;     ///< --quantize, or implied by --colors and --banks
-    std::optional<int> colors; ///< palette colours: Mode 4 [1..256], 8bpp [1..255], 4bpp a bank [1..15]
-    std::optional<int> banks;  ///< 4bpp banks [1..16]
+    bool enabled = false; ///< --quantize, or implied by --colors and --banks
+    /// Palette colours: Mode 4 [1..256], 8bpp [1..255], a 4bpp bank [1..15].
+    std::optional<int> colors;
+    std::optional<int> banks; ///< 4bpp banks [1..16]
     enum class Dither { None, Ordered, Diffuse } dither = Dither::None;
 };
 

@@ -10,11 +10,11 @@
 #include "InputPicture.h"
 #include "MakeTiledGraphics.h"
 #include "MergeTiles.h"
-#include "TileLayouts.h"
 #include "Outputs.h"
 #include "PathNames.h"
 #include "RenderTiledGraphics.h"
 #include "SourceWriters.h"
+#include "TileLayouts.h"
 #include "TiledGraphics.h"
 
 #include <algorithm>
@@ -144,7 +144,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         const int addressable = (with.map == lumaq::TileMap::Affine ? lumaq::AffineTileLimit
                                                                     : lumaq::RegularTileLimit) -
                                 with.tileOffset;
-        const int limit = !shared                ? 0
+        const int limit = !shared                 ? 0
                           : options_.maxTiles > 0 ? options_.maxTiles
                           : quantize.enabled      ? addressable
                                                   : 0;
@@ -186,10 +186,9 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         used.transparent = transparent;
         used.filePalette = lumaq::FilePalette::WhenItFits;
         try {
-            graphics =
-                build(ReduceTiles(*reductionSource, used, quantize,
-                                  {transparent, reserved, tiles.transparent.has_value()}),
-                      used);
+            graphics = build(ReduceTiles(*reductionSource, used, quantize,
+                                         {transparent, reserved, tiles.transparent.has_value()}),
+                             used);
         } catch (const lumaq::Exception& error) {
             return out.Fail(error.Message());
         }

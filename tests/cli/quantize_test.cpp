@@ -25,8 +25,9 @@ protected:
         for (int y = 0; y < 160; ++y)
             for (int x = 0; x < 240; ++x) {
                 const int ripple = int(30 * std::sin(x * 0.21) * std::cos(y * 0.17));
-                photo.setPixel(x, y, qRgb(std::clamp(x + ripple, 0, 255),
-                                          std::clamp(y + 40 - ripple, 0, 255), (x * y / 16) % 256));
+                photo.setPixel(x, y,
+                               qRgb(std::clamp(x + ripple, 0, 255),
+                                    std::clamp(y + 40 - ripple, 0, 255), (x * y / 16) % 256));
             }
         ASSERT_TRUE(photo.save(QString::fromStdString(folder.File("photo.png"))));
         // A sheet of two 32x32 frames: many colours inside, fully transparent around.
@@ -34,9 +35,10 @@ protected:
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 64; ++x) {
                 const int dx = x % 32 - 16, dy = y - 16;
-                sheet.setPixel(x, y, dx * dx + dy * dy < 140
-                                         ? qRgba(100 + dx * 9, 120 + dy * 8, x * 3, 255)
-                                         : qRgba(255, 0, 255, 0));
+                sheet.setPixel(x, y,
+                               dx * dx + dy * dy < 140
+                                   ? qRgba(100 + dx * 9, 120 + dy * 8, x * 3, 255)
+                                   : qRgba(255, 0, 255, 0));
             }
         ASSERT_TRUE(sheet.save(QString::fromStdString(folder.File("sheet.png"))));
         // Eight colours in blocks: fits every format.
@@ -66,22 +68,48 @@ TEST_F(Quantize, EachLimitHoldsInTheWrittenDataAndEveryRunWritesTheSameBytes) {
         std::size_t paletteMost;
     };
     const std::vector<Case> cases = {
-        {"Mode 4 takes a photo", {"-m", "4", "--quantize", "-o", "a.bin", "photo.png"}, "a.bin",
-         512 + 38400, "a.bin", 512 + 38400},
-        {"Mode 4 with 16 colours", {"-m", "4", "--colors", "16", "-o", "a.bin", "photo.png"},
-         "a.bin", 512 + 38400, "a.bin", 512 + 38400},
-        {"4bpp over 16 banks", {"-t", "4", "--quantize", "-o", "a.bin", "photo.png"}, "a.img.bin",
-         600 * 32, "a.pal.bin", 16 * 32},
+        {"Mode 4 takes a photo",
+         {"-m", "4", "--quantize", "-o", "a.bin", "photo.png"},
+         "a.bin",
+         512 + 38400,
+         "a.bin",
+         512 + 38400},
+        {"Mode 4 with 16 colours",
+         {"-m", "4", "--colors", "16", "-o", "a.bin", "photo.png"},
+         "a.bin",
+         512 + 38400,
+         "a.bin",
+         512 + 38400},
+        {"4bpp over 16 banks",
+         {"-t", "4", "--quantize", "-o", "a.bin", "photo.png"},
+         "a.img.bin",
+         600 * 32,
+         "a.pal.bin",
+         16 * 32},
         {"4bpp over 4 banks, diffused",
-         {"-t", "4", "--banks", "4", "-d", "diffuse", "-o", "a.bin", "photo.png"}, "a.img.bin",
-         600 * 32, "a.pal.bin", 4 * 32},
+         {"-t", "4", "--banks", "4", "-d", "diffuse", "-o", "a.bin", "photo.png"},
+         "a.img.bin",
+         600 * 32,
+         "a.pal.bin",
+         4 * 32},
         {"8bpp in 16 colours, ordered",
-         {"-t", "8", "--colors", "16", "-d", "ordered", "-o", "a.bin", "photo.png"}, "a.img.bin",
-         600 * 64, "a.pal.bin", 18 * 2}, // 17 entries, padded to whole words
-        {"at most 100 tiles", {"-t", "4", "--quantize", "--max-tiles", "100", "-o", "a.bin",
-                               "photo.png"}, "a.img.bin", 100 * 32, "a.pal.bin", 16 * 32},
-        {"a sheet in one bank", {"-t", "4", "--sprite", "32x32", "--quantize", "-o", "a.bin",
-                                 "sheet.png"}, "a.img.bin", 32 * 32, "a.pal.bin", 16 * 2},
+         {"-t", "8", "--colors", "16", "-d", "ordered", "-o", "a.bin", "photo.png"},
+         "a.img.bin",
+         600 * 64,
+         "a.pal.bin",
+         18 * 2}, // 17 entries, padded to whole words
+        {"at most 100 tiles",
+         {"-t", "4", "--quantize", "--max-tiles", "100", "-o", "a.bin", "photo.png"},
+         "a.img.bin",
+         100 * 32,
+         "a.pal.bin",
+         16 * 32},
+        {"a sheet in one bank",
+         {"-t", "4", "--sprite", "32x32", "--quantize", "-o", "a.bin", "sheet.png"},
+         "a.img.bin",
+         32 * 32,
+         "a.pal.bin",
+         16 * 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,7 +135,8 @@ TEST_F(Quantize, APictureThatFitsIsWrittenAsWithoutTheOption) {
         ASSERT_EQ(Run({"-t", depth, "-o", "plain.bin", "few.png"}).exitCode, 0);
         ASSERT_EQ(Run({"-t", depth, "--quantize", "-o", "reduced.bin", "few.png"}).exitCode, 0);
         for (const std::string part : {".img.bin", ".map.bin", ".pal.bin"})
-            EXPECT_EQ(ReadFile(folder.File("plain" + part)), ReadFile(folder.File("reduced" + part)))
+            EXPECT_EQ(ReadFile(folder.File("plain" + part)),
+                      ReadFile(folder.File("reduced" + part)))
                 << part;
     }
 }
@@ -125,7 +154,8 @@ TEST_F(Quantize, TransparentPixelsAloneTakeIndexZero) {
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 64; ++x) {
                 const std::size_t tile = std::size_t((y / 8) * 8 + x / 8);
-                const auto byte = std::uint8_t(tiles[tile * 32 + std::size_t((y % 8) * 4 + (x % 8) / 2)]);
+                const auto byte =
+                    std::uint8_t(tiles[tile * 32 + std::size_t((y % 8) * 4 + (x % 8) / 2)]);
                 const int index = x % 2 == 0 ? byte & 15 : byte >> 4;
                 const int dx = x % 32 - 16, dy = y - 16;
                 EXPECT_EQ(index == 0, dx * dx + dy * dy >= 140) << x << "," << y;

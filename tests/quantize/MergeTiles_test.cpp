@@ -11,7 +11,8 @@ using Tile = std::array<std::uint16_t, TilePixels>;
 Tile Gradient(int seed) {
     Tile tile;
     for (int i = 0; i < TilePixels; ++i) {
-        tile[std::size_t(i)] = static_cast<std::uint16_t>(((i + seed) % 32) | (i % 8) << 5 | seed << 10);
+        tile[std::size_t(i)] =
+            static_cast<std::uint16_t>(((i + seed) % 32) | (i % 8) << 5 | seed << 10);
     }
     return tile;
 }
@@ -32,7 +33,8 @@ GbaPicture Row(const std::vector<Tile>& tiles) {
     picture.indices.resize(picture.colors.size());
     for (std::size_t t = 0; t < tiles.size(); ++t) {
         for (int i = 0; i < TilePixels; ++i) {
-            const std::size_t at = std::size_t(i / 8) * std::size_t(picture.width) + t * 8 + std::size_t(i % 8);
+            const std::size_t at =
+                std::size_t(i / 8) * std::size_t(picture.width) + t * 8 + std::size_t(i % 8);
             picture.colors[at] = tiles[t][std::size_t(i)];
             picture.indices[at] = static_cast<std::uint8_t>(t * 16 + std::size_t(i % 15) + 1);
         }
@@ -43,7 +45,8 @@ GbaPicture Row(const std::vector<Tile>& tiles) {
 Tile TileAt(const GbaPicture& picture, int t) {
     Tile tile;
     for (int i = 0; i < TilePixels; ++i) {
-        tile[std::size_t(i)] = picture.colors[std::size_t(i / 8) * std::size_t(picture.width) + std::size_t(t * 8 + i % 8)];
+        tile[std::size_t(i)] = picture.colors[std::size_t(i / 8) * std::size_t(picture.width) +
+                                              std::size_t(t * 8 + i % 8)];
     }
     return tile;
 }
@@ -64,9 +67,17 @@ TEST(MergeClosestTiles, OnlyTheClosestGiveWay) {
     const std::vector<Case> cases{
         {"within the count nothing changes", true, {a, nearA, b}, 3, 0, {a, nearA, b}},
         {"the near copy becomes the tile used twice", false, {a, nearA, b, a}, 2, 1, {a, a, b, a}},
-        {"a mirrored use counts as the same tile and stays mirrored", true,
-         {Mirror(a), nearA, b, a}, 2, 1, {Mirror(a), a, b, a}},
-        {"a mirrored near copy is redrawn mirrored", true, {a, Mirror(nearA), b, a}, 2, 1,
+        {"a mirrored use counts as the same tile and stays mirrored",
+         true,
+         {Mirror(a), nearA, b, a},
+         2,
+         1,
+         {Mirror(a), a, b, a}},
+        {"a mirrored near copy is redrawn mirrored",
+         true,
+         {a, Mirror(nearA), b, a},
+         2,
+         1,
          {a, Mirror(a), b, a}},
     };
     for (const Case& c : cases) {
@@ -81,7 +92,8 @@ TEST(MergeClosestTiles, OnlyTheClosestGiveWay) {
         if (c.merged == 1 && !c.withFlips) {
             for (int i = 0; i < TilePixels; ++i) {
                 const std::size_t row = std::size_t(i / 8) * std::size_t(picture.width);
-                EXPECT_EQ(picture.indices[row + 8 + std::size_t(i % 8)], before.indices[row + std::size_t(i % 8)]);
+                EXPECT_EQ(picture.indices[row + 8 + std::size_t(i % 8)],
+                          before.indices[row + std::size_t(i % 8)]);
             }
         }
     }

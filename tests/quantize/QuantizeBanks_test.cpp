@@ -42,14 +42,24 @@ TEST(QuantizeBanks, TilesWhoseColourSetsFitAreShownExactly) {
         int banksUsed;
     };
     const std::vector<Case> cases{
-        {"nested sets share a bank", {ColorRun(0x0400, 15), ColorRun(0x0400, 5), ColorRun(0x0405, 7)}, 1, 1},
+        {"nested sets share a bank",
+         {ColorRun(0x0400, 15), ColorRun(0x0400, 5), ColorRun(0x0405, 7)},
+         1,
+         1},
         {"two apart sets in two banks",
-         {ColorRun(0x001F, 15, 32), ColorRun(0x7C00, 15, 1), ColorRun(0x001F, 3, 32), ColorRun(0x7C00, 9, 1)},
-         2, 2},
+         {ColorRun(0x001F, 15, 32), ColorRun(0x7C00, 15, 1), ColorRun(0x001F, 3, 32),
+          ColorRun(0x7C00, 9, 1)},
+         2,
+         2},
         {"sets that overlap by part in two banks",
-         {ColorRun(0x0010, 15, 32), ColorRun(0x0010 + 10 * 32, 15, 32), ColorRun(0x0010 + 12 * 32, 5, 32)},
-         2, 2},
-        {"fewer sets than banks: no bank unused", {ColorRun(0x2000, 15), ColorRun(0x0100, 15, 2)}, 16, 2},
+         {ColorRun(0x0010, 15, 32), ColorRun(0x0010 + 10 * 32, 15, 32),
+          ColorRun(0x0010 + 12 * 32, 5, 32)},
+         2,
+         2},
+        {"fewer sets than banks: no bank unused",
+         {ColorRun(0x2000, 15), ColorRun(0x0100, 15, 2)},
+         16,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -55,52 +55,55 @@ TEST(ReduceTiledPicture, OpaquePixelsNeverTakeIndexZeroAndTilesStayInTheirBank) 
     }
     const std::uint16_t transparent = NearestGbaColor(key);
     for (const Case& c : cases) {
-      for (const bool avoided : {true, false}) {
-        SCOPED_TRACE(std::string(c.name) + (avoided ? ", key colour avoided" : ", key colour shown"));
-        const GbaPicture reduced =
-            ReduceTiledPicture(picture, c.bitsPerPixel, c.limits, {transparent, true, avoided});
-        ASSERT_EQ(reduced.indices.size(), picture.pixels.size());
-        std::set<int> banks;
-        for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-            EXPECT_EQ(reduced.indices[i] == 0, !picture.IsOpaque(i)) << "pixel " << i;
-            EXPECT_EQ(reduced.colors[i], reduced.palette[reduced.indices[i]]);
-            if (avoided && picture.IsOpaque(i)) {
-                EXPECT_NE(reduced.colors[i], transparent) << "pixel " << i;
-            }
-            if (reduced.indices[i] != 0) {
-                banks.insert(reduced.indices[i] / 16);
-            }
-        }
-        if (c.bitsPerPixel == 4) {
-            EXPECT_LE(int(banks.size()), c.limits.banks);
-            for (int ty = 0; ty < 6; ++ty) {
-                for (int tx = 0; tx < 8; ++tx) {
-                    std::set<int> inTile;
-                    for (int y = 0; y < 8; ++y) {
-                        for (int x = 0; x < 8; ++x) {
-                            const int index = reduced.indices[std::size_t((ty * 8 + y) * 64 + tx * 8 + x)];
-                            if (index != 0) {
-                                inTile.insert(index / 16);
-                            }
-                        }
-                    }
-                    EXPECT_LE(inTile.size(), 1u) << "tile " << tx << "," << ty;
+        for (const bool avoided : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (avoided ? ", key colour avoided" : ", key colour shown"));
+            const GbaPicture reduced =
+                ReduceTiledPicture(picture, c.bitsPerPixel, c.limits, {transparent, true, avoided});
+            ASSERT_EQ(reduced.indices.size(), picture.pixels.size());
+            std::set<int> banks;
+            for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+                EXPECT_EQ(reduced.indices[i] == 0, !picture.IsOpaque(i)) << "pixel " << i;
+                EXPECT_EQ(reduced.colors[i], reduced.palette[reduced.indices[i]]);
+                if (avoided && picture.IsOpaque(i)) {
+                    EXPECT_NE(reduced.colors[i], transparent) << "pixel " << i;
+                }
+                if (reduced.indices[i] != 0) {
+                    banks.insert(reduced.indices[i] / 16);
                 }
             }
-        } else {
-            EXPECT_LE(int(reduced.palette.size()), 1 + c.limits.colors);
+            if (c.bitsPerPixel == 4) {
+                EXPECT_LE(int(banks.size()), c.limits.banks);
+                for (int ty = 0; ty < 6; ++ty) {
+                    for (int tx = 0; tx < 8; ++tx) {
+                        std::set<int> inTile;
+                        for (int y = 0; y < 8; ++y) {
+                            for (int x = 0; x < 8; ++x) {
+                                const int index =
+                                    reduced.indices[std::size_t((ty * 8 + y) * 64 + tx * 8 + x)];
+                                if (index != 0) {
+                                    inTile.insert(index / 16);
+                                }
+                            }
+                        }
+                        EXPECT_LE(inTile.size(), 1u) << "tile " << tx << "," << ty;
+                    }
+                }
+            } else {
+                EXPECT_LE(int(reduced.palette.size()), 1 + c.limits.colors);
+            }
+            // The tile builder keeps these indices, and what it draws is the reduced picture.
+            TileSettings settings;
+            settings.bitsPerPixel = c.bitsPerPixel;
+            settings.transparent = transparent;
+            settings.map =
+                c.limits.banks > 1 || c.bitsPerPixel == 8 ? TileMap::Regular : TileMap::None;
+            const TiledGraphics graphics = MakeTiledGraphics(reduced, settings);
+            EXPECT_EQ(RenderTiledGraphics(graphics, settings, 64, 48), reduced.colors);
+            const GbaPicture again =
+                ReduceTiledPicture(picture, c.bitsPerPixel, c.limits, {transparent, true, avoided});
+            EXPECT_EQ(again.indices, reduced.indices) << "not deterministic";
         }
-        // The tile builder keeps these indices, and what it draws is the reduced picture.
-        TileSettings settings;
-        settings.bitsPerPixel = c.bitsPerPixel;
-        settings.transparent = transparent;
-        settings.map = c.limits.banks > 1 || c.bitsPerPixel == 8 ? TileMap::Regular : TileMap::None;
-        const TiledGraphics graphics = MakeTiledGraphics(reduced, settings);
-        EXPECT_EQ(RenderTiledGraphics(graphics, settings, 64, 48), reduced.colors);
-        const GbaPicture again =
-            ReduceTiledPicture(picture, c.bitsPerPixel, c.limits, {transparent, true, avoided});
-        EXPECT_EQ(again.indices, reduced.indices) << "not deterministic";
-      }
     }
 }
 
@@ -127,8 +130,8 @@ TEST(ReduceBitmap, MoreColoursScoreHigherAndThePaletteIsDistinct) {
 TEST(Dithering, DiffusionKeepsTheMeanAndOrderedTilesRepeat) {
     // A flat colour halfway between the two palette entries.
     RgbPicture flat{32, 32, std::vector<Rgb>(32 * 32, Rgb{132, 132, 132}), {}};
-    const std::vector<std::vector<std::uint16_t>> palette{{NearestGbaColor({99, 99, 99}),
-                                                           NearestGbaColor({165, 165, 165})}};
+    const std::vector<std::vector<std::uint16_t>> palette{
+        {NearestGbaColor({99, 99, 99}), NearestGbaColor({165, 165, 165})}};
     struct Case {
         Dithering dithering;
         bool mixes;
@@ -147,8 +150,8 @@ TEST(Dithering, DiffusionKeepsTheMeanAndOrderedTilesRepeat) {
     }
     // Ordered: a colour between two grid levels mixes them, and every 8x8 tile comes out alike.
     RgbPicture between{32, 32, std::vector<Rgb>(32 * 32, Rgb{70, 70, 70}), {}};
-    const std::vector<std::vector<std::uint16_t>> grid{{NearestGbaColor({66, 66, 66}),
-                                                        NearestGbaColor({74, 74, 74})}};
+    const std::vector<std::vector<std::uint16_t>> grid{
+        {NearestGbaColor({66, 66, 66}), NearestGbaColor({74, 74, 74})}};
     const auto indices = MapToPalettes(between, grid, {}, Dithering::Ordered);
     std::set<std::vector<std::uint8_t>> tiles;
     std::set<int> used(indices.begin(), indices.end());

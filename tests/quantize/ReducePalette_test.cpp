@@ -33,7 +33,8 @@ TEST(ShownColor, RoundsEachChannelToTheNearestShownLevel) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(NearestLevel(c.value), c.level);
         for (int other = 0; other < 32; ++other) {
-            EXPECT_LE(std::abs(ShownLevel(c.level) - c.value), std::abs(ShownLevel(other) - c.value));
+            EXPECT_LE(std::abs(ShownLevel(c.level) - c.value),
+                      std::abs(ShownLevel(other) - c.value));
         }
     }
 }
@@ -60,16 +61,21 @@ TEST(ReducePalette, KnownOptima) {
         allGrays.insert(static_cast<std::uint16_t>(level << 10 | level << 5 | level));
     }
     const std::vector<Case> cases{
-        {"two clusters, two colours", clusters, 2,
+        {"two clusters, two colours",
+         clusters,
+         2,
          {NearestGbaColor({64, 128, 200}), NearestGbaColor({200, 40, 16})}},
         {"a gradient of 256 grays keeps all 32 grays of the grid", gray, 32, allGrays},
         {"a gradient over more entries than it has colours is itself", gray, 256, allGrays},
-        {"three colours that fit stay", {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}}, 16,
+        {"three colours that fit stay",
+         {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}},
+         16,
          {0x0000, 0x001F, 0x7C00}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::uint16_t> palette = ReducePalette(HistogramOf(c.pixels), c.maxColors);
+        const std::vector<std::uint16_t> palette =
+            ReducePalette(HistogramOf(c.pixels), c.maxColors);
         EXPECT_EQ(AsSet(palette), c.expected);
         EXPECT_EQ(AsSet(palette).size(), palette.size()) << "entries repeat";
     }
@@ -118,7 +124,8 @@ TEST(ReducePalette, AnExcludedColourThatThePictureUsesMovesToANeighbour) {
     ASSERT_EQ(palette.size(), 2u);
     EXPECT_FALSE(AsSet(palette).contains(excluded));
     // The neighbour lies one step of the grid away in one channel.
-    const Rgb moved = ShownColor(palette[0] == NearestGbaColor({200, 10, 10}) ? palette[1] : palette[0]);
+    const Rgb moved =
+        ShownColor(palette[0] == NearestGbaColor({200, 10, 10}) ? palette[1] : palette[0]);
     EXPECT_LE(SquaredDistance(moved, ShownColor(excluded)), 9 * 9);
 }
 

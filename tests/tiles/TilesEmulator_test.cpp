@@ -149,12 +149,11 @@ TEST(TilesExample, ShowsAReducedPhotoAsItsPreview) {
     const std::filesystem::path example = CopyExample(EXAMPLES_FOLDER, "tiles", folder.path());
     std::filesystem::copy_file(PHOTO_PATH, example / "bg.png",
                                std::filesystem::copy_options::overwrite_existing);
-    const auto built = RunProgram(
-        MAKE_PATH,
-        {"-C", example.string(), std::string("KIT=") + KIT_FOLDER,
-         std::string("LUMAQC=") + LUMAQC_PATH, "LAYER=1", "LUMAQCFLAGS=-q --quantize",
-         "CFLAGS=-O2 -Wall -Wextra -Werror"},
-        example);
+    const auto built = RunProgram(MAKE_PATH,
+                                  {"-C", example.string(), std::string("KIT=") + KIT_FOLDER,
+                                   std::string("LUMAQC=") + LUMAQC_PATH, "LAYER=1",
+                                   "LUMAQCFLAGS=-q --quantize", "CFLAGS=-O2 -Wall -Wextra -Werror"},
+                                  example);
     ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
     EXPECT_NE(ReadFile(example / "bg.h").find("#define bgBanksUsed 16\n"), std::string::npos);
     const std::vector<Converted> shown{ReadConverted(example, "bg")};

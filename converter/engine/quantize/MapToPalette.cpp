@@ -107,8 +107,7 @@ std::vector<std::uint8_t> MapToPalettes(const RgbPicture& picture,
             }
             const std::size_t at = std::size_t(x) + 1;
             const Rgb source = picture.pixels[i];
-            const std::array<double, 3> wanted{source.r + current[at][0],
-                                               source.g + current[at][1],
+            const std::array<double, 3> wanted{source.r + current[at][0], source.g + current[at][1],
                                                source.b + current[at][2]};
             const Rgb clamped{Clamp(wanted[0]), Clamp(wanted[1]), Clamp(wanted[2])};
             const std::size_t palette = paletteAt(i);

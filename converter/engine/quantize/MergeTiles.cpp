@@ -37,7 +37,7 @@ std::array<T, TilePixels> Flip(const std::array<T, TilePixels>& tile, int flip) 
 }
 
 struct Group {
-    TileColors colors;                             ///< in the group's own orientation
+    TileColors colors;                              ///< in the group's own orientation
     std::array<std::uint8_t, TilePixels> indices{}; ///< likewise, when the picture has indices
     std::array<Rgb, TilePixels> shown;
     std::array<double, 3> mean{}; ///< of `shown`, the same in every mirroring
@@ -112,9 +112,9 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
             TileColors colors;
             std::array<std::uint8_t, TilePixels> indices{};
             for (int i = 0; i < TilePixels; ++i) {
-                const std::size_t at = std::size_t(ty * TileSide + i / TileSide) *
-                                           std::size_t(picture.width) +
-                                       std::size_t(tx * TileSide + i % TileSide);
+                const std::size_t at =
+                    std::size_t(ty * TileSide + i / TileSide) * std::size_t(picture.width) +
+                    std::size_t(tx * TileSide + i % TileSide);
                 colors[std::size_t(i)] = picture.colors[at] & 0x7FFF;
                 indices[std::size_t(i)] = hasIndices ? picture.indices[at] : 0;
             }
@@ -173,8 +173,8 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
         --alive;
         // Costs grow with the keeper's uses, and the merged tile is no one's neighbour any more.
         for (std::size_t g = 0; g < groups.size(); ++g) {
-            if (groups[g].mergedInto < 0 &&
-                (g == keeper || groups[g].nearest == int(gone) || groups[g].nearest == int(keeper))) {
+            if (groups[g].mergedInto < 0 && (g == keeper || groups[g].nearest == int(gone) ||
+                                             groups[g].nearest == int(keeper))) {
                 FindNearest(groups, g, withFlips);
             }
         }
@@ -194,9 +194,9 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
         const auto colors = Flip(groups[g].colors, flip);
         const auto indices = Flip(groups[g].indices, flip);
         for (int i = 0; i < TilePixels; ++i) {
-            const std::size_t at = std::size_t(ty * TileSide + i / TileSide) *
-                                       std::size_t(picture.width) +
-                                   std::size_t(tx * TileSide + i % TileSide);
+            const std::size_t at =
+                std::size_t(ty * TileSide + i / TileSide) * std::size_t(picture.width) +
+                std::size_t(tx * TileSide + i % TileSide);
             picture.colors[at] = colors[std::size_t(i)];
             if (hasIndices) {
                 picture.indices[at] = indices[std::size_t(i)];

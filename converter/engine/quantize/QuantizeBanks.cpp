@@ -65,7 +65,8 @@ std::vector<std::uint8_t> GroupTiles(const std::vector<Feature>& features,
                                      const std::vector<double>& weights, int groups) {
     const std::size_t n = features.size();
     std::vector<Feature> centres;
-    std::size_t first = std::size_t(std::max_element(weights.begin(), weights.end()) - weights.begin());
+    std::size_t first =
+        std::size_t(std::max_element(weights.begin(), weights.end()) - weights.begin());
     centres.push_back(features[first]);
     std::vector<double> nearest(n, std::numeric_limits<double>::max());
     while (static_cast<int>(centres.size()) < groups) {

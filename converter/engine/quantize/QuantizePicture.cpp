@@ -47,8 +47,8 @@ ReducedBitmap ReduceBitmap(const RgbPicture& picture, const ReduceLimits& limits
     return out;
 }
 
-GbaPicture ReduceTiledPicture(const RgbPicture& picture, int bitsPerPixel, const ReduceLimits& limits,
-                              const IndexZero& zero) {
+GbaPicture ReduceTiledPicture(const RgbPicture& picture, int bitsPerPixel,
+                              const ReduceLimits& limits, const IndexZero& zero) {
     const std::uint16_t transparent = zero.color;
     CheckPicture(picture);
     if (picture.width % TileSide != 0 || picture.height % TileSide != 0) {
@@ -70,8 +70,9 @@ GbaPicture ReduceTiledPicture(const RgbPicture& picture, int bitsPerPixel, const
                 histogram.Clear();
                 for (int y = 0; y < TileSide; ++y) {
                     for (int x = 0; x < TileSide; ++x) {
-                        const std::size_t i = std::size_t(ty * TileSide + y) * std::size_t(picture.width) +
-                                              std::size_t(tx * TileSide + x);
+                        const std::size_t i =
+                            std::size_t(ty * TileSide + y) * std::size_t(picture.width) +
+                            std::size_t(tx * TileSide + x);
                         if (picture.IsOpaque(i)) {
                             histogram.Add(picture.pixels[i]);
                         }
@@ -85,13 +86,15 @@ GbaPicture ReduceTiledPicture(const RgbPicture& picture, int bitsPerPixel, const
         palettes = std::move(choice.banks);
         paletteOfPixel.resize(pixelCount);
         for (std::size_t i = 0; i < pixelCount; ++i) {
-            const int x = int(i % std::size_t(picture.width)), y = int(i / std::size_t(picture.width));
-            paletteOfPixel[i] = choice.bankOfTile[std::size_t((y / TileSide) * across + x / TileSide)];
+            const int x = int(i % std::size_t(picture.width)),
+                      y = int(i / std::size_t(picture.width));
+            paletteOfPixel[i] =
+                choice.bankOfTile[std::size_t((y / TileSide) * across + x / TileSide)];
         }
     } else {
         const int limit = bitsPerPixel == 4 ? BankColors : IndexedColors;
-        palettes.push_back(ReducePalette(HistogramOf(picture), std::clamp(limits.colors, 1, limit),
-                                         excluded));
+        palettes.push_back(
+            ReducePalette(HistogramOf(picture), std::clamp(limits.colors, 1, limit), excluded));
     }
     for (auto& palette : palettes) {
         if (palette.empty()) {

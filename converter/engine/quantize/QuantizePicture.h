@@ -45,7 +45,7 @@ struct IndexZero {
 /// at 4bpp up to `limits.banks` banks of 16 entries, each entry 0 `zero.color` and up to
 /// `limits.colors` (at most 15) colours after it, every 8x8 tile (in reading order) within one
 /// bank. Transparent pixels of `picture` get index 0.
-GbaPicture ReduceTiledPicture(const RgbPicture& picture, int bitsPerPixel, const ReduceLimits& limits,
-                              const IndexZero& zero);
+GbaPicture ReduceTiledPicture(const RgbPicture& picture, int bitsPerPixel,
+                              const ReduceLimits& limits, const IndexZero& zero);
 
 } // namespace lumaq

@@ -110,8 +110,8 @@ std::size_t BestSplit(const std::vector<Point>& points, std::vector<std::size_t>
 }
 
 std::uint16_t RoundedMean(const std::array<double, 3>& sum, double weight) {
-    return NearestGbaColor({int(sum[0] / weight + 0.5), int(sum[1] / weight + 0.5),
-                            int(sum[2] / weight + 0.5)});
+    return NearestGbaColor(
+        {int(sum[0] / weight + 0.5), int(sum[1] / weight + 0.5), int(sum[2] / weight + 0.5)});
 }
 
 // The nearest colour to `color` on the grid that is neither excluded nor taken.
@@ -186,8 +186,8 @@ void PolishOnTheGrid(const std::vector<Point>& points, std::vector<std::uint16_t
                     if (level < 0 || level > 31) {
                         continue;
                     }
-                    const auto moved = static_cast<std::uint16_t>(
-                        (palette[c] & ~(31 << shift)) | level << shift);
+                    const auto moved =
+                        static_cast<std::uint16_t>((palette[c] & ~(31 << shift)) | level << shift);
                     if (moved == excluded ||
                         std::find(palette.begin(), palette.end(), moved) != palette.end()) {
                         continue;
@@ -239,9 +239,8 @@ std::vector<std::uint16_t> ReducePalette(std::span<const HistogramEntry> entries
     // Black and white are what a viewer notices first when they drift; they stay when met exactly.
     std::vector<std::uint16_t> locked;
     for (const std::uint16_t extreme : {Black, White}) {
-        const bool met = std::any_of(entries.begin(), entries.end(), [&](const HistogramEntry& e) {
-            return e.color == extreme;
-        });
+        const bool met = std::any_of(entries.begin(), entries.end(),
+                                     [&](const HistogramEntry& e) { return e.color == extreme; });
         if (met && extreme != excluded && static_cast<int>(locked.size()) + 1 < maxColors) {
             locked.push_back(extreme);
         }
@@ -308,7 +307,8 @@ std::vector<std::uint16_t> ReducePalette(std::span<const HistogramEntry> entries
         for (std::size_t i = 0; i < points.size(); ++i) {
             const Rgb at{int(points[i].mean[0] + 0.5), int(points[i].mean[1] + 0.5),
                          int(points[i].mean[2] + 0.5)};
-            const int nearest = search.Nearest(at, std::min<int>(member[i], int(palette.size()) - 1));
+            const int nearest =
+                search.Nearest(at, std::min<int>(member[i], int(palette.size()) - 1));
             member[i] = nearest;
             weights[std::size_t(nearest)] += points[i].weight;
             for (int a = 0; a < 3; ++a) {
@@ -351,7 +351,8 @@ std::vector<std::uint16_t> ReducePalette(std::span<const HistogramEntry> entries
     return palette;
 }
 
-double PaletteError(std::span<const HistogramEntry> entries, std::span<const std::uint16_t> palette) {
+double PaletteError(std::span<const HistogramEntry> entries,
+                    std::span<const std::uint16_t> palette) {
     const std::vector<Rgb> shown = Shown({palette.begin(), palette.end()});
     const NearestColorSearch search(shown);
     double total = 0;

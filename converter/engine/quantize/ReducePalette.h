@@ -23,6 +23,7 @@ std::vector<std::uint16_t> ReducePalette(std::span<const HistogramEntry> entries
                                          bool polish = true);
 
 /// The summed squared error of showing each entry's exact pixels as its nearest palette colour.
-double PaletteError(std::span<const HistogramEntry> entries, std::span<const std::uint16_t> palette);
+double PaletteError(std::span<const HistogramEntry> entries,
+                    std::span<const std::uint16_t> palette);
 
 } // namespace lumaq
