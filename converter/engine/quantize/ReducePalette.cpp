@@ -17,6 +17,7 @@ constexpr std::uint16_t White = 0x7FFF;
 constexpr int RefinementRounds = 12;
 constexpr std::size_t PolishLimit = 4096; ///< entries times colours
 constexpr int PolishPasses = 8;
+constexpr int RelocationAttempts = 16;
 
 struct Point {
     std::array<double, 3> mean;
@@ -211,6 +212,120 @@ void PolishOnTheGrid(const std::vector<Point>& points, std::vector<std::uint16_t
     }
 }
 
+// k-means with the centres on the grid: each round moves a centre to its members' rounded mean; a
+// centre left without members, or landing on another's colour, restarts at the entry that the
+// palette shows worst. The first `locked` colours stay.
+void RefineOnGrid(const std::vector<Point>& points, const std::vector<std::uint16_t>& entryColor,
+                  std::vector<std::uint16_t>& palette, std::size_t lockedCount,
+                  std::optional<std::uint16_t> excluded) {
+    std::vector<int> member(points.size(), 0);
+    std::unordered_set<std::uint16_t> taken;
+    for (int round = 0; round < RefinementRounds; ++round) {
+        const std::vector<Rgb> shown = Shown(palette);
+        const NearestColorSearch search(shown);
+        std::vector<std::array<double, 3>> sums(palette.size(), std::array<double, 3>{});
+        std::vector<double> weights(palette.size(), 0);
+        std::size_t worst = 0;
+        double worstError = -1;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Rgb at{int(points[i].mean[0] + 0.5), int(points[i].mean[1] + 0.5),
+                         int(points[i].mean[2] + 0.5)};
+            const int nearest =
+                search.Nearest(at, std::min<int>(member[i], int(palette.size()) - 1));
+            member[i] = nearest;
+            weights[std::size_t(nearest)] += points[i].weight;
+            for (int a = 0; a < 3; ++a) {
+                sums[std::size_t(nearest)][std::size_t(a)] += points[i].weight * points[i].mean[a];
+            }
+            const double error = EntryError(points[i], shown[std::size_t(nearest)]);
+            if (error > worstError) {
+                worstError = error;
+                worst = i;
+            }
+        }
+        bool moved = false;
+        taken.clear();
+        std::vector<std::uint16_t> next(palette.size());
+        for (std::size_t c = 0; c < lockedCount; ++c) {
+            next[c] = palette[c];
+            taken.insert(palette[c]);
+        }
+        for (std::size_t c = lockedCount; c < palette.size(); ++c) {
+            std::uint16_t color = weights[c] > 0 ? RoundedMean(sums[c], weights[c]) : palette[c];
+            if (weights[c] == 0 || taken.contains(color) || color == excluded) {
+                color = entryColor[worst];
+                if (taken.contains(color) || color == excluded) {
+                    color = FreeNeighbour(color, excluded, taken);
+                }
+                worstError = -1; // one restart per round
+            }
+            taken.insert(color);
+            moved = moved || color != palette[c];
+            next[c] = color;
+        }
+        palette = std::move(next);
+        if (!moved) {
+            break;
+        }
+    }
+}
+
+// For a small problem k-means' local optimum is worth leaving: the colour whose loss costs least
+// moves to the entry shown worst, k-means and the grid polish run again, and the move stays when
+// the whole error drops.
+void Relocate(const std::vector<Point>& points, const std::vector<std::uint16_t>& entryColor,
+              std::vector<std::uint16_t>& palette, std::size_t lockedCount,
+              std::optional<std::uint16_t> excluded) {
+    if (points.size() * palette.size() > PolishLimit || palette.size() <= lockedCount + 1) {
+        return;
+    }
+    double error = TotalError(points, Shown(palette));
+    for (int attempt = 0; attempt < RelocationAttempts; ++attempt) {
+        const std::vector<Rgb> shown = Shown(palette);
+        std::vector<double> lossIfRemoved(palette.size(), 0);
+        std::size_t worst = 0;
+        double worstError = -1;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            double first = std::numeric_limits<double>::max(), second = first;
+            std::size_t nearest = 0;
+            for (std::size_t c = 0; c < shown.size(); ++c) {
+                const double e = EntryError(points[i], shown[c]);
+                if (e < first) {
+                    second = first;
+                    first = e;
+                    nearest = c;
+                } else if (e < second) {
+                    second = e;
+                }
+            }
+            lossIfRemoved[nearest] += second - first;
+            if (first > worstError) {
+                worstError = first;
+                worst = i;
+            }
+        }
+        std::size_t leastUseful = lockedCount;
+        for (std::size_t c = lockedCount; c < palette.size(); ++c) {
+            if (lossIfRemoved[c] < lossIfRemoved[leastUseful]) {
+                leastUseful = c;
+            }
+        }
+        std::vector<std::uint16_t> tried = palette;
+        const std::unordered_set<std::uint16_t> taken(palette.begin(), palette.end());
+        tried[leastUseful] = taken.contains(entryColor[worst]) || entryColor[worst] == excluded
+                                 ? FreeNeighbour(entryColor[worst], excluded, taken)
+                                 : entryColor[worst];
+        RefineOnGrid(points, entryColor, tried, lockedCount, excluded);
+        PolishOnTheGrid(points, tried, lockedCount, excluded);
+        const double triedError = TotalError(points, Shown(tried));
+        if (triedError >= error) {
+            return;
+        }
+        palette = std::move(tried);
+        error = triedError;
+    }
+}
+
 } // namespace
 
 std::vector<std::uint16_t> ReducePalette(std::span<const HistogramEntry> entries, int maxColors,
@@ -289,64 +404,14 @@ std::vector<std::uint16_t> ReducePalette(std::span<const HistogramEntry> entries
         palette.push_back(color);
     }
 
-    // k-means with the centres on the grid: each round moves a centre to its members' rounded
-    // mean; a centre left without members, or landing on another's colour, restarts at the entry
-    // that the palette shows worst.
-    std::vector<int> member(points.size(), 0);
     std::vector<std::uint16_t> entryColor(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         entryColor[i] = entries[i].color;
     }
-    for (int round = 0; round < RefinementRounds; ++round) {
-        const std::vector<Rgb> shown = Shown(palette);
-        const NearestColorSearch search(shown);
-        std::vector<std::array<double, 3>> sums(palette.size(), std::array<double, 3>{});
-        std::vector<double> weights(palette.size(), 0);
-        std::size_t worst = 0;
-        double worstError = -1;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const Rgb at{int(points[i].mean[0] + 0.5), int(points[i].mean[1] + 0.5),
-                         int(points[i].mean[2] + 0.5)};
-            const int nearest =
-                search.Nearest(at, std::min<int>(member[i], int(palette.size()) - 1));
-            member[i] = nearest;
-            weights[std::size_t(nearest)] += points[i].weight;
-            for (int a = 0; a < 3; ++a) {
-                sums[std::size_t(nearest)][std::size_t(a)] += points[i].weight * points[i].mean[a];
-            }
-            const double error = EntryError(points[i], shown[std::size_t(nearest)]);
-            if (error > worstError) {
-                worstError = error;
-                worst = i;
-            }
-        }
-        bool moved = false;
-        taken.clear();
-        std::vector<std::uint16_t> next(palette.size());
-        for (std::size_t c = 0; c < locked.size(); ++c) {
-            next[c] = palette[c];
-            taken.insert(palette[c]);
-        }
-        for (std::size_t c = locked.size(); c < palette.size(); ++c) {
-            std::uint16_t color = weights[c] > 0 ? RoundedMean(sums[c], weights[c]) : palette[c];
-            if (weights[c] == 0 || taken.contains(color) || color == excluded) {
-                color = entryColor[worst];
-                if (taken.contains(color) || color == excluded) {
-                    color = FreeNeighbour(color, excluded, taken);
-                }
-                worstError = -1; // one restart per round
-            }
-            taken.insert(color);
-            moved = moved || color != palette[c];
-            next[c] = color;
-        }
-        palette = std::move(next);
-        if (!moved) {
-            break;
-        }
-    }
+    RefineOnGrid(points, entryColor, palette, locked.size(), excluded);
     if (polish) {
         PolishOnTheGrid(points, palette, locked.size(), excluded);
+        Relocate(points, entryColor, palette, locked.size(), excluded);
     }
     return palette;
 }
