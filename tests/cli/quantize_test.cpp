@@ -163,6 +163,32 @@ TEST_F(Quantize, TransparentPixelsAloneTakeIndexZero) {
     }
 }
 
+TEST_F(Quantize, AWidePhotoFitsTheTilesARegularMapAddresses) {
+    // 512x256 of grain over a gradient: every one of its 2,048 tiles differs.
+    QImage wide(512, 256, QImage::Format_RGB32);
+    std::uint32_t grain = 12345;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 512; ++x) {
+            grain = grain * 1103515245u + 12345u;
+            const int noise = int(grain >> 27) - 16;
+            wide.setPixel(x, y,
+                          qRgb(std::clamp(x / 2 + noise, 0, 255), std::clamp(y + noise, 0, 255),
+                               std::clamp(128 + noise * 2, 0, 255)));
+        }
+    ASSERT_TRUE(wide.save(QString::fromStdString(folder.File("wide.png"))));
+    const RunResult run = Run({"-v", "-t", "4", "--quantize", "-o", "w.bin", "wide.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE((run.out + run.err).find(" merged"), std::string::npos) << run.out << run.err;
+    EXPECT_LE(Size("w.img.bin"), 1024u * 32u);
+    // Every screen entry names a tile that was written.
+    const std::string map = ReadFile(folder.File("w.map.bin"));
+    ASSERT_EQ(map.size(), 2u * 64u * 32u);
+    for (std::size_t i = 0; i < map.size(); i += 2) {
+        const int tile = (std::uint8_t(map[i]) | std::uint8_t(map[i + 1]) << 8) & 0x3FF;
+        ASSERT_LT(std::size_t(tile) * 32, Size("w.img.bin")) << "entry " << i / 2;
+    }
+}
+
 TEST_F(Quantize, VerboseTellsTheScore) {
     const RunResult run = Run({"-v", "-t", "4", "--quantize", "-o", "v.bin", "photo.png"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
