@@ -47,6 +47,7 @@ protected:
             for (int x = 0; x < 64; ++x)
                 few.setPixel(x, y, qRgb((x / 32) * 200, (y / 32) * 200, ((x + y) / 8 % 2) * 96));
         ASSERT_TRUE(few.save(QString::fromStdString(folder.File("few.png"))));
+        ASSERT_TRUE(few.scaled(240, 160).save(QString::fromStdString(folder.File("framed.png"))));
     }
 
     RunResult Run(const std::vector<std::string>& arguments) {
@@ -138,6 +139,13 @@ TEST_F(Quantize, APictureThatFitsIsWrittenAsWithoutTheOption) {
             EXPECT_EQ(ReadFile(folder.File("plain" + part)),
                       ReadFile(folder.File("reduced" + part)))
                 << part;
+    }
+    // Mode 4, as a bitmap of the picture's own size and in the 240x160 frame.
+    for (const std::string picture : {"few.png", "framed.png"}) {
+        SCOPED_TRACE(picture);
+        ASSERT_EQ(Run({"-m", "4", "-o", "plain.bin", picture}).exitCode, 0);
+        ASSERT_EQ(Run({"-m", "4", "--quantize", "-o", "reduced.bin", picture}).exitCode, 0);
+        EXPECT_EQ(ReadFile(folder.File("plain.bin")), ReadFile(folder.File("reduced.bin")));
     }
 }
 
