@@ -270,6 +270,9 @@ bool BitmapConversion::Finish(const Job& job, int mode, int width, int height, i
 }
 
 bool BitmapConversion::RunReduced(const Job& job, const lumaq::RgbPicture& source, int mode) {
+    if (options_.palette == PaletteChoice::File)
+        return OutputWriter(job, console_)
+            .Fail("the file's palette cannot be kept: the picture's colours are reduced");
     lumaq::ReducedBitmap reduced = ReduceMode4(source, options_.quantize);
     std::vector<std::uint16_t> shown(reduced.indices.size());
     std::vector<std::uint32_t> preview(reduced.indices.size());

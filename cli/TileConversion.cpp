@@ -167,6 +167,8 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
             return out.Fail(error.Message());
         reductionSource.emplace();
     }
+    if (reductionSource && options_.palette == PaletteChoice::File)
+        return out.Fail("the file's palette cannot be kept: the picture's colours are reduced");
     if (reductionSource) {
         // Index 0 is kept for what is transparent: pixels of alpha 0, and those of the colour
         // --transparent names, a key colour that no opaque pixel may show. Without either, the

@@ -197,6 +197,20 @@ TEST_F(Quantize, AWidePhotoFitsTheTilesARegularMapAddresses) {
     }
 }
 
+TEST_F(Quantize, AFilePaletteThatMustStayRefusesTheReduction) {
+    for (const std::vector<std::string> form :
+         {std::vector<std::string>{"-m", "4"}, std::vector<std::string>{"-t", "4"}}) {
+        std::vector<std::string> arguments = form;
+        arguments.insert(arguments.end(),
+                         {"--quantize", "--palette", "file", "-o", "f.bin", "photo.png"});
+        SCOPED_TRACE(form.front());
+        const RunResult run = Run(arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("the file's palette cannot be kept"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("f.bin")));
+    }
+}
+
 TEST_F(Quantize, VerboseTellsTheScore) {
     const RunResult run = Run({"-v", "-t", "4", "--quantize", "-o", "v.bin", "photo.png"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
