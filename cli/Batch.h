@@ -27,6 +27,9 @@ struct Job {
 /// paths.
 std::vector<Job> PlanJobs(const Options& options);
 
+/// Where `--shared-palette` writes NAMEPal: the output folder, else beside the first input.
+Job SharedPaletteJob(const Options& options);
+
 /// Thrown by `PlanJobs`.
 struct PlanError {
     std::string message;

@@ -1,17 +1,18 @@
 // One picture converted into a GBA bitmap mode and written in the chosen form.
 #include "BitmapConversion.h"
 
+#include "AdjustedGbaColors.h"
 #include "ColorReduction.h"
 #include "Console.h"
 #include "ConvertPixels.h"
 #include "ExportWriters.h"
-#include "AdjustedGbaColors.h"
 #include "GbaFormats.h"
 #include "IndexedBitmap.h"
 #include "InputPicture.h"
 #include "Outputs.h"
 #include "PathNames.h"
 #include "PictureCapture.h"
+#include "SharedPalette.h"
 #include "SourceWriters.h"
 #include "TiledGraphics.h"
 
@@ -30,8 +31,9 @@ std::string SizeText(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-BitmapConversion::BitmapConversion(const Options& options, Console& console)
-    : options_(options), console_(console),
+BitmapConversion::BitmapConversion(const Options& options, const SharedPalette* shared,
+                                   Console& console)
+    : options_(options), shared_(shared), console_(console),
       workspace_(std::make_unique<lumaq::ConversionWorkspace>()) {
     workspace_->Brightness = options.brightness;
     workspace_->Contrast = options.contrast;
@@ -176,8 +178,8 @@ bool BitmapConversion::RunPaletteOnly(const Job& job, const lumaq::Picture& pict
         file.origin = lumaq::ExtractFileName(job.input);
         file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
         file.arrays.push_back({job.label + "Pal", packed.bytes, 2,
-                               "palette: " + std::to_string(palette.size() / 2) +
-                                   " GBA colours, " + DataSizeText(packed, palette.size())});
+                               "palette: " + std::to_string(palette.size() / 2) + " GBA colours, " +
+                                   DataSizeText(packed, palette.size())});
         file.constants = {{job.label + "PalCompression", CompressionType(packed.kind)}};
         const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
                                                                     : lumaq::GnuAssemblerText(file);
@@ -203,10 +205,10 @@ std::vector<std::uint16_t> BitmapConversion::GbaColorsOf(const lumaq::Picture& p
     }
     random_.Seed(options_.seed);
     // Mode 4 is never dithered, as the window converts it.
-    return lumaq::AdjustedGbaColors(
-        source, picture.width, picture.height, options_.brightness, options_.contrast,
-        options_.saturation, mode == lumaq::Mode4Index ? lumaq::DitherNone : options_.dither,
-        random_);
+    return lumaq::AdjustedGbaColors(source, picture.width, picture.height, options_.brightness,
+                                    options_.contrast, options_.saturation,
+                                    mode == lumaq::Mode4Index ? lumaq::DitherNone : options_.dither,
+                                    random_);
 }
 
 void BitmapConversion::WarnOfTranslucentPixels(const Job& job, const lumaq::Picture& picture) {
@@ -218,6 +220,20 @@ void BitmapConversion::WarnOfTranslucentPixels(const Job& job, const lumaq::Pict
 bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
                                   std::span<const std::uint16_t> colors, int width, int height,
                                   bool wholeBlock) {
+    if (shared_ && !shared_->fromFiles) {
+        const std::vector<std::int16_t> entries = EntriesOf(shared_->colors);
+        bitmap_.clear();
+        for (const std::uint16_t color : colors) {
+            if (entries[color & 0x7FFF] < 0)
+                return OutputWriter(job, console_)
+                    .Fail("the picture has colours that the shared "
+                          "palette lacks");
+            bitmap_.push_back(std::uint8_t(entries[color & 0x7FFF]));
+        }
+        palette_ = shared_->colors;
+        palette_.resize(lumaq::PaletteEntries, 0);
+        return true;
+    }
     std::string misfit;
     if (options_.palette != PaletteChoice::Used) {
         if (picture.indices.empty())
@@ -238,7 +254,7 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
                 return true;
             }
         }
-        if (options_.palette == PaletteChoice::File)
+        if (options_.palette == PaletteChoice::File || shared_)
             return OutputWriter(job, console_).Fail("the file's palette cannot be kept: " + misfit);
         if (!picture.indices.empty())
             console_.Warning(job.input, "the file's palette is not kept: " + misfit);
@@ -358,7 +374,7 @@ bool BitmapConversion::WriteData(const Job& job, int mode, int width, int height
     file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
     const std::vector<std::uint8_t> palette = PaletteArray(palette_, options_.paletteRange);
     const PackedData packedPalette = Pack(palette, options_.paletteCompression);
-    if (mode4) {
+    if (mode4 && !shared_) {
         file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
                                "Mode 4 palette: " + std::to_string(palette.size() / 2) +
                                    " GBA colours, " + DataSizeText(packedPalette, palette.size())});
@@ -375,8 +391,9 @@ bool BitmapConversion::WriteData(const Job& job, int mode, int width, int height
                       {job.label + "Height", height},
                       {job.label + "BitmapCompression", CompressionType(packed.kind)},
                       {job.label + "BitmapUnpackedLen", std::int64_t(bitmap.size())}};
-    if (mode4)
-        file.constants.push_back({job.label + "PalCompression", CompressionType(packedPalette.kind)});
+    if (mode4 && !shared_)
+        file.constants.push_back(
+            {job.label + "PalCompression", CompressionType(packedPalette.kind)});
     const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
                                                                 : lumaq::GnuAssemblerText(file);
     return out.WriteText(job.output, text) &&

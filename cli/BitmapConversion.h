@@ -18,12 +18,14 @@
 namespace lumaqc {
 
 class Console;
+struct SharedPalette;
 struct ReadPicture;
 
 /// Holds one workspace for a whole batch; converts and writes one job at a time.
 class BitmapConversion {
 public:
-    BitmapConversion(const Options& options, Console& console);
+    /// With `shared`, every picture is indexed into that palette and writes none of its own.
+    BitmapConversion(const Options& options, const SharedPalette* shared, Console& console);
 
     /// Converts `read` and writes `job`'s files; reports its own failures and answers whether it
     /// succeeded.
@@ -41,8 +43,7 @@ private:
     /// `wholeBlock`, zeros fill the 256 entries unless only the used ones are asked for). False
     /// when the file's palette was required and does not fit.
     bool IndexMode4(const Job& job, const lumaq::Picture& picture,
-                    std::span<const std::uint16_t> colors, int width, int height,
-                    bool wholeBlock);
+                    std::span<const std::uint16_t> colors, int width, int height, bool wholeBlock);
     /// Writes the data, the preview and the verbose lines.
     bool Finish(const Job& job, int mode, int width, int height, int colorCount,
                 std::span<const std::uint32_t> preview);
@@ -53,6 +54,7 @@ private:
     lumaq::RgbPicture Mode4Source();
 
     const Options& options_;
+    const SharedPalette* shared_;
     Console& console_;
     std::unique_ptr<lumaq::ConversionWorkspace> workspace_;
     lumaq::LinearCongruentialRandom random_;

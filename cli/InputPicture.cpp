@@ -22,8 +22,8 @@ bool PartOf(const lumaq::Picture& picture, const Area& area, lumaq::Picture& par
         return false;
     }
     if (!picture.Decoded()) {
-        failure = "the picture is " + text(picture.width, picture.height, "x") +
-                  ", too large to read";
+        failure =
+            "the picture is " + text(picture.width, picture.height, "x") + ", too large to read";
         return false;
     }
     part.width = area.width;

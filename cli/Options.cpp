@@ -38,10 +38,10 @@ constexpr std::array<Choice, 4> Compressions{{{"none", int(CompressionChoice::No
                                               {"lz77", int(CompressionChoice::Lz77)},
                                               {"rl", int(CompressionChoice::Rl)},
                                               {"auto", int(CompressionChoice::Auto)}}};
-constexpr std::array<Choice, 2> Palettes{{{"file", int(PaletteChoice::File)},
-                                          {"used", int(PaletteChoice::Used)}}};
-constexpr std::array<Choice, 2> Arrangements{{{"screenblocks", int(MapArrangement::Screenblocks)},
-                                              {"flat", int(MapArrangement::Flat)}}};
+constexpr std::array<Choice, 2> Palettes{
+    {{"file", int(PaletteChoice::File)}, {"used", int(PaletteChoice::Used)}}};
+constexpr std::array<Choice, 2> Arrangements{
+    {{"screenblocks", int(MapArrangement::Screenblocks)}, {"flat", int(MapArrangement::Flat)}}};
 constexpr std::array<Choice, 3> Reductions{{{"none", int(TileReduction::None)},
                                             {"tiles", int(TileReduction::Tiles)},
                                             {"flips", int(TileReduction::Flips)}}};
@@ -67,7 +67,7 @@ struct Given {
     bool quantize = false;
     std::optional<std::string> colors, banks, maxTiles;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
-         windowC = false, window = false, paletteOnly = false;
+         windowC = false, window = false, paletteOnly = false, sharedPalette = false;
 };
 
 enum LongOnly : int {
@@ -96,6 +96,7 @@ enum LongOnly : int {
     MapBankOption,
     AreaOption,
     PaletteOnlyOption,
+    SharedPaletteOption,
 };
 
 constexpr option LongOptions[] = {
@@ -121,6 +122,7 @@ constexpr option LongOptions[] = {
     {"word", required_argument, nullptr, WordOption},
     {"area", required_argument, nullptr, AreaOption},
     {"palette-only", no_argument, nullptr, PaletteOnlyOption},
+    {"shared-palette", no_argument, nullptr, SharedPaletteOption},
     {"tiles", required_argument, nullptr, 't'},
     {"map", required_argument, nullptr, MapOption},
     {"map-layout", required_argument, nullptr, MapLayoutOption},
@@ -231,6 +233,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case PaletteOnlyOption:
             given.paletteOnly = true;
+            break;
+        case SharedPaletteOption:
+            given.sharedPalette = true;
             break;
         case 't':
             given.tiles = value;
@@ -501,8 +506,9 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
                                         {&given.tileOffset, "tile-offset"},
                                         {&given.mapBank, "map-bank"}})
         if (*value && !mapped)
-            throw UsageError{std::string("--") + option + " needs a map: tiles without one (--map "
-                                                          "none, --sprite) are written in order"};
+            throw UsageError{std::string("--") + option +
+                             " needs a map: tiles without one (--map "
+                             "none, --sprite) are written in order"};
     if (given.mapLayout) {
         tiles.arrangement = MapArrangement(Choose(Arrangements, *given.mapLayout, "map-layout"));
         if (tiles.map == MapLayout::Affine)
@@ -511,9 +517,8 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
     if (given.reduce)
         tiles.reduction = TileReduction(Choose(Reductions, *given.reduce, "reduce"));
     if (given.tileOffset) {
-        const int last = (tiles.map == MapLayout::Affine ? lumaq::AffineTileLimit
-                                                         : lumaq::RegularTileLimit) -
-                         1;
+        const int last =
+            (tiles.map == MapLayout::Affine ? lumaq::AffineTileLimit : lumaq::RegularTileLimit) - 1;
         tiles.tileOffset = NumberFrom(*given.tileOffset, "tile-offset", 0, last);
     }
     if (given.mapBank) {
@@ -551,6 +556,10 @@ void CheckReduction(const Given& given, Options& options) {
     if (quantize.enabled && options.window)
         throw UsageError{"--window writes exactly the window's bytes, which reduce no colours: "
                          "leave out --quantize, --colors and --banks"};
+    // Reducing each picture alone would give each a palette of its own.
+    if (quantize.enabled && options.sharedPalette)
+        throw UsageError{"--shared-palette takes the pictures' colours as they are: leave out "
+                         "--quantize, --colors and --banks"};
     const bool bitmap = !options.tiles;
     const int depth = bitmap ? 0 : options.tiles->bitsPerPixel;
     if (given.colors) {
@@ -593,13 +602,15 @@ std::string HelpText() {
     for (const std::string& format : lumaq::PictureFormats())
         formats += (formats.empty() ? "" : ", ") + format;
     return R"(Usage: lumaqc [options] INPUT...
-Converts pictures into Game Boy Advance data: bitmaps of 240x160 and 160x128 for
-Modes 3, 4 and 5, byte for byte as the lumaq window exports them, or tiles, maps
-and sprites; as raw binary, GNU assembler or C source with a header.
+Converts pictures into Game Boy Advance data: bitmaps for Modes 3, 4 and 5 (the
+window's 240x160 and 160x128, or any size with --mode), or tiles, maps and
+sprites; as raw binary, GNU assembler or C source with a header. Options may
+come before or after the inputs; '--' ends them.
 
 Bitmaps:
   -m, --mode <3|4|5>              GBA mode. Default: 5 for a 160x128 picture, 3
-                                  for a 240x160 one.
+                                  for a 240x160 one; given, a picture of any
+                                  other size gives a bitmap of its own size.
   -b, --brightness <N>            Brightness, -16..16 (default 0).
   -c, --contrast <N>              Contrast, -16..16 (default 0).
   -s, --saturation <N>            Saturation, -16..16 (default 0).
@@ -615,14 +626,22 @@ Tiles (instead of a bitmap; the adjustments above apply too):
   -t, --tiles <4|8>               8x8 tiles of 4 or 8 bits a pixel; any picture
                                   whose sides are multiples of 8, up to
                                   1024x1024.
-  --map <regular|affine|none>     The map: regular (default; tiles deduplicated
-                                  with flips, 32x32-entry screenblocks), affine
-                                  (8-bit entries, --tiles 8, square maps), or
-                                  none (tiles in reading order).
+  --map <regular|affine|none>     The map: regular (default; 16-bit entries),
+                                  affine (8-bit entries, --tiles 8, square
+                                  maps), or none (tiles in reading order).
+  --map-layout <screenblocks|flat>
+                                  A regular map in 32x32-entry screenblocks
+                                  (default) or row by row, as wide as the
+                                  picture.
+  --reduce <none|tiles|flips>     Tiles a map shares: those equal as they are or
+                                  flipped (flips, default), only as they are
+                                  (tiles), or none (every tile kept).
+  --tile-offset <N>               Added to every map entry's tile index.
+  --map-bank <N>                  The palette bank of every regular map entry.
   --sprite <WxH>                  A sprite sheet of WxH frames (8x8 to 64x64),
                                   tiles in 1D mapping order, no map.
-  --transparent <RRGGBB>          The colour of index 0. Default: the colour of
-                                  the top-left pixel.
+  --transparent <RRGGBB>          The colour of index 0. Default: the file's
+                                  entry 0, or the colour of the top-left pixel.
   --palette-offset <N>            The first palette bank (4 bits a pixel) or
                                   index (8) to use (default 0).
 Colour reduction:
@@ -640,21 +659,46 @@ Colour reduction:
                                   --quantize.
   --max-tiles <N>                 Merge the most alike tiles until the map uses
                                   at most N (a regular map takes 1024).
+Palettes:
+  --palette <file|used>           An indexed picture (PNG, BMP, GIF) keeps its
+                                  file's palette, in its order, when it fits;
+                                  file: or fails; used: only the colours its
+                                  pixels show, in ascending order, as for
+                                  other pictures.
+  --palette-range <START:END>     Write only palette entries START..END.
+  --palette-only                  Write only the palette, NAMEPal.
+  --shared-palette                One palette for all inputs (-m 4 or -t 8),
+                                  NAMEPal in NAME.s (or .c, .pal.bin) of its
+                                  own, named by --name; the pictures' outputs
+                                  hold none.
 Output:
   -f, --format <bin|asm|c|s>      bin: raw binary; asm: the window's assembler
                                   source; c: C for today's compilers (const, in
                                   ROM); s: GNU assembler. Default: from the
-                                  --output file's extension.
-  --window-c                      C source exactly as the window exports it.
+                                  --output file's extension; with neither, s
+                                  and its header beside the input.
+  --window                        bin, asm and c exactly as the window exports
+                                  them (its Mode 4 palette in order of first
+                                  appearance).
+  --window-c                      The same as --window -f c.
   -H, --header                    Also write NAME.h beside each .c or .s output.
+  --word <8|16|32>                The element of bitmap and tile arrays in c
+                                  and s (default 32).
   -z, --compress <none|lz77|rl|auto>
                                   Compress bitmaps, tiles and maps in the BIOS's
                                   LZ77 or RL format; auto keeps the smallest
-                                  (default none). Palettes stay as they are.
+                                  (default none).
+  --compress-tiles <none|lz77|rl|auto>
+                                  The bitmap's or the tiles' own compression.
+  --compress-map <none|lz77|rl|auto>
+                                  The map's own compression.
+  --compress-palette <none|lz77|rl|auto>
+                                  The palette's (never compressed otherwise).
+  --area <X,Y,W,H>                Convert only this rectangle of the picture.
   -o, --output <PATH>             The output file for one input ('-': standard
                                   output); the folder for all outputs with
                                   several inputs, or when PATH is a folder or
-                                  ends in '/'. Default: beside each input.
+                                  ends in '/'. Missing folders are made.
   -n, --name <NAME>               Base name of the labels and arrays (one input
                                   only). Default: the input's name made a C
                                   identifier.
@@ -798,9 +842,24 @@ Options Check(const Given& given) {
                               options.tiles->spriteWidth != 0))
         throw UsageError{"--compress-map needs tiles with a map"};
 
+    options.sharedPalette = given.sharedPalette;
+    if (options.sharedPalette) {
+        if (!given.name)
+            throw UsageError{"--shared-palette needs --name: the shared palette is NAMEPal"};
+        const bool mode4 = !options.tiles && options.mode == lumaq::Mode4Index;
+        const bool eightBits = options.tiles && options.tiles->bitsPerPixel == 8;
+        if (!mode4 && !eightBits)
+            throw UsageError{"--shared-palette goes with -m 4 or -t 8: one palette of up to 256 "
+                             "colours"};
+        if (options.window || options.paletteOnly || options.output.path == "-" ||
+            options.inputs.front() == "-")
+            throw UsageError{"--shared-palette writes a file of its own: it does not go with "
+                             "--window, --palette-only or standard input and output"};
+    }
     if (given.name) {
-        if (inputs > 1)
+        if (inputs > 1 && !options.sharedPalette)
             throw UsageError{"--name takes one input only"};
+        // With a shared palette the name is the palette's; the pictures keep their own.
         options.name = *given.name;
         if (!IsIdentifier(options.name))
             throw UsageError{"invalid value '" + options.name +

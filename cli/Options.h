@@ -67,8 +67,8 @@ struct TileOptions {
     int paletteOffset = 0;                    ///< bank (4 bits a pixel) or index (8)
     MapArrangement arrangement = MapArrangement::Screenblocks;
     TileReduction reduction = TileReduction::Flips;
-    int tileOffset = 0;          ///< added to every map entry's tile index
-    std::optional<int> mapBank;  ///< every regular map entry's bank; unset: each tile's own
+    int tileOffset = 0;         ///< added to every map entry's tile index
+    std::optional<int> mapBank; ///< every regular map entry's bank; unset: each tile's own
 };
 
 /// Colour reduction of pictures whose colours do not fit their format.
@@ -99,6 +99,8 @@ struct Options {
     std::optional<PaletteRange> paletteRange; ///< unset: every entry
     std::optional<Area> area;                 ///< the part converted; unset: the whole picture
     bool paletteOnly = false;                 ///< only NAMEPal (and its header)
+    bool sharedPalette =
+        false; ///< one NAMEPal (named by `name`) for every input, in a file of its own
     std::optional<TileOptions> tiles;
     QuantizeOptions quantize;
     int maxTiles = 0; ///< --max-tiles: a mapped picture's most distinct tiles; 0 for no limit

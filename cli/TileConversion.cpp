@@ -13,6 +13,7 @@
 #include "Outputs.h"
 #include "PathNames.h"
 #include "RenderTiledGraphics.h"
+#include "SharedPalette.h"
 #include "SourceWriters.h"
 #include "TileLayouts.h"
 #include "TiledGraphics.h"
@@ -75,7 +76,9 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     for (const std::string& warning : picture.warnings)
         console_.Warning(job.input, warning);
     const TileOptions& tiles = *options_.tiles;
-    const lumaq::TileSettings settings = SettingsOf(tiles, options_.palette);
+    lumaq::TileSettings settings = SettingsOf(tiles, options_.palette);
+    if (shared_)
+        settings.filePalette = lumaq::FilePalette::Required;
 
     // The same adjustments and noise as the bitmap modes, then each pixel is its GBA colour.
     const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
@@ -105,16 +108,30 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
             // The file's own palette order survives where the format lets it.
             gba.indices = picture.indices;
             for (const std::uint32_t entry : picture.palette)
-                gba.palette.push_back(lumaq::GbaColor(
-                    int(entry & 0xFF), int((entry >> 8) & 0xFF), int((entry >> 16) & 0xFF)));
+                gba.palette.push_back(lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF),
+                                                      int((entry >> 16) & 0xFF)));
         } else if (options_.palette == PaletteChoice::File) {
-            return out.Fail("the file's palette cannot be kept: the adjustments change its colours");
+            return out.Fail(
+                "the file's palette cannot be kept: the adjustments change its colours");
         } else {
             console_.Warning(job.input,
                              "the file's palette is not kept: the adjustments change its colours");
         }
     } else if (options_.palette == PaletteChoice::File) {
         return out.Fail("the file's palette cannot be kept: the picture has no palette of its own");
+    }
+    if (shared_ && !shared_->fromFiles) {
+        // The shared palette stands for the file's: every picture's colours are in it.
+        gba.palette = shared_->colors;
+        const std::vector<std::int16_t> entries = EntriesOf(shared_->colors);
+        gba.indices.assign(pixels, 0);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const std::int16_t entry =
+                picture.rgba[4 * i + 3] == 0 ? 0 : entries[gba.colors[i] & 0x7FFF];
+            if (entry < 0)
+                return out.Fail("the picture has colours that the shared palette lacks");
+            gba.indices[i] = std::uint8_t(entry);
+        }
     }
     // Fully transparent pixels are index 0, whatever colour they hide.
     const std::uint16_t transparent = settings.transparent.value_or(
@@ -210,16 +227,17 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     } else if (options_.format == OutputFormat::Binary) {
         written = out.WriteBytes(job.tiles, packedTiles.bytes) &&
                   (!hasMap || out.WriteBytes(job.map, packedMap.bytes)) &&
-                  out.WriteBytes(job.palette, packedPalette.bytes);
+                  (job.palette.empty() || out.WriteBytes(job.palette, packedPalette.bytes));
     } else {
         const std::string depth = std::to_string(tiles.bitsPerPixel) + "bpp";
         lumaq::SourceFile file;
         file.origin = lumaq::ExtractFileName(job.input);
         file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
         if (!options_.paletteOnly)
-            file.arrays.push_back({job.label + "Tiles", packedTiles.bytes, options_.wordBytes,
-                               std::to_string(graphics.tilesAfterDedup) + " " + depth +
-                                   " tiles: " + DataSizeText(packedTiles, graphics.tiles.size())});
+            file.arrays.push_back(
+                {job.label + "Tiles", packedTiles.bytes, options_.wordBytes,
+                 std::to_string(graphics.tilesAfterDedup) + " " + depth +
+                     " tiles: " + DataSizeText(packedTiles, graphics.tiles.size())});
         if (hasMap && !options_.paletteOnly) {
             const bool affine = settings.map == lumaq::TileMap::Affine;
             file.arrays.push_back(
@@ -229,9 +247,16 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                      SizeText(graphics.mapWidth, graphics.mapHeight) +
                      " entries: " + DataSizeText(packedMap, graphics.map.size())});
         }
-        file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
-                               std::to_string(palette.size() / 2) + " GBA colours: " +
-                                   DataSizeText(packedPalette, palette.size())});
+        // Unmapped tiles of an indexed picture over several banks: the program picks each one's.
+        const bool banked = std::any_of(graphics.tileBanks.begin(), graphics.tileBanks.end(),
+                                        [](std::uint8_t bank) { return bank != 0; });
+        if (banked && !options_.paletteOnly)
+            file.arrays.push_back({job.label + "TileBanks", graphics.tileBanks, 1,
+                                   "the palette bank of each tile, counted from the offset"});
+        if (!shared_)
+            file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
+                                   std::to_string(palette.size() / 2) + " GBA colours: " +
+                                       DataSizeText(packedPalette, palette.size())});
         file.constants = {{job.label + "Width", picture.width},
                           {job.label + "Height", picture.height},
                           {job.label + "BitsPerPixel", tiles.bitsPerPixel},
@@ -240,6 +265,8 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                           {job.label + "BanksUsed", graphics.banksUsed},
                           {job.label + "TilesCompression", CompressionType(packedTiles.kind)},
                           {job.label + "PalCompression", CompressionType(packedPalette.kind)}};
+        if (shared_)
+            file.constants.pop_back();
         if (options_.paletteOnly)
             file.constants = {{job.label + "PalCompression", CompressionType(packedPalette.kind)}};
         else if (hasMap) {
@@ -283,7 +310,8 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         console_.Verbose(job.input + " -> " + job.tiles + " (" + counts + ")");
         if (hasMap)
             console_.Verbose(job.input + " -> " + job.map + " (map)");
-        console_.Verbose(job.input + " -> " + job.palette + " (palette)");
+        if (!job.palette.empty())
+            console_.Verbose(job.input + " -> " + job.palette + " (palette)");
     } else {
         console_.Verbose(job.input + " -> " + job.output + " (" + counts + ")");
     }

@@ -4,7 +4,6 @@
 #include "Exception.h"
 #include "GbaFormats.h"
 
-
 namespace lumaq {
 
 IndexedBitmap IndexByColorOrder(std::span<const std::uint16_t> colors) {
@@ -16,13 +15,14 @@ IndexedBitmap IndexByColorOrder(std::span<const std::uint16_t> colors) {
     IndexedBitmap out;
     for (int color = 0; color < GbaColorCount; ++color) {
         if (entryOf[static_cast<std::size_t>(color)] == 0) {
-            entryOf[static_cast<std::size_t>(color)] = static_cast<std::int16_t>(out.palette.size());
+            entryOf[static_cast<std::size_t>(color)] =
+                static_cast<std::int16_t>(out.palette.size());
             out.palette.push_back(static_cast<std::uint16_t>(color));
         }
     }
     if (out.palette.size() > PaletteEntries) {
-        throw Exception("more than " + std::to_string(PaletteEntries) + " colours for Mode 4: " +
-                        std::to_string(out.palette.size()));
+        throw Exception("more than " + std::to_string(PaletteEntries) +
+                        " colours for Mode 4: " + std::to_string(out.palette.size()));
     }
     out.indices.reserve(colors.size());
     for (const std::uint16_t color : colors) {
@@ -41,7 +41,8 @@ std::string FilePaletteMisfit(std::span<const std::uint8_t> indices,
         return "the file's palette has more than " + std::to_string(PaletteEntries) + " entries";
     }
     for (std::size_t i = 0; i < indices.size(); ++i) {
-        if (indices[i] >= palette.size() || (palette[indices[i]] & 0x7FFF) != (colors[i] & 0x7FFF)) {
+        if (indices[i] >= palette.size() ||
+            (palette[indices[i]] & 0x7FFF) != (colors[i] & 0x7FFF)) {
             const auto across = static_cast<std::size_t>(width > 0 ? width : 1);
             return "the pixel at (" + std::to_string(i % across) + ", " +
                    std::to_string(i / across) + ") does not show its entry's colour";

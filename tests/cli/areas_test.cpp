@@ -71,7 +71,8 @@ TEST_F(Areas, A144By32Mode4BitmapIsThePicturesSize) {
         for (int x = 0; x < 144; x += 5) {
             const auto index = std::uint8_t(bytes[512 + std::size_t(y * 144 + x)]);
             const QRgb rgb = sheet.pixel(x, y);
-            const int gba = std::uint8_t(bytes[2 * index]) | std::uint8_t(bytes[2 * index + 1]) << 8;
+            const int gba = std::uint8_t(bytes[2 * index]) | std::uint8_t(bytes[2 * index + 1])
+                                                                 << 8;
             ASSERT_EQ(gba, qRed(rgb) >> 3 | (qGreen(rgb) >> 3) << 5 | (qBlue(rgb) >> 3) << 10)
                 << x << ", " << y;
         }

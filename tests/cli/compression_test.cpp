@@ -64,8 +64,8 @@ TEST_F(Compression, EachArrayTakesItsOwnCompressionAndUnpacksToTheRawBytes) {
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const RunResult run = Run(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        for (const auto& [part, type] : {std::pair{"img", c.tiles}, {"map", c.map},
-                                         {"pal", c.palette}}) {
+        for (const auto& [part, type] :
+             {std::pair{"img", c.tiles}, {"map", c.map}, {"pal", c.palette}}) {
             SCOPED_TRACE(part);
             const std::vector<std::uint8_t> raw =
                 Bytes(ReadFile(folder / (std::string("raw.") + part + ".bin")));
@@ -77,8 +77,8 @@ TEST_F(Compression, EachArrayTakesItsOwnCompressionAndUnpacksToTheRawBytes) {
             }
             ASSERT_FALSE(written.empty());
             EXPECT_EQ(written[0], type);
-            const lumaq::test::Decoded decoded = type == 0x10 ? lumaq::test::DecodeLz77(written)
-                                                              : lumaq::test::DecodeRl(written);
+            const lumaq::test::Decoded decoded =
+                type == 0x10 ? lumaq::test::DecodeLz77(written) : lumaq::test::DecodeRl(written);
             EXPECT_EQ(decoded.refusal, "");
             EXPECT_EQ(decoded.bytes, raw);
         }

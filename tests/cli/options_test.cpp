@@ -21,7 +21,9 @@ struct Order {
 TEST(LumaqcOptions, OptionsGoBeforeBetweenOrAfterTheInputs) {
     const std::vector<Order> orders = {
         {"options first", {"-t", "4", "-o", "brin.s", "brin.png"}, {"brin.png"}, "brin.s"},
-        {"options after the input", {"brin.png", "-t", "4", "-o", "brin.s"}, {"brin.png"},
+        {"options after the input",
+         {"brin.png", "-t", "4", "-o", "brin.s"},
+         {"brin.png"},
          "brin.s"},
         {"a Makefile's rule", {"-t", "4", "brin.png", "-f", "s"}, {"brin.png"}, ""},
         {"between inputs", {"a.png", "-o", "out/", "b.png", "-f", "c"}, {"a.png", "b.png"}, "out/"},

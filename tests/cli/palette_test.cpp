@@ -41,8 +41,8 @@ protected:
         banks.setColorTable(table);
         for (int y = 0; y < 160; ++y)
             for (int x = 0; x < 240; ++x)
-                banks.setPixel(x, y, (x / 8 + y / 8) % 2 == 0 ? 17 + (x + y) % 15
-                                                              : 49 + (x * y) % 15);
+                banks.setPixel(x, y,
+                               (x / 8 + y / 8) % 2 == 0 ? 17 + (x + y) % 15 : 49 + (x * y) % 15);
         banks.setPixel(239, 159, 0);
         ASSERT_TRUE(banks.save(QFile("banks.png")));
 
@@ -50,8 +50,8 @@ protected:
         QImage seventeen(16, 8, QImage::Format_RGB32);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x)
-                seventeen.setPixel(x, y, y == 7 && x == 15 ? qRgb(255, 255, 255)
-                                                           : qRgb(x * 16, 0, 128));
+                seventeen.setPixel(x, y,
+                                   y == 7 && x == 15 ? qRgb(255, 255, 255) : qRgb(x * 16, 0, 128));
         ASSERT_TRUE(seventeen.save(QFile("seventeen.png")));
     }
 
@@ -91,6 +91,26 @@ TEST_F(Palettes, AnIndexedPictureKeepsEveryEntryOfItsPaletteInItsOrder) {
     const std::vector<std::uint16_t> map = Halfwords(ReadFile(folder / "t.map.bin"));
     EXPECT_EQ(map[0] >> 12, 1);
     EXPECT_EQ(map[1] >> 12, 3);
+
+    // grit's -ps16 -pn16 (bank 1 alone) and -ps16 -pe21: five entries and a zero for a whole
+    // word.
+    for (const auto& [range, count] : {std::pair{"16:31", 16}, {"16:20", 5}}) {
+        SCOPED_TRACE(range);
+        run = Run({"-t", "4", "--palette-range", range, "-o", "r.bin", "banks.png"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::uint16_t> expected(file.begin() + 16, file.begin() + 16 + count);
+        if (expected.size() % 2 != 0)
+            expected.push_back(0);
+        EXPECT_EQ(Halfwords(ReadFile(folder / "r.pal.bin")), expected);
+    }
+
+    // A sheet of 8x8 sprites keeps each tile's bank, and says which.
+    run = Run({"-t", "4", "--sprite", "8x8", "-f", "c", "-H", "-n", "sheet", "banks.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string header = ReadFile(folder / "banks.h");
+    EXPECT_NE(header.find("extern const unsigned char sheetTileBanks[600];"), std::string::npos)
+        << header;
+    EXPECT_NE(ReadFile(folder / "banks.c").find("0x01,0x03,0x01,0x03"), std::string::npos);
 
     // 8bpp tiles alike.
     run = Run({"-t", "8", "--map", "none", "-o", "e.bin", "banks.png"});

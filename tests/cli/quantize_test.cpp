@@ -232,6 +232,9 @@ TEST_F(Quantize, OptionsThatCannotApplyAreUsageErrors) {
         {"--max-tiles", "0", "-t", "4"},
         {"--max-tiles", "2000", "-t", "4"},
         {"--max-tiles", "5", "-t", "4", "--map", "none"},
+        {"--max-tiles", "5", "-t", "4", "--reduce", "none"},
+        {"--quantize", "-m", "4", "--window"},
+        {"--quantize", "-m", "4", "--shared-palette", "-n", "P"},
     };
     for (std::vector<std::string> arguments : cases) {
         arguments.insert(arguments.end(), {"-o", "x.bin", "photo.png"});

@@ -107,11 +107,11 @@ TEST(TileRoundTrip, DeduplicationUsesTheFlipsOfTheScene) {
     EXPECT_EQ(regular.tilesBeforeDedup, 1024);
     EXPECT_EQ(regular.tilesAfterDedup, 4);
     EXPECT_EQ(affine.tilesAfterDedup, 16);
-    const auto unflipped =
-        lumaq::MakeTiledGraphics(scene, {.bitsPerPixel = 8, .reduction = lumaq::TileReduction::Tiles});
+    const auto unflipped = lumaq::MakeTiledGraphics(
+        scene, {.bitsPerPixel = 8, .reduction = lumaq::TileReduction::Tiles});
     EXPECT_EQ(unflipped.tilesAfterDedup, 16);
-    const auto everyTile =
-        lumaq::MakeTiledGraphics(scene, {.bitsPerPixel = 8, .reduction = lumaq::TileReduction::None});
+    const auto everyTile = lumaq::MakeTiledGraphics(
+        scene, {.bitsPerPixel = 8, .reduction = lumaq::TileReduction::None});
     EXPECT_EQ(everyTile.tilesAfterDedup, 1024);
     EXPECT_EQ(everyTile.map.size(), 2u * 32 * 32);
 }
@@ -119,12 +119,11 @@ TEST(TileRoundTrip, DeduplicationUsesTheFlipsOfTheScene) {
 TEST(TileRoundTrip, AFlatMapIsRowByRowWithTheOffsetAndTheForcedBank) {
     // 3 tiles across, 2 down, all different: entries are the tiles in reading order.
     const GbaPicture picture = Scene(24, 16, 1, 15);
-    const auto g = lumaq::MakeTiledGraphics(
-        picture, {.bitsPerPixel = 4,
-                  .arrangement = lumaq::MapArrangement::Flat,
-                  .reduction = lumaq::TileReduction::None,
-                  .tileOffset = 128,
-                  .mapBank = 5});
+    const auto g = lumaq::MakeTiledGraphics(picture, {.bitsPerPixel = 4,
+                                                      .arrangement = lumaq::MapArrangement::Flat,
+                                                      .reduction = lumaq::TileReduction::None,
+                                                      .tileOffset = 128,
+                                                      .mapBank = 5});
     EXPECT_EQ(g.mapWidth, 3);
     EXPECT_EQ(g.mapHeight, 2);
     ASSERT_EQ(g.map.size(), 2u * 6);

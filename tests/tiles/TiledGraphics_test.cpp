@@ -1,6 +1,6 @@
 // Tile data, screen entries, deduplication with flips and palette banks of small drawn pictures.
-#include "MakeTiledGraphics.h"
 #include "Exception.h"
+#include "MakeTiledGraphics.h"
 #include "PaletteBanks.h"
 #include "RenderTiledGraphics.h"
 #include "TilesTestSupport.h"
@@ -255,8 +255,8 @@ TEST(TiledGraphics, IndexedPictureKeepsItsOwnIndicesWhereTheyFit) {
     EXPECT_EQ(mixed.banksUsed, 1);
     EXPECT_EQ(mixed.tiles[0], 0x10);
     EXPECT_EQ(mixed.palette[1], 0x03E0);
-    const std::string why =
-        "the file's palette does not fit the tiles: the tile at (0, 0) uses entries of banks 1 and 2";
+    const std::string why = "the file's palette does not fit the tiles: the tile at (0, 0) uses "
+                            "entries of banks 1 and 2";
     EXPECT_EQ(mixed.warnings, std::vector<std::string>{why + "; its colours are indexed anew"});
     try {
         MakeTiledGraphics(picture, {.bitsPerPixel = 4, .filePalette = FilePalette::Required});
@@ -295,19 +295,39 @@ TEST(TiledGraphics, A4bppSheetOverSeveralFileBanksKeepsEachTilesBank) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 24; ++x) {
             const int index = banks[static_cast<std::size_t>(x / 8)] * 16 + 1 + (x + y) % 15;
-            picture.indices[static_cast<std::size_t>(y * 24 + x)] = static_cast<std::uint8_t>(index);
+            picture.indices[static_cast<std::size_t>(y * 24 + x)] =
+                static_cast<std::uint8_t>(index);
             picture.colors[static_cast<std::size_t>(y * 24 + x)] =
                 picture.palette[static_cast<std::size_t>(index)];
         }
-    for (const TileSettings settings : {TileSettings{.bitsPerPixel = 4, .spriteWidth = 8,
-                                                     .spriteHeight = 8},
-                                        TileSettings{.bitsPerPixel = 4, .map = TileMap::None}}) {
+    for (const TileSettings settings :
+         {TileSettings{.bitsPerPixel = 4, .spriteWidth = 8, .spriteHeight = 8},
+          TileSettings{.bitsPerPixel = 4, .map = TileMap::None}}) {
         const auto g = MakeTiledGraphics(picture, settings);
         EXPECT_EQ(g.tileBanks, (std::vector<std::uint8_t>{0, 2, 1}));
         EXPECT_EQ(g.palette, picture.palette);
         EXPECT_EQ(tiles_test::ConsoleView(g, settings, 24, 8), picture.colors);
         EXPECT_EQ(RenderTiledGraphics(g, settings, 24, 8), picture.colors);
     }
+    // As 8x16 sprites, a blank tile takes its frame's bank; a frame over two banks cannot be one
+    // sprite, so the colours are indexed anew.
+    GbaPicture tall = tiles_test::BlankPicture(8, 16);
+    tall.palette = picture.palette;
+    tall.indices.assign(8 * 16, 0);
+    for (std::size_t i = 0; i < 64; ++i) {
+        tall.indices[i] = 2 * 16 + 3;
+        tall.colors[i] = tall.palette[2 * 16 + 3];
+    }
+    const TileSettings sprite{.bitsPerPixel = 4, .spriteWidth = 8, .spriteHeight = 16};
+    EXPECT_EQ(MakeTiledGraphics(tall, sprite).tileBanks, (std::vector<std::uint8_t>{2, 2}));
+    tall.indices[64] = 17;
+    tall.colors[64] = tall.palette[17];
+    const auto split = MakeTiledGraphics(tall, sprite);
+    EXPECT_EQ(split.warnings, std::vector<std::string>{
+                                  "the file's palette does not fit the tiles: the frame at (0, "
+                                  "0) uses banks 2 and 1, and a sprite shows one; its colours "
+                                  "are indexed anew"});
+    EXPECT_EQ(RenderTiledGraphics(split, sprite, 8, 16), tall.colors);
 }
 
 TEST(PaletteBanks, GreedyPackingJoinsSetsWhereTheyGrowABankLeast) {

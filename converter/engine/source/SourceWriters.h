@@ -17,7 +17,7 @@ struct SourceArray {
     /// long on arm-none-eabi: code that keeps an unsigned int pointer to such arrays would not
     /// compile)
     int elementBytes = 2;
-    std::string comment;  ///< one line on what it holds, without comment markers
+    std::string comment; ///< one line on what it holds, without comment markers
 };
 
 /// What a source file and its header hold.

@@ -41,9 +41,7 @@ public:
         all_.push_back(tile);
         return {static_cast<int>(all_.size()) - 1, false, false, true};
     }
-    const std::vector<TileIndices>& Tiles() const {
-        return keepAll_ ? all_ : dictionary_.Tiles();
-    }
+    const std::vector<TileIndices>& Tiles() const { return keepAll_ ? all_ : dictionary_.Tiles(); }
 
 private:
     bool keepAll_;

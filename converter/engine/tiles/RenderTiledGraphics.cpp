@@ -60,8 +60,7 @@ Placement PlacementAt(const TiledGraphics& graphics, const TileSettings& setting
     const ScreenEntry entry =
         DecodeScreenEntry(static_cast<std::uint16_t>(graphics.map[at] | graphics.map[at + 1] << 8));
     // The tiles were written to be loaded after `tileOffset` others: index them from there.
-    return {entry.tile - settings.tileOffset, entry.flipHorizontal, entry.flipVertical,
-            entry.bank};
+    return {entry.tile - settings.tileOffset, entry.flipHorizontal, entry.flipVertical, entry.bank};
 }
 
 } // namespace

@@ -64,8 +64,10 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
     out.banks.reserve(order.size());
     if (settings.bitsPerPixel == 8) {
         if (settings.paletteOffset + highest > IndexedColors) {
-            return refuse("index " + std::to_string(highest) + " lies past entry 255 from palette "
-                          "offset " + std::to_string(settings.paletteOffset));
+            return refuse("index " + std::to_string(highest) +
+                          " lies past entry 255 from palette "
+                          "offset " +
+                          std::to_string(settings.paletteOffset));
         }
         for (const TileOrigin& origin : order) {
             out.tiles.push_back(
@@ -79,6 +81,7 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
         return out;
     }
     int highestBank = 0;
+    std::vector<int> ownBanks; // -1 for a tile of index 0 alone, which any bank shows alike
     for (const TileOrigin& origin : order) {
         TileIndices tile = TilePixelsOf<std::uint8_t>(picture.indices, picture.width, origin, 0xFF);
         int bank = -1;
@@ -89,8 +92,8 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
             // A bank's entry 0 shows as transparent on the console, not as the file's colour.
             if (index % 16 == 0) {
                 out.tiles.clear();
-                return refuse("the tile at " + At(origin) + " uses entry " +
-                              std::to_string(index) + ", which a 4bpp tile shows as transparent");
+                return refuse("the tile at " + At(origin) + " uses entry " + std::to_string(index) +
+                              ", which a 4bpp tile shows as transparent");
             }
             if (bank >= 0 && index / 16 != bank) {
                 out.tiles.clear();
@@ -100,6 +103,7 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
             bank = index / 16;
             index = static_cast<std::uint8_t>(index % 16);
         }
+        ownBanks.push_back(bank);
         bank = std::max(bank, 0);
         if (settings.paletteOffset + bank >= PaletteBankCount) {
             out.tiles.clear();
@@ -109,6 +113,26 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
         highestBank = std::max(highestBank, bank);
         out.tiles.push_back(tile);
         out.banks.push_back(static_cast<std::uint8_t>(bank));
+    }
+    if (IsSpriteSheet(settings)) {
+        // A sprite takes one bank for all its tiles: a frame's tiles must agree.
+        const std::size_t perFrame = static_cast<std::size_t>(settings.spriteWidth / TileSide) *
+                                     static_cast<std::size_t>(settings.spriteHeight / TileSide);
+        for (std::size_t first = 0; first < order.size(); first += perFrame) {
+            int frameBank = -1;
+            for (std::size_t t = first; t < first + perFrame; ++t) {
+                if (ownBanks[t] >= 0 && frameBank >= 0 && ownBanks[t] != frameBank) {
+                    out.tiles.clear();
+                    return refuse("the frame at " + At(order[first]) + " uses banks " +
+                                  std::to_string(frameBank) + " and " +
+                                  std::to_string(ownBanks[t]) + ", and a sprite shows one");
+                }
+                frameBank = std::max(frameBank, ownBanks[t]);
+            }
+            std::fill(out.banks.begin() + static_cast<std::ptrdiff_t>(first),
+                      out.banks.begin() + static_cast<std::ptrdiff_t>(first + perFrame),
+                      static_cast<std::uint8_t>(std::max(frameBank, 0)));
+        }
     }
     out.banksUsed = highestBank + 1;
     const std::size_t room =
@@ -159,7 +183,8 @@ IndexedTiles Index8bpp(const GbaPicture& picture, std::span<const TileOrigin> or
     out.palette.push_back(transparent);
     for (int color = 0; color < GbaColorCount; ++color) {
         if (indexOf[static_cast<std::size_t>(color)] == 0 && color != transparent) {
-            indexOf[static_cast<std::size_t>(color)] = static_cast<std::int16_t>(out.palette.size());
+            indexOf[static_cast<std::size_t>(color)] =
+                static_cast<std::int16_t>(out.palette.size());
             out.palette.push_back(static_cast<std::uint16_t>(color));
         }
     }
@@ -318,7 +343,7 @@ IndexedTiles IndexTiles(const GbaPicture& picture, std::span<const TileOrigin> o
     const bool filePalette = !picture.indices.empty() && !picture.palette.empty() &&
                              picture.indices.size() == picture.colors.size();
     const std::uint16_t transparent =
-        settings.transparent.value_or(filePalette            ? picture.palette[0]
+        settings.transparent.value_or(filePalette              ? picture.palette[0]
                                       : picture.colors.empty() ? 0
                                                                : picture.colors[0]) &
         ColorBits;
