@@ -198,7 +198,7 @@ TEST_F(Quantize, AWidePhotoFitsTheTilesARegularMapAddresses) {
 }
 
 TEST_F(Quantize, AFilePaletteThatMustStayRefusesTheReduction) {
-    for (const std::vector<std::string> form :
+    for (const std::vector<std::string>& form :
          {std::vector<std::string>{"-m", "4"}, std::vector<std::string>{"-t", "4"}}) {
         std::vector<std::string> arguments = form;
         arguments.insert(arguments.end(),
