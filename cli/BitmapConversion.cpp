@@ -2,6 +2,7 @@
 #include "BitmapConversion.h"
 
 #include "AdjustedGbaColors.h"
+#include "ColorReduction.h"
 #include "Console.h"
 #include "ConvertPixels.h"
 #include "ExportWriters.h"
@@ -88,8 +89,12 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
     lumaq::CapturePixels(picture, ws.SourcePixels);
     // Each input starts the noise afresh, so its bytes do not depend on the rest of the batch.
     random_.Seed(options_.seed);
-    if (lumaq::ConvertPixels(ws, mode, options_.dither, random_) ==
-        lumaq::ConvertResult::Mode4Overflow) {
+    const bool overflow = lumaq::ConvertPixels(ws, mode, options_.dither, random_) ==
+                          lumaq::ConvertResult::Mode4Overflow;
+    if (mode == lumaq::Mode4Index && options_.quantize.enabled &&
+        (overflow || ws.ColorCount > options_.quantize.colors.value_or(lumaq::PaletteEntries)))
+        return RunReduced(job, Mode4Source(), mode);
+    if (overflow) {
         // The scan stops at the row that overflows; a Mode 3 run counts the whole picture.
         lumaq::ConvertPixels(ws, lumaq::Mode3Index, lumaq::DitherNone, random_);
         return out.Fail(Mode4Overflow(ws.ColorCount));
@@ -132,6 +137,9 @@ bool BitmapConversion::RunAnySize(const Job& job, const lumaq::Picture& picture,
         }
     palette_.clear();
     if (mode == lumaq::Mode4Index) {
+        if (options_.quantize.enabled &&
+            colorCount > options_.quantize.colors.value_or(lumaq::PaletteEntries))
+            return RunReduced(job, ReductionSource(picture, colors, options_), mode);
         if (colorCount > lumaq::PaletteEntries)
             return OutputWriter(job, console_).Fail(Mode4Overflow(colorCount));
         if (!IndexMode4(job, picture, colors, picture.width, picture.height, true))
@@ -213,15 +221,11 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
                                   std::span<const std::uint16_t> colors, int width, int height,
                                   bool wholeBlock) {
     if (shared_ && !shared_->fromFiles) {
-        const std::vector<std::int16_t> entries = EntriesOf(shared_->colors);
-        bitmap_.clear();
-        for (const std::uint16_t color : colors) {
-            if (entries[color & 0x7FFF] < 0)
-                return OutputWriter(job, console_)
-                    .Fail("the picture has colours that the shared "
-                          "palette lacks");
-            bitmap_.push_back(std::uint8_t(entries[color & 0x7FFF]));
-        }
+        const std::vector<std::uint16_t> shown(colors.begin(), colors.end());
+        if (!IndexIntoShared(*shared_, 8, shown, std::vector<bool>(shown.size(), false), width,
+                             height, bitmap_))
+            return OutputWriter(job, console_)
+                .Fail("the picture has colours that the shared palette lacks");
         palette_ = shared_->colors;
         palette_.resize(lumaq::PaletteEntries, 0);
         return true;
@@ -268,12 +272,62 @@ bool BitmapConversion::Finish(const Job& job, int mode, int width, int height, i
     if (!job.preview.empty() && !out.WritePreview(width, height, preview))
         return false;
     console_.Verbose(job.input + " -> " + job.output + " (" + ModeName(mode) + ", " +
-                     std::to_string(colorCount) + " colours)");
+                     std::to_string(colorCount) + " colours" +
+                     (reducedPsnr_ ? ", reduced, PSNR " + PsnrText(*reducedPsnr_) : "") + ")");
     if (!job.header.empty())
         console_.Verbose(job.input + " -> " + job.header + " (header)");
     if (!job.preview.empty())
         console_.Verbose(job.input + " -> " + job.preview + " (preview)");
     return true;
+}
+
+bool BitmapConversion::RunReduced(const Job& job, const lumaq::RgbPicture& source, int mode) {
+    if (options_.palette == PaletteChoice::File)
+        return OutputWriter(job, console_)
+            .Fail("the file's palette cannot be kept: the picture's colours are reduced");
+    lumaq::ReducedBitmap reduced = ReduceMode4(source, options_.quantize);
+    std::vector<std::uint16_t> shown(reduced.indices.size());
+    std::vector<std::uint32_t> preview(reduced.indices.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        shown[i] = reduced.palette[reduced.indices[i]];
+        preview[i] = lumaq::PreviewColor(shown[i]);
+    }
+    const int colorCount = static_cast<int>(reduced.palette.size());
+    bitmap_ = std::move(reduced.indices);
+    palette_ = std::move(reduced.palette);
+    // The palette block keeps its full size unless only the used entries are asked for.
+    if (options_.palette != PaletteChoice::Used)
+        palette_.resize(lumaq::PaletteEntries, 0);
+    reducedPsnr_ = lumaq::Psnr(source, shown);
+    const bool finished = Finish(job, mode, source.width, source.height, colorCount, preview);
+    reducedPsnr_.reset();
+    return finished;
+}
+
+lumaq::RgbPicture BitmapConversion::Mode4Source() {
+    lumaq::ConversionWorkspace& ws = *workspace_;
+    const lumaq::ModeGeometry geometry = lumaq::Mode4Geometry;
+    lumaq::RgbPicture source{geometry.width, geometry.height, {}, {}};
+    const bool unchanged =
+        options_.brightness == 0 && options_.contrast == 0 && options_.saturation == 0;
+    if (!unchanged) {
+        // The adjustments as Mode 3 makes them (Mode 4 takes no noise), row by row.
+        lumaq::ConvertPixels(ws, lumaq::Mode3Index, lumaq::DitherNone, random_);
+    }
+    for (int y = 0; y < geometry.height; ++y) {
+        for (int x = 0; x < geometry.width; ++x) {
+            if (unchanged) {
+                const std::uint32_t cell = ws.SourcePixels[std::size_t(lumaq::CellIndex(x, y))];
+                source.pixels.push_back(
+                    {int(cell & 0xFF), int((cell >> 8) & 0xFF), int((cell >> 16) & 0xFF)});
+            } else {
+                const std::size_t at = 2 * (std::size_t(y) * std::size_t(geometry.width) + x);
+                source.pixels.push_back(lumaq::ShownColor(
+                    std::uint16_t(ws.BitmapData[at] | ws.BitmapData[at + 1] << 8)));
+            }
+        }
+    }
+    return source;
 }
 
 bool BitmapConversion::WriteData(const Job& job, int mode, int width, int height) {

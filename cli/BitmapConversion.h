@@ -6,9 +6,11 @@
 #include "Options.h"
 #include "Picture.h"
 #include "RandomSource.h"
+#include "ShownColor.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,6 +48,10 @@ private:
     bool Finish(const Job& job, int mode, int width, int height, int colorCount,
                 std::span<const std::uint32_t> preview);
     bool WriteData(const Job& job, int mode, int width, int height);
+    /// Mode 4 from `source` with its colours reduced to the palette (--quantize).
+    bool RunReduced(const Job& job, const lumaq::RgbPicture& source, int mode);
+    /// The 240x160 picture that a reduced Mode 4 conversion starts from.
+    lumaq::RgbPicture Mode4Source();
 
     const Options& options_;
     const SharedPalette* shared_;
@@ -54,6 +60,7 @@ private:
     lumaq::LinearCongruentialRandom random_;
     std::vector<std::uint8_t> bitmap_;   ///< the pixel data to write
     std::vector<std::uint16_t> palette_; ///< Mode 4's palette to write; empty otherwise
+    std::optional<double> reducedPsnr_;  ///< set while a reduced picture is written
 };
 
 /// "Mode 3", "Mode 4" or "Mode 5".

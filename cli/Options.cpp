@@ -63,6 +63,9 @@ struct Given {
         name, preview, compress, tiles, map, sprite, metatile, transparent, transparentIndex,
         paletteOffset, palette, paletteRange, word, compressTiles, compressMap, compressPalette,
         mapLayout, reduce, tileOffset, mapBank, area;
+    // Colour reduction and tile merging.
+    bool quantize = false;
+    std::optional<std::string> colors, banks, maxTiles;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
          windowC = false, window = false, paletteOnly = false, sharedPalette = false,
          noPalette = false, blankFirstTile = false;
@@ -77,6 +80,10 @@ enum LongOnly : int {
     SpriteOption,
     TransparentOption,
     PaletteOffsetOption,
+    QuantizeOption,
+    ColorsOption,
+    BanksOption,
+    MaxTilesOption,
     WindowOption,
     PaletteOption,
     PaletteRangeOption,
@@ -134,6 +141,10 @@ constexpr option LongOptions[] = {
     {"transparent-index", required_argument, nullptr, TransparentIndexOption},
     {"transparent", required_argument, nullptr, TransparentOption},
     {"palette-offset", required_argument, nullptr, PaletteOffsetOption},
+    {"quantize", no_argument, nullptr, QuantizeOption},
+    {"colors", required_argument, nullptr, ColorsOption},
+    {"banks", required_argument, nullptr, BanksOption},
+    {"max-tiles", required_argument, nullptr, MaxTilesOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -273,6 +284,18 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case PaletteOffsetOption:
             given.paletteOffset = value;
+            break;
+        case QuantizeOption:
+            given.quantize = true;
+            break;
+        case ColorsOption:
+            given.colors = value;
+            break;
+        case BanksOption:
+            given.banks = value;
+            break;
+        case MaxTilesOption:
+            given.maxTiles = value;
             break;
         case 'q':
             given.quiet = true;
@@ -579,6 +602,64 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
     return tiles;
 }
 
+// A whole number in [low..high] for `option`, or the usage error that says so.
+int Bounded(const std::string& text, const char* option, int low, int high, const char* what) {
+    const std::optional<long long> value = WholeNumber(text);
+    if (!value || *value < low || *value > high)
+        throw UsageError{"invalid value '" + text + "' for --" + option + " (" + what +
+                         ", a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ")"};
+    return static_cast<int>(*value);
+}
+
+// --quantize, --colors, --banks, --max-tiles and the reduced pictures' -d ordered|diffuse.
+void CheckReduction(const Given& given, Options& options) {
+    QuantizeOptions& quantize = options.quantize;
+    quantize.enabled = given.quantize || given.colors || given.banks;
+    if (quantize.enabled && options.window)
+        throw UsageError{"--window writes exactly the window's bytes, which reduce no colours: "
+                         "leave out --quantize, --colors and --banks"};
+    // Reducing each picture alone would give each a palette of its own.
+    if (quantize.enabled && options.sharedPalette)
+        throw UsageError{"--shared-palette takes the pictures' colours as they are: leave out "
+                         "--quantize, --colors and --banks"};
+    const bool bitmap = !options.tiles;
+    const int depth = bitmap ? 0 : options.tiles->bitsPerPixel;
+    if (given.colors) {
+        const int most = bitmap       ? lumaq::PaletteEntries
+                         : depth == 8 ? lumaq::IndexedColors - options.tiles->paletteOffset
+                                      : lumaq::BankColors;
+        quantize.colors = Bounded(*given.colors, "colors", 1, most, "palette colours");
+        if (bitmap && options.mode != lumaq::Mode4Index)
+            throw UsageError{"--colors needs -m 4 or --tiles: Modes 3 and 5 have no palette"};
+    }
+    if (given.banks) {
+        if (depth != 4)
+            throw UsageError{"--banks needs --tiles 4: only 4bpp tiles have palette banks"};
+        quantize.banks = Bounded(*given.banks, "banks", 1,
+                                 lumaq::PaletteBankCount - options.tiles->paletteOffset,
+                                 "palette banks after --palette-offset");
+    }
+    if (given.quantize && bitmap && options.mode != lumaq::Mode4Index)
+        throw UsageError{"--quantize needs -m 4 or --tiles: Modes 3 and 5 show every colour"};
+    if (given.dither && (*given.dither == "ordered" || *given.dither == "diffuse")) {
+        if (!quantize.enabled)
+            throw UsageError{"-d " + *given.dither +
+                             " dithers reduced colours: it needs --quantize"};
+        quantize.dither = *given.dither == "ordered" ? QuantizeOptions::Dither::Ordered
+                                                     : QuantizeOptions::Dither::Diffuse;
+    }
+    if (given.maxTiles) {
+        if (bitmap || options.tiles->map == MapLayout::None)
+            throw UsageError{"--max-tiles needs --tiles with a map: only a map can share tiles"};
+        if (options.tiles->reduction == TileReduction::None)
+            throw UsageError{"--max-tiles shares tiles, which --reduce none forbids"};
+        const int most = options.tiles->map == MapLayout::Affine ? lumaq::AffineTileLimit
+                                                                 : lumaq::RegularTileLimit;
+        options.maxTiles = Bounded(*given.maxTiles, "max-tiles", 1, most, "tiles");
+    }
+}
+
 std::string HelpText() {
     std::string formats;
     for (const std::string& format : lumaq::PictureFormats())
@@ -596,8 +677,11 @@ Bitmaps:
   -b, --brightness <N>            Brightness, -16..16 (default 0).
   -c, --contrast <N>              Contrast, -16..16 (default 0).
   -s, --saturation <N>            Saturation, -16..16 (default 0).
-  -d, --dither <none|smooth|rough>
+  -d, --dither <none|smooth|rough|ordered|diffuse>
                                   Noise dithering (default none); not in Mode 4.
+                                  ordered (4x4 Bayer on the 15-bit grid) and
+                                  diffuse (error diffusion) dither reduced
+                                  colours (--quantize).
   --seed <N>                      Seed of the dithering noise, 0..2^64-1; the
                                   default is fixed, so the same inputs and
                                   options always give the same bytes.
@@ -633,6 +717,21 @@ Tiles (instead of a bitmap; the adjustments above apply too):
                                   (grit's -pT).
   --palette-offset <N>            The first palette bank (4 bits a pixel) or
                                   index (8) to use (default 0).
+Colour reduction:
+  --quantize                      Reduce the colours of a picture that has too
+                                  many for -m 4 or --tiles, instead of refusing
+                                  it: 256 in Mode 4, 255 at 8bpp, at 4bpp up to
+                                  16 banks of 15 chosen per tile (one bank for
+                                  --sprite and --map none); a map that cannot
+                                  address every tile gets the most alike merged.
+                                  A picture that fits is converted as without
+                                  it.
+  --colors <N>                    At most N palette colours (Mode 4, 8bpp, or a
+                                  4bpp bank); implies --quantize.
+  --banks <N>                     At most N 4bpp palette banks; implies
+                                  --quantize.
+  --max-tiles <N>                 Merge the most alike tiles until the map uses
+                                  at most N (a regular map takes 1024).
 Palettes:
   --palette <file|used>           An indexed picture (PNG, BMP, GIF) keeps its
                                   file's palette, in its order, when it fits;
@@ -642,7 +741,7 @@ Palettes:
   --palette-range <START:END>     Write only palette entries START..END.
   --palette-only                  Write only the palette, NAMEPal.
   --no-palette                    Write no palette (tiles or a Mode 4 bitmap).
-  --shared-palette                One palette for all inputs (-m 4 or -t 8),
+  --shared-palette                One palette for all inputs (-m 4 or -t),
                                   NAMEPal in NAME.s (or .c, .pal.bin) of its
                                   own, named by --name; the pictures' outputs
                                   hold none.
@@ -680,7 +779,8 @@ Output:
   --preview <PATH>                Also write what the GBA shows as PNG: a file
                                   for one input, else a folder.
   -q, --quiet                     Show no warnings and no progress.
-  -v, --verbose                   Show one line per output written.
+  -v, --verbose                   Show one line per output written, and the
+                                  PSNR of each reduced picture.
   -h, --help                      Show this help and exit.
   --version                       Show the version and exit.
 
@@ -716,7 +816,7 @@ Options Check(const Given& given) {
 
     if (given.mode)
         options.mode = Choose(Modes, *given.mode, "mode");
-    if (given.dither)
+    if (given.dither && *given.dither != "ordered" && *given.dither != "diffuse")
         options.dither = Choose(DitherLevels, *given.dither, "dither");
     options.brightness = Adjustment(given.brightness, "brightness");
     options.contrast = Adjustment(given.contrast, "contrast");
@@ -831,11 +931,9 @@ Options Check(const Given& given) {
     if (options.sharedPalette) {
         if (!given.name)
             throw UsageError{"--shared-palette needs --name: the shared palette is NAMEPal"};
-        const bool mode4 = !options.tiles && options.mode == lumaq::Mode4Index;
-        const bool eightBits = options.tiles && options.tiles->bitsPerPixel == 8;
-        if (!mode4 && !eightBits)
-            throw UsageError{"--shared-palette goes with -m 4 or -t 8: one palette of up to 256 "
-                             "colours"};
+        if (!options.tiles && options.mode != lumaq::Mode4Index)
+            throw UsageError{"--shared-palette goes with -m 4 or tiles: Modes 3 and 5 have no "
+                             "palette"};
         if (options.window || options.paletteOnly || options.output.path == "-" ||
             options.inputs.front() == "-")
             throw UsageError{"--shared-palette writes a file of its own: it does not go with "
@@ -851,6 +949,7 @@ Options Check(const Given& given) {
                              "' for --name (a C identifier: letters, digits and '_', not "
                              "starting with a digit)"};
     }
+    CheckReduction(given, options);
     options.quiet = given.quiet;
     options.verbose = given.verbose;
     return options;

@@ -75,6 +75,15 @@ struct TileOptions {
     bool blankFirstTile = false; ///< a map's tile 0 blank, as grit's reduction keeps it
 };
 
+/// Colour reduction of pictures whose colours do not fit their format.
+struct QuantizeOptions {
+    bool enabled = false; ///< --quantize, or implied by --colors and --banks
+    /// Palette colours: Mode 4 [1..256], 8bpp [1..255], a 4bpp bank [1..15].
+    std::optional<int> colors;
+    std::optional<int> banks; ///< 4bpp banks [1..16]
+    enum class Dither { None, Ordered, Diffuse } dither = Dither::None;
+};
+
 struct Options {
     std::vector<std::string> inputs; ///< the paths as given, in order; "-" for standard input
     std::optional<int> mode;         ///< mode item index; unset: chosen by the picture's size
@@ -98,6 +107,8 @@ struct Options {
     bool sharedPalette =
         false; ///< one NAMEPal (named by `name`) for every input, in a file of its own
     std::optional<TileOptions> tiles;
+    QuantizeOptions quantize;
+    int maxTiles = 0; ///< --max-tiles: a mapped picture's most distinct tiles; 0 for no limit
     Destination output;
     std::string name;    ///< label base name; empty: from the input's name
     Destination preview; ///< no preview when `preview.path` is empty

@@ -3,17 +3,20 @@
 
 #include "AdjustedGbaColors.h"
 #include "BitmapConversion.h"
+#include "ColorReduction.h"
 #include "Console.h"
 #include "Exception.h"
 #include "GbaFormats.h"
 #include "InputPicture.h"
 #include "MakeTiledGraphics.h"
 #include "MetatileSet.h"
+#include "MergeTiles.h"
 #include "Outputs.h"
 #include "PathNames.h"
 #include "RenderTiledGraphics.h"
 #include "SharedPalette.h"
 #include "SourceWriters.h"
+#include "TileLayouts.h"
 #include "TiledGraphics.h"
 
 #include <algorithm>
@@ -136,15 +139,12 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     if (shared_ && !shared_->fromFiles) {
         // The shared palette stands for the file's: every picture's colours are in it.
         gba.palette = shared_->colors;
-        const std::vector<std::int16_t> entries = EntriesOf(shared_->colors);
-        gba.indices.assign(pixels, 0);
-        for (std::size_t i = 0; i < pixels; ++i) {
-            const std::int16_t entry =
-                picture.rgba[4 * i + 3] == 0 ? 0 : entries[gba.colors[i] & 0x7FFF];
-            if (entry < 0)
-                return out.Fail("the picture has colours that the shared palette lacks");
-            gba.indices[i] = std::uint8_t(entry);
-        }
+        std::vector<bool> clear(pixels);
+        for (std::size_t i = 0; i < pixels; ++i)
+            clear[i] = picture.rgba[4 * i + 3] == 0;
+        if (!IndexIntoShared(*shared_, tiles.bitsPerPixel, gba.colors, clear, picture.width,
+                             picture.height, gba.indices))
+            return out.Fail("the picture has colours that the shared palette lacks");
     }
     // Fully transparent pixels are index 0, whatever colour they hide.
     const std::uint16_t transparent = settings.transparent.value_or(
@@ -153,13 +153,49 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         if (picture.rgba[4 * i + 3] == 0)
             gba.colors[i] = transparent;
 
+    // With --quantize a picture is reduced only when it does not fit as it is, within --colors
+    // and --banks where they are given. Fewer than 15 colours a bank cannot be read back from the
+    // banks written, so that limit always reduces.
+    const QuantizeOptions& quantize = options_.quantize;
+    const bool reduceAnyway =
+        tiles.bitsPerPixel == 4 && quantize.colors.value_or(lumaq::BankColors) < lumaq::BankColors;
+    const auto withinLimits = [&](const lumaq::TiledGraphics& made) {
+        if (tiles.bitsPerPixel == 8)
+            return int(made.palette.size()) - 1 <= quantize.colors.value_or(lumaq::IndexedColors);
+        return made.banksUsed <= quantize.banks.value_or(lumaq::PaletteBankCount);
+    };
+    int merged = 0;
+    // --max-tiles redraws the most alike tiles as one before the tiles are counted.
+    const auto build = [&](lumaq::GbaPicture gbaPicture, const lumaq::TileSettings& with) {
+        // --quantize reduces tiles too: a map that cannot address them all gets the most alike
+        // merged instead of a refusal.
+        const bool shared = !lumaq::IsSpriteSheet(with) && with.map != lumaq::TileMap::None &&
+                            with.reduction != lumaq::TileReduction::None;
+        const int addressable = (with.map == lumaq::TileMap::Affine ? lumaq::AffineTileLimit
+                                                                    : lumaq::RegularTileLimit) -
+                                with.tileOffset;
+        const int limit = !shared                 ? 0
+                          : options_.maxTiles > 0 ? options_.maxTiles
+                          : quantize.enabled      ? addressable
+                                                  : 0;
+        if (limit > 0)
+            merged = lumaq::MergeClosestTiles(gbaPicture, limit,
+                                              with.map == lumaq::TileMap::Regular &&
+                                                  with.reduction == lumaq::TileReduction::Flips);
+        return lumaq::MakeTiledGraphics(gbaPicture, with);
+    };
     lumaq::TiledGraphics graphics;
+    lumaq::TileSettings used = settings;
+    std::optional<lumaq::RgbPicture> reductionSource;
     // A map of metatiles: the distinct metatiles stacked are converted as one flat-mapped picture,
     // whose map is then each metatile's entries in turn.
     std::optional<lumaq::MetatileSet> metatiles;
     std::vector<std::uint8_t> metaMap; // little-endian, kept while the source file refers to it
-    try {
-        if (tiles.metatiles && tiles.map != MapLayout::None) {
+    if (tiles.metatiles && tiles.map != MapLayout::None) {
+        if (quantize.enabled || options_.maxTiles > 0)
+            return out.Fail("a map of metatiles is written as the picture is: --quantize and "
+                            "--max-tiles do not reduce it");
+        try {
             metatiles = lumaq::CutIntoMetatiles(gba, tiles.spriteWidth / lumaq::TileSide,
                                                 tiles.spriteHeight / lumaq::TileSide,
                                                 tiles.blankFirstTile, transparent);
@@ -173,11 +209,47 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
             strip.spriteHeight = 0;
             strip.metatiles = false;
             graphics = lumaq::MakeTiledGraphics(metatiles->strip, strip);
-        } else {
-            graphics = lumaq::MakeTiledGraphics(gba, settings);
+        } catch (const lumaq::Exception& error) {
+            return out.Fail(error.Message());
         }
+    }
+    try {
+        if (!metatiles && !(quantize.enabled && reduceAnyway))
+            graphics = build(gba, settings);
+        if (quantize.enabled && (reduceAnyway || !withinLimits(graphics)))
+            reductionSource.emplace();
     } catch (const lumaq::Exception& error) {
-        return out.Fail(error.Message());
+        if (!quantize.enabled)
+            return out.Fail(error.Message());
+        reductionSource.emplace();
+    }
+    if (reductionSource && options_.palette == PaletteChoice::File)
+        return out.Fail("the file's palette cannot be kept: the picture's colours are reduced");
+    if (reductionSource) {
+        // Index 0 is kept for what is transparent: pixels of alpha 0, and those of the colour
+        // --transparent names, a key colour that no opaque pixel may show. Without either, the
+        // opaque pixels reduced to the top-left pixel's colour share index 0 as they would
+        // unreduced.
+        *reductionSource = ReductionSource(picture, gba.colors, options_);
+        reductionSource->opaque.assign(pixels, 1);
+        bool reserved = tiles.transparent.has_value();
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const bool clear = picture.rgba[4 * i + 3] == 0 ||
+                               (tiles.transparent.has_value() && gba.colors[i] == transparent);
+            reductionSource->opaque[i] = clear ? 0 : 1;
+            reserved = reserved || clear;
+        }
+        // Index 0 named outright, so that the reduced picture's own top-left colour cannot
+        // take its place.
+        used.transparent = transparent;
+        used.filePalette = lumaq::FilePalette::WhenItFits;
+        try {
+            graphics = build(ReduceTiles(*reductionSource, used, quantize,
+                                         {transparent, reserved, tiles.transparent.has_value()}),
+                             used);
+        } catch (const lumaq::Exception& error) {
+            return out.Fail(error.Message());
+        }
     }
     for (const std::string& warning : graphics.warnings)
         console_.Warning(job.input, warning);
@@ -259,10 +331,11 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     if (!written)
         return false;
 
+    // Drawn from what was written, so the preview and the score prove the round trip.
+    std::vector<std::uint16_t> shown;
+    if (!job.preview.empty() || (reductionSource && options_.verbose))
+        shown = lumaq::RenderTiledGraphics(graphics, used, picture.width, picture.height);
     if (!job.preview.empty()) {
-        // Drawn from what was written, so the preview proves the round trip.
-        const std::vector<std::uint16_t> shown =
-            lumaq::RenderTiledGraphics(graphics, settings, picture.width, picture.height);
         std::vector<std::uint32_t> colors(shown.size());
         std::transform(shown.begin(), shown.end(), colors.begin(), lumaq::PreviewColor);
         if (!out.WritePreview(picture.width, picture.height, colors))
@@ -272,7 +345,11 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         std::to_string(tiles.bitsPerPixel) + "bpp, " + std::to_string(graphics.tilesBeforeDedup) +
         " tiles, " + std::to_string(graphics.tilesAfterDedup) + " after deduplication, " +
         (tiles.bitsPerPixel == 4 ? std::to_string(graphics.banksUsed) + " palette banks"
-                                 : std::to_string(graphics.palette.size()) + " colours");
+                                 : std::to_string(graphics.palette.size()) + " colours") +
+        (merged > 0 ? ", " + std::to_string(merged) + " merged" : "") +
+        (reductionSource && options_.verbose
+             ? ", reduced, PSNR " + PsnrText(ShownPsnr(*reductionSource, shown))
+             : "");
     if (options_.paletteOnly) {
         console_.Verbose(job.input + " -> " +
                          (options_.format == OutputFormat::Binary ? job.palette : job.output) +

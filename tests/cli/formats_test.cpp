@@ -228,6 +228,16 @@ TEST_F(Formats, CombinationsThatMakeNoSenseAreUsageErrors) {
          "invalid value '16' for --map-bank (a whole number from 0 to 15)"},
         {{"-t", "4", "--compress-map", "lz77", "--map", "none", "-f", "c", "pic.png"},
          "--compress-map needs tiles with a map"},
+        {{"--shared-palette", "-m", "4", "-f", "c", "pic.png", "odd.png"},
+         "--shared-palette needs --name: the shared palette is NAMEPal"},
+        {{"--shared-palette", "-n", "all", "-f", "c", "pic.png", "odd.png"},
+         "--shared-palette goes with -m 4 or tiles: Modes 3 and 5 have no palette"},
+        {{"-n", "all", "-m", "4", "-f", "c", "pic.png", "odd.png"}, "--name takes one input only"},
+        {{"--area", "0,0,0,8", "-t", "4", "-f", "c", "pic.png"},
+         "invalid value '0,0,0,8' for --area (X,Y,W,H: a rectangle of at least one pixel within "
+         "1024x1024)"},
+        {{"--palette-only", "-f", "asm", "pic.png"},
+         "--palette-only writes NAMEPal as bin, c or s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

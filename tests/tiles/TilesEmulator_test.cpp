@@ -64,6 +64,29 @@ Converted ReadConverted(const std::filesystem::path& example, const std::string&
     return c;
 }
 
+// Pixels of the screen that differ from the frontmost picture that covers them and is not
+// transparent there (else the backdrop); the first five are reported.
+int WrongPixels(const std::vector<std::uint32_t>& screen, const std::vector<Converted>& shown) {
+    int wrong = 0;
+    for (unsigned y = 0; y < GbaScreenHeight; ++y) {
+        for (unsigned x = 0; x < GbaScreenWidth; ++x) {
+            std::uint16_t want = shown.back().transparent;
+            for (const Converted& picture : shown) {
+                if (picture.Covers(x, y) && picture.At(x, y) != picture.transparent) {
+                    want = picture.At(x, y);
+                    break;
+                }
+            }
+            const std::uint16_t got = GbaColorOfShown(screen[y * GbaScreenWidth + x]);
+            if (got != want && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
+                              << " instead of 0x" << want;
+            }
+        }
+    }
+    return wrong;
+}
+
 TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
     const struct {
         std::string compress;
@@ -115,28 +138,30 @@ TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
             const std::vector<std::uint32_t> screen =
                 gbakit::test::RunRomFileAndCaptureScreen((example / "tiles.gba").string(), Frames);
             ASSERT_EQ(screen.size(), std::size_t{GbaScreenWidth} * GbaScreenHeight);
-            // Each pixel is the frontmost picture's that covers it and is not transparent there,
-            // else the backdrop.
-            int wrong = 0;
-            for (unsigned y = 0; y < GbaScreenHeight; ++y) {
-                for (unsigned x = 0; x < GbaScreenWidth; ++x) {
-                    std::uint16_t want = shown.back().transparent;
-                    for (const Converted& picture : shown) {
-                        if (picture.Covers(x, y) && picture.At(x, y) != picture.transparent) {
-                            want = picture.At(x, y);
-                            break;
-                        }
-                    }
-                    const std::uint16_t got = GbaColorOfShown(screen[y * GbaScreenWidth + x]);
-                    if (got != want && ++wrong <= 5) {
-                        ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
-                                      << " instead of 0x" << want;
-                    }
-                }
-            }
-            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(WrongPixels(screen, shown), 0);
         }
     }
+}
+
+// A photo in place of the example's background, reduced by lumaqc to 4bpp tiles over all 16
+// banks: the console shows exactly the preview.
+TEST(TilesExample, ShowsAReducedPhotoAsItsPreview) {
+    TempFolder folder;
+    const std::filesystem::path example = CopyExample(EXAMPLES_FOLDER, "tiles", folder.path());
+    std::filesystem::copy_file(PHOTO_PATH, example / "bg.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto built = RunProgram(MAKE_PATH,
+                                  {"-C", example.string(), std::string("KIT=") + KIT_FOLDER,
+                                   std::string("LUMAQC=") + LUMAQC_PATH, "LAYER=1",
+                                   "LUMAQCFLAGS=-q --quantize", "CFLAGS=-O2 -Wall -Wextra -Werror"},
+                                  example);
+    ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+    EXPECT_NE(ReadFile(example / "bg.h").find("#define bgBanksUsed 16\n"), std::string::npos);
+    const std::vector<Converted> shown{ReadConverted(example, "bg")};
+    const std::vector<std::uint32_t> screen =
+        gbakit::test::RunRomFileAndCaptureScreen((example / "tiles.gba").string(), Frames);
+    ASSERT_EQ(screen.size(), std::size_t{GbaScreenWidth} * GbaScreenHeight);
+    EXPECT_EQ(WrongPixels(screen, shown), 0);
 }
 
 TEST(FilePaletteExample, ShowsThePictureInItsFilesBanksWithAFlatMapAndEachArrayPacked) {
