@@ -199,6 +199,7 @@ public:
     }
 
     std::vector<std::string> Native(const std::string& picture) {
+        picture_ = picture;
         RefuseUnsupported(flags_);
         const Flag* bitmap = FirstFlag(flags_, "-gb");
         if (bitmap != nullptr && FirstFlag(flags_, "-gt") != nullptr)
@@ -287,7 +288,7 @@ private:
         else
             DepthUnsupported(depth, "bitmaps of " + std::to_string(depth) + " bits a pixel");
         if (const Flag* transparent = FirstFlag(flags_, "-gT"))
-            Add("--transparent", TransparentColour(*transparent));
+            Unsupported(*transparent, "a transparent colour for bitmaps");
         if (const Flag* index = FirstFlag(flags_, "-pT"))
             Unsupported(*index, "a transparent palette index for bitmaps");
         if (FirstFlag(flags_, "-Mw") != nullptr || FirstFlag(flags_, "-Mh") != nullptr)
@@ -315,6 +316,9 @@ private:
             if (const Flag* layout = FirstFlag(flags_, "-mL");
                 layout != nullptr && !layout->value.empty() && layout->value[0] != 'f')
                 Unsupported(*layout, "metatile maps in screenblocks or affine");
+            if (OutputOf(picture_, flags_).format == "bin")
+                throw TranslationError{"grit's metatile maps (-Mw, -Mh with a map) as binary "
+                                       "files are not supported by lumaqc: give -ftc or -fts"};
             MapOptions();
             Add("--metatile", metatile);
         } else if (map) {
@@ -440,6 +444,7 @@ private:
     }
 
     const std::vector<Flag>& flags_;
+    std::string picture_;
     const std::function<PictureFacts()>& factsOf_;
     std::optional<PictureFacts> facts_;
     std::vector<std::string> arguments_{"lumaqc"};

@@ -214,6 +214,11 @@ TEST(GritTranslation, WhatLumaqcDoesNotDoIsNamedNeverSkipped) {
         {{"-ga1"}, "grit's -ga1 (pixel offsets) is not supported by lumaqc"},
         {{"-gb", "-gB8", "-pT3"},
          "grit's -pT3 (a transparent palette index for bitmaps) is not supported by lumaqc"},
+        {{"-gb", "-gB16", "-gT00FF00"},
+         "grit's -gT00FF00 (a transparent colour for bitmaps) is not supported by lumaqc"},
+        {{"-gB4", "-Mw2", "-Mh2", "-m", "-ftb"},
+         "grit's metatile maps (-Mw, -Mh with a map) as binary files are not supported by lumaqc: "
+         "give -ftc or -fts"},
         {{"-tc"}, "grit's -tc (tiles in column-major order) is not supported by lumaqc"},
         {{"-tw16"}, "grit's -tw16 (tiles other than 8x8) is not supported by lumaqc"},
         {{"-pu32"},
