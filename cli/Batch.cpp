@@ -3,6 +3,7 @@
 
 #include "BitmapConversion.h"
 #include "Console.h"
+#include "Exception.h"
 #include "InputPicture.h"
 #include "OrderedWork.h"
 #include "PathNames.h"
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -69,14 +72,26 @@ bool PrepareFolder(const Destination& destination, Console& console) {
 class Converter {
 public:
     Converter(const Options& options, Console& console)
-        : options_(options), bitmaps_(options, console), tiles_(options, console) {}
+        : options_(options), console_(console), bitmaps_(options, console),
+          tiles_(options, console) {}
 
+    /// Every failure of the job, whatever raised it, is one line of its own: the other jobs go on.
     bool Run(const Job& job, const ReadPicture& read) {
-        return options_.tiles ? tiles_.Run(job, read) : bitmaps_.Run(job, read);
+        try {
+            return options_.tiles ? tiles_.Run(job, read) : bitmaps_.Run(job, read);
+        } catch (const lumaq::Exception& error) {
+            console_.Error(job.input, error.Message());
+        } catch (const std::bad_alloc&) {
+            console_.Error(job.input, OutOfMemory);
+        } catch (const std::exception& error) {
+            console_.Error(job.input, error.what());
+        }
+        return false;
     }
 
 private:
     const Options& options_;
+    Console& console_;
     BitmapConversion bitmaps_;
     TileConversion tiles_;
 };

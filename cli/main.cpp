@@ -5,7 +5,9 @@
 #include "Platform.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -18,11 +20,10 @@ int UsageError(const std::string& message) {
     return UsageStatus;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
+int Main(int argc, char* argv[]) {
     lumaqc::KeepFreedMemory();
     lumaqc::GuardStandardStreams();
+    lumaqc::HandleInterruptions();
     const lumaqc::ParsedCommandLine parsed =
         lumaqc::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
     switch (parsed.action) {
@@ -54,4 +55,17 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     return status;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+        // A thread that cannot start: the address space or the process limit is used up.
+    }
+    std::fprintf(stderr, "lumaqc: %s\n", lumaqc::OutOfMemory);
+    return 1;
 }
