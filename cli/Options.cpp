@@ -530,9 +530,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string IdentifierFrom(const std::string& baseName) {
-    std::string name = baseName.empty() || IsDigit(baseName[0]) ? "_" : "";
+    if (baseName.empty())
+        return "image";
+    std::string name = IsDigit(baseName[0]) ? "_" : "";
     for (const char c : baseName)
         name += IsIdentifierCharacter(c) ? c : '_';
+    // '_' and a capital, or two '_', start the names that C keeps for the compiler; every name
+    // made from the label adds a capital after it.
+    if (name[0] == '_' &&
+        (name.size() == 1 || name[1] == '_' || (name[1] >= 'A' && name[1] <= 'Z')))
+        name = "n" + name;
     return name;
 }
 

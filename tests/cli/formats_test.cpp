@@ -173,7 +173,7 @@ TEST_F(Formats, CombinationsThatMakeNoSenseAreUsageErrors) {
         {{"-t", "4", "-f", "bin", "-o", "-", "pic.png"},
          "tiles as bin are two or three files: give --output a file name"},
         {{"-f", "s", "-H", "--preview", "pic.h", "pic.png"},
-         "pic.png and pic.png would both write pic.h"},
+         "--header and --preview would both write pic.h"},
         {{"-f", "c", "-", "pic.png"}, "- (standard input) takes one input only"},
         {{"-f", "c", "-"}, "- (standard input) needs --output"},
         {{"--quiet=yes", "-f", "c", "pic.png"}, "Unexpected value after '--quiet'."},
