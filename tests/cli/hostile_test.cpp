@@ -324,4 +324,97 @@ TEST_F(Hostile, HeadersOfOneRunCanBeIncludedTogether) {
     EXPECT_EQ(build.exitCode, 0) << build.out << build.err;
 }
 
+TEST_F(Hostile, EveryTargetOfAnInputIsCheckedBeforeOneIsReplaced) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> kept; ///< files that exist before and must stay as they were
+        std::string folder;            ///< the target that is a folder
+    } cases[] = {
+        {{"-t", "4", "-f", "bin", "-o", "t.bin", "pic.png"},
+         {"t.img.bin", "t.pal.bin"},
+         "t.map.bin"},
+        {{"-t", "4", "-f", "bin", "-o", "t.bin", "pic.png"},
+         {"t.img.bin", "t.map.bin"},
+         "t.pal.bin"},
+        {{"-f", "c", "-H", "-o", "t.c", "pic.png"}, {"t.c"}, "t.h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        for (const std::string& name : c.kept)
+            WriteFile(folder / name, "old");
+        fs::create_directory(folder / c.folder);
+        const RunResult run = gbakit::test::RunProgram(LUMAQC_PATH, c.arguments, folder.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "lumaqc: pic.png: cannot write " + c.folder + ": Is a directory\n");
+        for (const std::string& name : c.kept) {
+            EXPECT_TRUE(ReadFile(folder / name) == "old") << name;
+            fs::remove(folder / name);
+        }
+        fs::remove(folder / c.folder);
+    }
+}
+
+TEST_F(Hostile, ALinkIsWrittenThroughWhetherItsFileExistsOrNot) {
+    fs::create_directory(folder / "data");
+    WriteFile(folder / "data" / "old.c", "old");
+    fs::create_symlink("data/old.c", folder / "to-old.c");
+    fs::create_symlink("data/new.c", folder / "to-new.c");
+    // A chain of links, the last one leading nowhere yet.
+    fs::create_symlink("to-new2.c", folder / "to-to-new2.c");
+    fs::create_symlink("data/new2.c", folder / "to-new2.c");
+    for (const char* link : {"to-old.c", "to-new.c", "to-to-new2.c"}) {
+        SCOPED_TRACE(link);
+        const RunResult run = gbakit::test::RunProgram(
+            LUMAQC_PATH, {"-f", "c", "-o", link, "pic.png"}, folder.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(fs::is_symlink(folder / link));
+        EXPECT_TRUE(ReadFile(folder / link) == expectedC);
+    }
+    EXPECT_EQ(FolderNames(folder / "data"), (std::set<std::string>{"old.c", "new.c", "new2.c"}));
+}
+
+TEST_F(Hostile, WithoutProcTheOutputsAreWrittenThroughNamedFiles) {
+    fs::copy_file(folder / "pic.png", folder / "pic.png.png");
+    // /proc hidden under an empty file system, in a mount namespace of the run's own; the second
+    // run replaces what the first wrote.
+    const RunResult run =
+        Shell(folder.path(),
+              "export LUMAQC; unshare -m sh -c 'mount -t tmpfs none /proc' 2>/dev/null || exit 77; "
+              "unshare -m sh -c 'mount -t tmpfs none /proc && "
+              "\"$LUMAQC\" -f c -o out/ pic.png pic.png.png && "
+              "\"$LUMAQC\" -f c -o out/ pic.png pic.png.png'");
+    if (run.exitCode == 77)
+        GTEST_SKIP() << "no mount namespace of our own here";
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(FolderNames(folder / "out"), (std::set<std::string>{"pic.c", "pic.png.c"}));
+    EXPECT_TRUE(ReadFile(folder / "out" / "pic.c") == expectedC);
+}
+
+TEST_F(Hostile, TooLittleMemoryIsOneLine) {
+#ifdef GBAKIT_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limits tried here";
+#else
+    fs::copy_file(folder / "pic.png", folder / "pic2.png");
+    for (const int kilobytes : {10000, 20000, 30000, 40000}) {
+        SCOPED_TRACE(kilobytes);
+        const RunResult run =
+            Shell(folder.path(), "ulimit -v " + std::to_string(kilobytes) +
+                                     " && \"$LUMAQC\" -f c -o out/ pic.png pic2.png");
+        // Either it fits, or it says so in one line; never an abort.
+        if (run.exitCode == 0) {
+            EXPECT_TRUE(ReadFile(folder / "out" / "pic.c") == expectedC);
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.err.ends_with("out of memory\n")) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+        fs::remove_all(folder / "out");
+    }
+    // One picture takes no padding of address space beyond what it needs.
+    const RunResult one =
+        Shell(folder.path(), "ulimit -v 30000 && \"$LUMAQC\" -f c -o one.c pic.png");
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+#endif
+}
+
 } // namespace
