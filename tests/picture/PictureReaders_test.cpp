@@ -265,6 +265,11 @@ TEST(PictureReaders, GoodFilesGiveTheirColours) {
                      5, 3, PixelsOf(5, 3, [](int x, int) {
                          return std::array<int, 4>{x * 51, x * 51, x * 51, 255};
                      })});
+    // 255 / 6 is 42.5: a level that does not scale exactly is rounded, not cut.
+    cases.push_back(
+        {"plain PGM of 7 levels", Text("P2 1 1 6 1"), 1, 1, PixelsOf(1, 1, [](int, int) {
+             return std::array<int, 4>{43, 43, 43, 255};
+         })});
     const auto bit = [](int x, int y) { return (x + y) % 3 == 0; };
     const auto bitPixels = PixelsOf(10, 2, [&](int x, int y) {
         const int level = bit(x, y) ? 0 : 255;
