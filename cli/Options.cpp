@@ -186,14 +186,26 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             given.version = true;
             break;
         case ':':
-            throw UsageError{"Missing value after '" + words[std::size_t(optind - 1)] + "'."};
+            throw UsageError{"missing value after '" + words[std::size_t(optind - 1)] + "'"};
         default: {
             const std::string word = words[std::size_t(optind - 1)];
             if (optopt != 0 && word.starts_with("--") && word.find('=') != std::string::npos)
-                throw UsageError{"Unexpected value after '--" + OptionWord(word) + "'."};
+                throw UsageError{"unexpected value after '--" + OptionWord(word) + "'"};
             if (optopt != 0 && !word.starts_with("--"))
-                throw UsageError{"Unknown option '" + std::string(1, char(optopt)) + "'."};
-            throw UsageError{"Unknown option '" + OptionWord(word) + "'."};
+                throw UsageError{"unknown option '-" + std::string(1, char(optopt)) + "'"};
+            const std::string typed = OptionWord(word);
+            std::string possibilities;
+            int matches = 0;
+            for (const ::option& candidate : LongOptions)
+                if (candidate.name != nullptr &&
+                    std::string_view(candidate.name).starts_with(typed)) {
+                    possibilities += " '--" + std::string(candidate.name) + "'";
+                    ++matches;
+                }
+            if (matches > 1)
+                throw UsageError{"option '--" + typed +
+                                 "' is ambiguous; possibilities:" + possibilities};
+            throw UsageError{"unknown option '--" + typed + "'"};
         }
         }
     }

@@ -172,8 +172,10 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     const std::string counts =
         std::to_string(tiles.bitsPerPixel) + "bpp, " + std::to_string(graphics.tilesBeforeDedup) +
         " tiles, " + std::to_string(graphics.tilesAfterDedup) + " after deduplication, " +
-        (tiles.bitsPerPixel == 4 ? std::to_string(graphics.banksUsed) + " palette banks"
-                                 : std::to_string(graphics.palette.size()) + " colours");
+        (tiles.bitsPerPixel == 4
+             ? std::to_string(graphics.banksUsed) +
+                   (graphics.banksUsed == 1 ? " palette bank" : " palette banks")
+             : std::to_string(graphics.palette.size()) + " colours");
     if (options_.format == OutputFormat::Binary) {
         console_.Verbose(job.input + " -> " + job.tiles + " (" + counts + ")");
         if (hasMap)

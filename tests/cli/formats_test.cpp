@@ -249,7 +249,7 @@ TEST_F(Formats, CombinationsThatMakeNoSenseAreUsageErrors) {
          "--header and --preview would both write pic.h"},
         {{"-f", "c", "-", "pic.png"}, "- (standard input) takes one input only"},
         {{"-f", "c", "-"}, "- (standard input) needs --output"},
-        {{"--quiet=yes", "-f", "c", "pic.png"}, "Unexpected value after '--quiet'."},
+        {{"--quiet=yes", "-f", "c", "pic.png"}, "unexpected value after '--quiet'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
