@@ -232,6 +232,19 @@ TEST(PictureReaders, GoodFilesGiveTheirColours) {
         const Bytes jpeg = gbakit::test::MakeJpeg(Gradient(16, 16, QImage::Format_RGB32), true);
         cases.push_back({"JPEG progressive", jpeg, 16, 16, DjpegPixels(folder, jpeg)});
     }
+    {
+        // What libjpeg only warns about leaves the pixels as they are.
+        const Bytes jpeg = gbakit::test::MakeJpeg(Gradient(16, 16, QImage::Format_RGB32), false);
+        const Pixels pixels = DjpegPixels(folder, jpeg);
+        const std::string text(jpeg.begin(), jpeg.end());
+        Bytes newer = jpeg;
+        newer[text.find(std::string("JFIF\0", 5)) + 5] = 2; // JFIF 2.01
+        cases.push_back({"JPEG of JFIF 2.01", newer, 16, 16, pixels});
+        Bytes stray = jpeg;
+        const std::size_t tables = text.find("\xFF\xDB");
+        stray.insert(stray.begin() + static_cast<std::ptrdiff_t>(tables), {1, 2, 3});
+        cases.push_back({"JPEG with 3 stray bytes before a marker", stray, 16, 16, pixels});
+    }
     cases.push_back(
         {"GIF", gbakit::test::MakeGif({5, 3, 0, 0, 5, 3, FourColors, true, 0, -1, false, Diagonal}),
          5, 3, PixelsOf(5, 3, [](int x, int y) { return GifColor(Diagonal(x, y)); }), true});
@@ -362,6 +375,17 @@ TEST(PictureReaders, DamagedFilesAreRefusedWithTheirReason) {
         b.resize(keep);
         return b;
     };
+    // The baseline JPEG as another process (SOF marker) and sample precision.
+    const auto frameOf = [&](std::uint8_t marker, std::uint8_t precision) {
+        Bytes b = jpeg;
+        for (std::size_t at = 2; at + 4 < b.size(); ++at)
+            if (b[at] == 0xFF && b[at + 1] == 0xC0) {
+                b[at + 1] = marker;
+                b[at + 4] = precision;
+                break;
+            }
+        return b;
+    };
     struct Case {
         const char* name;
         Bytes file;
@@ -396,6 +420,8 @@ TEST(PictureReaders, DamagedFilesAreRefusedWithTheirReason) {
                   b[b.size() - 59] = 0xD5;
               }),
          "damaged picture data ("},
+        {"12-bit JPEG", frameOf(0xC1, 12), "not supported: 12-bit JPEG"},
+        {"lossless JPEG", frameOf(0xC3, 8), "not supported: lossless JPEG"},
         {"GIF cut in its image data", cut(gif, gif.size() - 4), "GIF image is not complete"},
         {"GIF whose image data covers half its rows",
          with(gbakit::test::MakeGif({4, 1, 0, 0, 4, 1, FourColors, true, 0, -1, false, Diagonal}),
