@@ -214,6 +214,31 @@ TEST_F(Interrupted, AFileSystemWithoutUnnamedFilesKeepsNoTemporaryFile) {
         }
 }
 
+TEST_F(Interrupted, ANewOutputNeverHasATemporaryName) {
+    // A kill can come at any moment; a target that did not exist gets its name in one step.
+    fs::create_directory(folder / "out");
+    const int unnamed = open((folder / "out").c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (unnamed < 0)
+        GTEST_SKIP() << "the test's file system has no unnamed files";
+    close(unnamed);
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(inotify_add_watch(watch, (folder / "out").c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    const gbakit::test::RunResult run = gbakit::test::RunProgram(
+        LUMAQC_PATH, {"-f", "c", "-H", "-o", "out/", "frame0.png", "frame1.png"}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::set<std::string> named;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0)
+                named.insert(event->name);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    close(watch);
+    EXPECT_EQ(named, (std::set<std::string>{"frame0.c", "frame0.h", "frame1.c", "frame1.h"}));
+}
+
 TEST_F(Interrupted, ASignalTheRunWasToldToIgnoreDoesNotEndIt) {
     // nohup's promise: the closed terminal does not stop the build.
     const gbakit::test::RunResult run = gbakit::test::RunProgram(
