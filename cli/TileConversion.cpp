@@ -97,6 +97,10 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     if (unchanged && !picture.indices.empty()) {
         // The file's own palette order survives where the format lets it.
         gba.indices = picture.indices;
+        // Fully transparent pixels are index 0 here too, whatever entry the file gave them.
+        for (std::size_t i = 0; i < pixels; ++i)
+            if (picture.rgba[4 * i + 3] == 0)
+                gba.indices[i] = 0;
         for (const std::uint32_t entry : picture.palette)
             gba.palette.push_back(lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF),
                                                   int((entry >> 16) & 0xFF)));
