@@ -205,6 +205,35 @@ TEST_F(Formats, FullyTransparentPixelsAreIndexZeroInTiles) {
     }
 }
 
+TEST_F(Formats, APalettePictureShowsAsItsColoursWhateverItsIndices) {
+    // Entry 16 and beyond cannot be a 4bpp tile's index as they are; the tile must still show them.
+    QList<QRgb> table;
+    for (int i = 0; i < 20; ++i)
+        table.push_back(qRgb(i * 8, 255 - i * 8, (i * 40) & 255));
+    QImage paletted(16, 8, QImage::Format_Indexed8);
+    paletted.setColorTable(table);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            paletted.setPixel(x, y, (x + y) % 3 == 0 ? 16 + (x % 4) : (x + y) % 4);
+    ASSERT_TRUE(paletted.save(QString::fromStdString(folder.File("paletted.png"))));
+    ASSERT_TRUE(paletted.convertToFormat(QImage::Format_RGB32)
+                    .save(QString::fromStdString(folder.File("direct.png"))));
+    for (const char* depth : {"4", "8"}) {
+        SCOPED_TRACE(depth);
+        for (const char* name : {"paletted", "direct"}) {
+            const RunResult run =
+                Run({"-t", depth, "-f", "bin", "--preview", std::string(name) + "-shown.png", "-o",
+                     std::string(name) + ".bin", std::string(name) + ".png"});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+        }
+        const QImage fromPalette(QString::fromStdString(folder.File("paletted-shown.png")));
+        const QImage fromColours(QString::fromStdString(folder.File("direct-shown.png")));
+        ASSERT_FALSE(fromPalette.isNull());
+        EXPECT_EQ(fromPalette.convertToFormat(QImage::Format_RGB32),
+                  fromColours.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
 TEST_F(Formats, CombinationsThatMakeNoSenseAreUsageErrors) {
     struct Case {
         std::vector<std::string> arguments;
