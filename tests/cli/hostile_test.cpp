@@ -377,6 +377,9 @@ TEST_F(Hostile, WithoutProcTheOutputsAreWrittenThroughNamedFiles) {
     fs::copy_file(folder / "pic.png", folder / "pic.png.png");
     // /proc hidden under an empty file system, in a mount namespace of the run's own; the second
     // run replaces what the first wrote.
+#ifdef GBAKIT_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime needs the /proc that this test hides";
+#endif
     const RunResult run =
         Shell(folder.path(),
               "export LUMAQC; unshare -m sh -c 'mount -t tmpfs none /proc' 2>/dev/null || exit 77; "
