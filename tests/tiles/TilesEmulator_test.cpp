@@ -1,6 +1,7 @@
-// examples/tiles built as its user builds it, with the real lumaqc, kit and cross toolchain: each
-// layer, and all three together, shows in mGBA exactly what lumaqc's previews show, with tiles
-// and maps copied or unpacked by the BIOS.
+// examples/tiles and examples/file-palette built as their user builds them, with the real lumaqc,
+// kit and cross toolchain: each layer, and all three together, and the background drawn with its
+// file's palette banks, show in mGBA exactly what lumaqc's previews show, with tiles, maps and
+// palettes copied or unpacked by the BIOS.
 #include "ExampleCopy.h"
 #include "FileContents.h"
 #include "GbaEmulator.h"
@@ -63,6 +64,29 @@ Converted ReadConverted(const std::filesystem::path& example, const std::string&
     return c;
 }
 
+// Pixels of the screen that differ from the frontmost picture that covers them and is not
+// transparent there (else the backdrop); the first five are reported.
+int WrongPixels(const std::vector<std::uint32_t>& screen, const std::vector<Converted>& shown) {
+    int wrong = 0;
+    for (unsigned y = 0; y < GbaScreenHeight; ++y) {
+        for (unsigned x = 0; x < GbaScreenWidth; ++x) {
+            std::uint16_t want = shown.back().transparent;
+            for (const Converted& picture : shown) {
+                if (picture.Covers(x, y) && picture.At(x, y) != picture.transparent) {
+                    want = picture.At(x, y);
+                    break;
+                }
+            }
+            const std::uint16_t got = GbaColorOfShown(screen[y * GbaScreenWidth + x]);
+            if (got != want && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
+                              << " instead of 0x" << want;
+            }
+        }
+    }
+    return wrong;
+}
+
 TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
     const struct {
         std::string compress;
@@ -114,27 +138,82 @@ TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
             const std::vector<std::uint32_t> screen =
                 gbakit::test::RunRomFileAndCaptureScreen((example / "tiles.gba").string(), Frames);
             ASSERT_EQ(screen.size(), std::size_t{GbaScreenWidth} * GbaScreenHeight);
-            // Each pixel is the frontmost picture's that covers it and is not transparent there,
-            // else the backdrop.
-            int wrong = 0;
-            for (unsigned y = 0; y < GbaScreenHeight; ++y) {
-                for (unsigned x = 0; x < GbaScreenWidth; ++x) {
-                    std::uint16_t want = shown.back().transparent;
-                    for (const Converted& picture : shown) {
-                        if (picture.Covers(x, y) && picture.At(x, y) != picture.transparent) {
-                            want = picture.At(x, y);
-                            break;
-                        }
-                    }
-                    const std::uint16_t got = GbaColorOfShown(screen[y * GbaScreenWidth + x]);
-                    if (got != want && ++wrong <= 5) {
-                        ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
-                                      << " instead of 0x" << want;
-                    }
-                }
-            }
-            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(WrongPixels(screen, shown), 0);
         }
+    }
+}
+
+// A photo in place of the example's background, reduced by lumaqc to 4bpp tiles over all 16
+// banks: the console shows exactly the preview.
+TEST(TilesExample, ShowsAReducedPhotoAsItsPreview) {
+    TempFolder folder;
+    const std::filesystem::path example = CopyExample(EXAMPLES_FOLDER, "tiles", folder.path());
+    std::filesystem::copy_file(PHOTO_PATH, example / "bg.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto built = RunProgram(MAKE_PATH,
+                                  {"-C", example.string(), std::string("KIT=") + KIT_FOLDER,
+                                   std::string("LUMAQC=") + LUMAQC_PATH, "LAYER=1",
+                                   "LUMAQCFLAGS=-q --quantize", "CFLAGS=-O2 -Wall -Wextra -Werror"},
+                                  example);
+    ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+    EXPECT_NE(ReadFile(example / "bg.h").find("#define bgBanksUsed 16\n"), std::string::npos);
+    const std::vector<Converted> shown{ReadConverted(example, "bg")};
+    const std::vector<std::uint32_t> screen =
+        gbakit::test::RunRomFileAndCaptureScreen((example / "tiles.gba").string(), Frames);
+    ASSERT_EQ(screen.size(), std::size_t{GbaScreenWidth} * GbaScreenHeight);
+    EXPECT_EQ(WrongPixels(screen, shown), 0);
+}
+
+TEST(FilePaletteExample, ShowsThePictureInItsFilesBanksWithAFlatMapAndEachArrayPacked) {
+    // The picture's own colours, as GBA colours: what the screen must show, the palette kept.
+    const lumaq::Picture level = lumaq::ReadPictureFile(
+        std::string(EXAMPLES_FOLDER) + "/file-palette/level.png", {240, 160});
+    ASSERT_EQ(level.width, GbaScreenWidth);
+    ASSERT_EQ(level.height, GbaScreenHeight);
+    std::vector<std::uint16_t> drawn;
+    for (std::size_t i = 0; i + 3 < level.rgba.size(); i += 4)
+        drawn.push_back(static_cast<std::uint16_t>(
+            level.rgba[i] >> 3 | (level.rgba[i + 1] >> 3) << 5 | (level.rgba[i + 2] >> 3) << 10));
+    const struct {
+        std::string tiles, palette;
+        std::string tilesType, paletteType; // the header's compression macros
+    } cases[] = {
+        {"lz77", "rl", "16", "48"}, {"none", "lz77", "0", "16"}, {"rl", "none", "48", "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("TILES=" + c.tiles + ", PALETTE=" + c.palette);
+        TempFolder folder;
+        const std::filesystem::path example =
+            CopyExample(EXAMPLES_FOLDER, "file-palette", folder.path());
+        const auto built = RunProgram(MAKE_PATH,
+                                      {"-C", example.string(), std::string("KIT=") + KIT_FOLDER,
+                                       std::string("LUMAQC=") + LUMAQC_PATH, "TILES=" + c.tiles,
+                                       "PALETTE=" + c.palette, "LUMAQCFLAGS=-q",
+                                       "CFLAGS=-O2 -Wall -Wextra -Werror"},
+                                      example);
+        ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+        const std::string header = ReadFile(example / "level.h");
+        // Three banks of the file drawn, the fourth's colours kept too; the map 30 entries wide.
+        for (const std::string& line : std::vector<std::string>{
+                 "#define levelBanksUsed 3\n", "/* 64 GBA colours: ", "#define levelMapWidth 30\n",
+                 "#define levelMapHeight 20\n", "#define levelMapCompression 0\n",
+                 "#define levelTilesCompression " + c.tilesType + "\n",
+                 "#define levelPalCompression " + c.paletteType + "\n"})
+            EXPECT_NE(header.find(line), std::string::npos) << line;
+
+        const Converted preview = ReadConverted(example, "level");
+        ASSERT_EQ(preview.colors, drawn);
+        const std::vector<std::uint32_t> screen =
+            gbakit::test::RunRomFileAndCaptureScreen((example / "level.gba").string(), Frames);
+        ASSERT_EQ(screen.size(), std::size_t{GbaScreenWidth} * GbaScreenHeight);
+        int wrong = 0;
+        for (unsigned y = 0; y < GbaScreenHeight; ++y)
+            for (unsigned x = 0; x < GbaScreenWidth; ++x) {
+                const std::uint16_t got = GbaColorOfShown(screen[y * GbaScreenWidth + x]);
+                if (got != preview.At(x, y) && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
+                                  << " instead of 0x" << preview.At(x, y);
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
