@@ -3,6 +3,7 @@
 
 #include "BitmapConversion.h"
 #include "Console.h"
+#include "Exception.h"
 #include "InputPicture.h"
 #include "OrderedWork.h"
 #include "Outputs.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -51,6 +53,36 @@ std::string Identity(const std::string& path) {
     return error ? fs::path(path).lexically_normal().string() : canonical.string();
 }
 
+// Not a stream of the process, nor a device or a pipe that exists: a file, or a name for one.
+bool IsFileName(const std::string& path) {
+    if (StreamDescriptor(path))
+        return false;
+    struct stat status {};
+    return stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
+// Each job defines its label followed by words that start with a capital ("Bitmap", "MapWidth"):
+// two labels that are equal, or one of which is the other followed by a capital, could define the
+// same name, and the files of one run are meant to be linked together.
+void CheckLabelsApart(const std::vector<Job>& jobs) {
+    std::vector<const Job*> sorted;
+    for (const Job& job : jobs)
+        sorted.push_back(&job);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Job* a, const Job* b) { return a->label < b->label; });
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const std::string& label = sorted[i]->label;
+        for (std::size_t j = i + 1; j < sorted.size() && sorted[j]->label.starts_with(label); ++j) {
+            const std::string& longer = sorted[j]->label;
+            if (longer.size() == label.size() ||
+                (longer[label.size()] >= 'A' && longer[label.size()] <= 'Z'))
+                throw PlanError{sorted[i]->input + " and " + sorted[j]->input +
+                                " would define names that clash (" + label + "..., " + longer +
+                                "...): give them different names"};
+        }
+    }
+}
+
 // A folder for the outputs, or the folder of an output file: made when missing; anything else in
 // its place is refused.
 bool PrepareFolder(const Destination& destination, Console& console) {
@@ -78,14 +110,42 @@ bool PrepareFolder(const Destination& destination, Console& console) {
 class Converter {
 public:
     Converter(const Options& options, const SharedPalette* shared, Console& console)
-        : options_(options), bitmaps_(options, shared, console), tiles_(options, shared, console) {}
+        : options_(options), console_(console), bitmaps_(options, shared, console),
+          tiles_(options, shared, console) {}
 
+    /// Every failure of the job, whatever raised it, is one line of its own: the other jobs go on.
     bool Run(const Job& job, const ReadPicture& read) {
-        return options_.tiles ? tiles_.Run(job, read) : bitmaps_.Run(job, read);
+        try {
+            if (read.failure.empty() && !TargetsFree(job))
+                return false;
+            return options_.tiles ? tiles_.Run(job, read) : bitmaps_.Run(job, read);
+        } catch (const lumaq::Exception& error) {
+            console_.Error(job.input, error.Message());
+        } catch (const std::bad_alloc&) {
+            console_.Error(job.input, OutOfMemory);
+        } catch (const std::exception& error) {
+            console_.Error(job.input, error.what());
+        }
+        return false;
     }
 
 private:
+    // A folder in the place of any of the job's files fails it before one of them is replaced.
+    bool TargetsFree(const Job& job) {
+        const bool tiledBinary = !job.tiles.empty();
+        for (const std::string* path : {tiledBinary ? &job.tiles : &job.output, &job.map,
+                                        &job.palette, &job.header, &job.preview}) {
+            std::error_code error;
+            if (!path->empty() && fs::is_directory(*path, error)) {
+                console_.Error(job.input, "cannot write " + *path + ": Is a directory");
+                return false;
+            }
+        }
+        return true;
+    }
+
     const Options& options_;
+    Console& console_;
     BitmapConversion bitmaps_;
     TileConversion tiles_;
 };
@@ -133,67 +193,88 @@ bool WriteSharedPalette(const Options& options, const SharedPalette& shared, Con
 
 std::vector<Job> PlanJobs(const Options& options) {
     std::vector<Job> jobs;
-    std::map<std::string, std::string> writers; // output identity -> the input that writes it
+    struct Writer {
+        std::string input;
+        const char* option;
+    };
+    std::map<std::string, Writer> writers; // output identity -> who writes it
     std::map<std::string, std::string> inputs;
     for (const std::string& input : options.inputs)
         if (input != "-")
             inputs.emplace(Identity(input), input);
-    const auto claim = [&](const std::string& path, const std::string& input) {
+    const auto claim = [&](const std::string& path, const std::string& input, const char* option) {
         const std::string identity = Identity(path);
         if (const auto reader = inputs.find(identity); reader != inputs.end())
             throw PlanError{path + " would replace the input " + reader->second};
-        const auto [writer, added] = writers.emplace(identity, input);
-        if (!added)
-            throw PlanError{writer->second + " and " + input + " would both write " + path};
+        const auto [writer, added] = writers.emplace(identity, Writer{input, option});
+        if (added)
+            return;
+        if (writer->second.input == input)
+            throw PlanError{std::string(writer->second.option) + " and " + option +
+                            " would both write " + path};
+        throw PlanError{writer->second.input + " and " + input + " would both write " + path};
     };
     const bool paletteBinary = options.paletteOnly && options.format == OutputFormat::Binary;
     const bool tiledBinary =
         options.tiles && options.format == OutputFormat::Binary && !options.paletteOnly;
     if (tiledBinary && options.output.path == "-")
         throw PlanError{"tiles as bin are two or three files: give --output a file name"};
+    if (options.inputs.front() == "-" && options.output.folder && options.name.empty())
+        throw PlanError{"- (standard input) has no name of its own: give --name, or --output a "
+                        "file name"};
+    // Names made from the output's (NAME.h, NAME.img.bin) need a file, not a stream or a device.
+    if ((tiledBinary || options.header) && !options.output.folder && !options.output.path.empty() &&
+        !IsFileName(options.output.path))
+        throw PlanError{std::string(tiledBinary ? "tiles as bin are two or three files"
+                                                : "--header needs a file to write beside") +
+                        ": give --output a file name"};
     for (const std::string& input : options.inputs) {
-        // Standard input has no name of its own: the output's names it.
-        const std::string named = input == "-" ? options.output.path : input;
+        // Standard input has no name of its own: the output's, or --name, names it.
+        const std::string named = input != "-"            ? input
+                                  : options.output.folder ? options.name
+                                                          : options.output.path;
         Job job;
         job.input = input;
-        job.output = PathIn(options.output, input, ExtensionOf(options.format));
+        job.output = PathIn(options.output, named, ExtensionOf(options.format));
         job.label = options.name.empty() || options.sharedPalette
                         ? IdentifierFrom(lumaq::ImageBaseName(named))
                         : options.name;
         if (paletteBinary) {
             job.palette = lumaq::ChangeFileExt(job.output, "") + ".pal.bin";
-            claim(job.palette, input);
+            claim(job.palette, input, "--output");
         } else if (tiledBinary) {
             const std::string base = lumaq::ChangeFileExt(job.output, "");
             job.tiles = base + ".img.bin";
-            claim(job.tiles, input);
+            claim(job.tiles, input, "--output");
             if (options.tiles->map != MapLayout::None) {
                 job.map = base + ".map.bin";
-                claim(job.map, input);
+                claim(job.map, input, "--output");
             }
             if (!options.noPalette && !options.sharedPalette) {
                 job.palette = base + ".pal.bin";
-                claim(job.palette, input);
+                claim(job.palette, input, "--output");
             }
         } else {
-            claim(job.output, input);
+            claim(job.output, input, "--output");
         }
         if (options.header) {
             job.header = lumaq::ChangeFileExt(job.output, ".h");
-            claim(job.header, input);
+            claim(job.header, input, "--header");
         }
         if (!options.preview.path.empty()) {
-            job.preview = PathIn(options.preview, input, ".png");
-            claim(job.preview, input);
+            job.preview = PathIn(options.preview, named, ".png");
+            claim(job.preview, input, "--preview");
         }
         jobs.push_back(std::move(job));
     }
     if (options.sharedPalette) {
         const Job shared = SharedPaletteJob(options);
-        claim(shared.output, "--shared-palette");
+        claim(shared.output, "--shared-palette", "--shared-palette");
         if (!shared.header.empty())
-            claim(shared.header, "--shared-palette");
+            claim(shared.header, "--shared-palette", "--shared-palette");
     }
+    if (options.format != OutputFormat::Binary)
+        CheckLabelsApart(jobs);
     return jobs;
 }
 

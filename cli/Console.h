@@ -9,6 +9,9 @@
 
 namespace lumaqc {
 
+/// What a job, or the run, that ran out of memory (or of room for a thread) says.
+inline constexpr const char* OutOfMemory = "out of memory";
+
 /// `text` with every control character shown as an escape ("\\n", "\\x1b"), so that a file name
 /// can neither break a message's line nor send commands to a terminal.
 std::string Printable(const std::string& text);

@@ -1,49 +1,68 @@
-// Removing the unfinished outputs when the process is interrupted, the same on every system.
-#include "Platform.h"
+// The temporary names that an interruption removes, and the stretches of work it waits for.
+#include "InterruptCleanup.h"
 
-#include <atomic>
-#include <csignal>
-#include <cstring>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <set>
 
 namespace lumaqc {
 namespace {
 
-// One slot for each thread that writes outputs, since each has at most one unfinished output at a
-// time. The signal handler may only read what it finds complete: a slot's flag is cleared while
-// its path changes.
-constexpr int Slots = 16;
-char g_interruptPaths[Slots][4096];
-volatile std::sig_atomic_t g_interruptPathSet[Slots] = {};
-std::atomic<int> g_slotsTaken{0};
+struct Registry {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int naming = 0; ///< threads inside a TemporaryNaming
+    bool interrupted = false;
+    std::set<std::string> names;
+};
 
-extern "C" void RemoveAndEnd(int signal) {
-    for (int slot = 0; slot < Slots; ++slot)
-        if (g_interruptPathSet[slot] != 0)
-            RemoveFileInSignalHandler(g_interruptPaths[slot]);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+// Never destroyed: an interruption may come while the process runs its exit handlers.
+Registry& TheRegistry() {
+    static Registry* const registry = new Registry;
+    return *registry;
 }
 
 } // namespace
 
-void RemoveOnInterrupt(const char* path) {
-    static const bool installed = [] {
-        std::signal(SIGINT, RemoveAndEnd);
-        std::signal(SIGTERM, RemoveAndEnd);
-#ifdef SIGHUP
-        std::signal(SIGHUP, RemoveAndEnd); // the terminal was closed
-#endif
-        return true;
-    }();
-    (void)installed;
-    thread_local const int slot = g_slotsTaken.fetch_add(1);
-    if (slot >= Slots)
-        return;
-    g_interruptPathSet[slot] = 0;
-    if (path == nullptr || std::strlen(path) >= sizeof g_interruptPaths[slot])
-        return;
-    std::strcpy(g_interruptPaths[slot], path);
-    g_interruptPathSet[slot] = 1;
+TemporaryNaming::TemporaryNaming() {
+    Registry& registry = TheRegistry();
+    std::unique_lock lock(registry.mutex);
+    // After an interruption this thread waits here until the process ends.
+    registry.changed.wait(lock, [&] { return !registry.interrupted; });
+    ++registry.naming;
+}
+
+TemporaryNaming::~TemporaryNaming() {
+    Registry& registry = TheRegistry();
+    {
+        const std::lock_guard lock(registry.mutex);
+        --registry.naming;
+    }
+    registry.changed.notify_all();
+}
+
+void RemoveOnInterrupt(const std::string& path) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard lock(registry.mutex);
+    registry.names.insert(path);
+}
+
+void ForgetOnInterrupt(const std::string& path) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard lock(registry.mutex);
+    registry.names.erase(path);
+}
+
+void RemoveTemporariesForGood() {
+    Registry& registry = TheRegistry();
+    std::unique_lock lock(registry.mutex);
+    registry.interrupted = true;
+    registry.changed.wait(lock, [&] { return registry.naming == 0; });
+    // The lock stays held: no name is added or forgotten while the process ends.
+    for (const std::string& name : registry.names)
+        std::remove(name.c_str());
+    lock.release();
 }
 
 } // namespace lumaqc

@@ -310,15 +310,27 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             given.version = true;
             break;
         case ':':
-            throw UsageError{"Missing value after '" + std::string(argv[std::size_t(optind - 1)]) +
-                             "'."};
+            throw UsageError{"missing value after '" + std::string(argv[std::size_t(optind - 1)]) +
+                             "'"};
         default: {
             const std::string word = argv[std::size_t(optind - 1)];
             if (optopt != 0 && word.starts_with("--") && word.find('=') != std::string::npos)
-                throw UsageError{"Unexpected value after '--" + OptionWord(word) + "'."};
+                throw UsageError{"unexpected value after '--" + OptionWord(word) + "'"};
             if (optopt != 0 && !word.starts_with("--"))
-                throw UsageError{"Unknown option '" + std::string(1, char(optopt)) + "'."};
-            throw UsageError{"Unknown option '" + OptionWord(word) + "'."};
+                throw UsageError{"unknown option '-" + std::string(1, char(optopt)) + "'"};
+            const std::string typed = OptionWord(word);
+            std::string possibilities;
+            int matches = 0;
+            for (const ::option& candidate : LongOptions)
+                if (candidate.name != nullptr &&
+                    std::string_view(candidate.name).starts_with(typed)) {
+                    possibilities += " '--" + std::string(candidate.name) + "'";
+                    ++matches;
+                }
+            if (matches > 1)
+                throw UsageError{"option '--" + typed +
+                                 "' is ambiguous; possibilities:" + possibilities};
+            throw UsageError{"unknown option '--" + typed + "'"};
         }
         }
     }
@@ -978,9 +990,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string IdentifierFrom(const std::string& baseName) {
-    std::string name = baseName.empty() || IsDigit(baseName[0]) ? "_" : "";
+    if (baseName.empty())
+        return "image";
+    std::string name = IsDigit(baseName[0]) ? "_" : "";
     for (const char c : baseName)
         name += IsIdentifierCharacter(c) ? c : '_';
+    // '_' and a capital, or two '_', start the names that C keeps for the compiler; every name
+    // made from the label adds a capital after it.
+    if (name[0] == '_' &&
+        (name.size() == 1 || name[1] == '_' || (name[1] >= 'A' && name[1] <= 'Z')))
+        name = "n" + name;
     return name;
 }
 

@@ -129,7 +129,8 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 /// The input's base name as a C identifier: every character other than a letter, a digit or "_"
-/// becomes "_", and a leading digit gets a "_" before it.
+/// becomes "_", and a leading digit gets a "_" before it; "image" for an empty name, and an "n"
+/// before a name that, followed by a capital, would be one C reserves ("_", "_Title", "__x").
 std::string IdentifierFrom(const std::string& baseName);
 
 /// The extension of a format, with its dot: ".bin", ".asm", ".c" or ".s".

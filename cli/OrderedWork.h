@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,8 +22,16 @@ public:
     OrderedWork(std::size_t count, std::size_t threads,
                 std::function<Result(std::size_t index, std::size_t thread)> work)
         : count_(count), work_(std::move(work)), window_(threads + 1) {
-        for (std::size_t thread = 0; thread < threads; ++thread)
-            threads_.emplace_back([this, thread] { Run(thread); });
+        for (std::size_t thread = 0; thread < threads; ++thread) {
+            try {
+                threads_.emplace_back([this, thread] { Run(thread); });
+            } catch (const std::system_error&) {
+                // Fewer threads do the same work; with none there is nobody to do it.
+                if (threads_.empty())
+                    throw;
+                break;
+            }
+        }
     }
     OrderedWork(const OrderedWork&) = delete;
     OrderedWork& operator=(const OrderedWork&) = delete;

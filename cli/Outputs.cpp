@@ -73,15 +73,19 @@ bool OutputWriter::WriteWith(const std::string& path,
                              const std::function<bool(lumaq::FileSink&)>& write) {
     SafeFileSink sink;
     bool written = false;
+    std::string thrown;
     try {
         written = write(sink);
-    } catch (const lumaq::Exception&) {
-        // The sink knows the reason; the writers' own messages name the file less plainly.
+    } catch (const lumaq::Exception& error) {
+        // The sink's reason, when it has one, names the file more plainly than the writer's.
+        thrown = error.Message();
     }
     if (written && sink.Commit())
         return true;
-    return Fail("cannot write " + path + ": " +
-                (sink.Failure().empty() ? "write error" : sink.Failure()));
+    const std::string reason = !sink.Failure().empty() ? sink.Failure()
+                               : !thrown.empty()       ? thrown
+                                                       : "write error";
+    return Fail("cannot write " + path + ": " + reason);
 }
 
 bool OutputWriter::WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {

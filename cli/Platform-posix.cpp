@@ -1,17 +1,25 @@
 // What lumaqc asks of the operating system, on POSIX systems.
 #include "Platform.h"
 
+#include "InterruptCleanup.h"
+
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -118,6 +126,10 @@ bool ReadStandardInput(std::vector<unsigned char>& bytes, unsigned long long lim
 
 void KeepFreedMemory() {
 #ifdef __GLIBC__
+    // Under a limit of address space the padding below could cost a picture its memory.
+    rlimit addressSpace{};
+    if (getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY)
+        return;
     // Blocks this large come from the heap, not from mappings of their own, and the heap's top is
     // never handed back.
     constexpr int Large = 64 * 1024 * 1024;
@@ -143,8 +155,42 @@ void KeepFreedMemory() {
 #endif
 }
 
-void RemoveFileInSignalHandler(const char* path) {
-    unlink(path);
+void HandleInterruptions() {
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t handled;
+    sigemptyset(&handled);
+    bool any = false;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        // nohup, or a shell's background job, starts the process with the signal ignored.
+        if (sigaction(number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
+            sigaddset(&handled, number);
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &handled, &before);
+    try {
+        std::thread([handled] {
+            int number = 0;
+            while (sigwait(&handled, &number) != 0) {
+            }
+            RemoveTemporariesForGood();
+            std::signal(number, SIG_DFL);
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, number);
+            pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+            raise(number);
+            _exit(128 + number); // only if the signal did not end the process
+        }).detach();
+    } catch (const std::system_error&) {
+        // No room for the thread: an interruption ends the process at once, and the unnamed files
+        // vanish with it.
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
 }
 
 } // namespace lumaqc

@@ -1,5 +1,5 @@
 // What lumaqc asks of the operating system: its standard streams, the heap's habits, and the
-// removal of an unfinished output when the process is interrupted.
+// thread that takes interruptions.
 #pragma once
 
 #include <optional>
@@ -33,12 +33,11 @@ bool ReadStandardInput(std::vector<unsigned char>& bytes, unsigned long long lim
 /// more than the conversion itself. Does nothing where the library has no such setting.
 void KeepFreedMemory();
 
-/// Names the calling thread's one temporary file that an interruption (Ctrl-C, a build tool
-/// stopping its job) must remove before the process ends as interrupted; null when there is none.
-/// The path is copied.
-void RemoveOnInterrupt(const char* path);
-
-/// Deletes a file with only what a signal handler may call.
-void RemoveFileInSignalHandler(const char* path);
+/// Hands the interruptions (Ctrl-C, a build tool stopping its job, a closed terminal) to one thread
+/// of their own, which removes every temporary file and then ends the process as interrupted; an
+/// interruption the process was started to ignore stays ignored. A reader that went away (a pipe
+/// into `head`) makes writes fail instead of ending the process. Call in `main` before any other
+/// thread starts, since threads inherit the blocked signals.
+void HandleInterruptions();
 
 } // namespace lumaqc

@@ -1,6 +1,7 @@
 // A file sink that writes an unnamed file beside its target and renames it over the target.
 #include "SafeFileSink.h"
 
+#include "InterruptCleanup.h"
 #include "Platform.h"
 
 #include <fcntl.h>
@@ -37,6 +38,21 @@ std::string TemporaryName(const std::string& folder) {
     return folder + "/" + name;
 }
 
+// The file a chain of symbolic links leads to, whether or not it exists yet: the data goes there
+// and every link stays.
+std::string WhereLinksLead(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path current = path;
+    std::error_code error;
+    for (int step = 0; step < 40 && fs::is_symlink(fs::symlink_status(current, error)); ++step) {
+        const fs::path target = fs::read_symlink(current, error);
+        if (error)
+            break;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return current.string();
+}
+
 } // namespace
 
 SafeFileSink::~SafeFileSink() {
@@ -62,12 +78,7 @@ bool SafeFileSink::Create(const std::string& path) {
         direct_ = complete_ = fd_ >= 0;
         return complete_ || Fail();
     }
-    std::error_code error;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-        if (!error)
-            target_ = resolved.string();
-    }
+    target_ = WhereLinksLead(path);
     const std::string folder = FolderOf(target_);
     complete_ = CreateUnnamed(folder) || CreateNamed(folder);
     return complete_;
@@ -75,6 +86,10 @@ bool SafeFileSink::Create(const std::string& path) {
 
 bool SafeFileSink::CreateUnnamed(const std::string& folder) {
 #ifdef O_TMPFILE
+    // The unnamed file gets its name through /proc; without /proc it could never get one.
+    static const bool processFiles = access("/proc/self/fd", F_OK) == 0;
+    if (!processFiles)
+        return false;
     fd_ = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode);
     if (fd_ >= 0)
         return true;
@@ -91,18 +106,18 @@ bool SafeFileSink::CreateNamed(const std::string& folder) {
         return false;
     constexpr int Attempts = 16;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
+        const TemporaryNaming naming;
         temporary_ = TemporaryName(folder);
-        // Named before it exists, so that no moment leaves it behind on an interruption.
-        RemoveOnInterrupt(temporary_.c_str());
         // O_EXCL: created new or not at all, never an existing file or a link planted there.
         fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode);
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
+            RemoveOnInterrupt(temporary_);
             return true;
+        }
         if (errno != EEXIST)
             break;
     }
     Fail();
-    RemoveOnInterrupt(nullptr);
     temporary_.clear();
     return false;
 }
@@ -141,34 +156,42 @@ bool SafeFileSink::Publish() {
         if (fchown(fd_, old.st_uid, old.st_gid) != 0)
             fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
     }
+    const TemporaryNaming naming;
     if (temporary_.empty()) {
-        // An unnamed file is named for the moment of the rename only; a kill between the two
-        // leaves at most that short name.
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        // A target that does not exist yet is the unnamed file's first name: no moment leaves a
+        // temporary name, and a target made meanwhile by someone else is never replaced.
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return CloseWritten();
+        if (errno != EEXIST)
+            return Fail();
+        // Otherwise it is named beside the target for the moment of the rename only.
         constexpr int Attempts = 16;
         for (int attempt = 0; attempt < Attempts && temporary_.empty(); ++attempt) {
             const std::string name = TemporaryName(FolderOf(target_));
-            RemoveOnInterrupt(name.c_str());
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 temporary_ = name;
-            else if (errno != EEXIST)
+                RemoveOnInterrupt(temporary_);
+            } else if (errno != EEXIST) {
                 break;
+            }
         }
-        if (temporary_.empty()) {
-            RemoveOnInterrupt(nullptr);
+        if (temporary_.empty())
             return Fail();
-        }
     }
-    if (close(fd_) != 0) {
-        fd_ = -1;
-        return Fail();
-    }
-    fd_ = -1;
+    if (!CloseWritten())
+        return false;
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
         return Fail();
-    RemoveOnInterrupt(nullptr);
+    ForgetOnInterrupt(temporary_);
     temporary_.clear();
     return true;
+}
+
+bool SafeFileSink::CloseWritten() {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0 || Fail();
 }
 
 void SafeFileSink::Discard() {
@@ -178,7 +201,7 @@ void SafeFileSink::Discard() {
     }
     if (!temporary_.empty()) {
         unlink(temporary_.c_str());
-        RemoveOnInterrupt(nullptr);
+        ForgetOnInterrupt(temporary_);
         temporary_.clear();
     }
     complete_ = false;

@@ -10,14 +10,16 @@ namespace lumaqc {
 
 /// Until `Commit` succeeds the target stays exactly as it was, and every way out of this object
 /// (a failed write, a failed commit, destruction, an interruption, even a kill) leaves no file
-/// behind: the data goes into an unnamed file in the target's folder, which gets a short name of
-/// its own only for the moment of the rename. Nothing is synced to disk: the rename protects a
-/// build from a half-written target, and a sync per file would cost more than the conversion.
-/// A replaced target keeps its permissions (and its owner where the system allows). A target
-/// reached through a symbolic link is replaced where the link leads, and the link stays. A target
-/// that is a stream of the process ("-", /dev/stdout, /dev/fd/N) is written into the open stream
-/// itself, appending where it was opened to append; any other target that exists but is no
-/// regular file (/dev/null, a terminal, a pipe) is written directly.
+/// behind: the data goes into an unnamed file in the target's folder, which becomes the target
+/// itself when there is none yet, and otherwise gets a short name of its own only for the moment
+/// of the rename (a kill in that moment leaves that name; an interruption removes it). Nothing is
+/// synced to disk: the rename protects a build from a half-written target, and a sync per file
+/// would cost more than the conversion. A replaced target keeps its permissions (and its owner
+/// where the system allows). A target reached through a symbolic link is replaced where the link
+/// leads, and the link stays. A target that is a stream of the process ("-", /dev/stdout,
+/// /dev/fd/N) is written into the open stream itself, appending where it was opened to append; any
+/// other target that exists but is no regular file (/dev/null, a terminal, a pipe) is written
+/// directly.
 class SafeFileSink final : public lumaq::FileSink {
 public:
     SafeFileSink() = default;
@@ -42,6 +44,7 @@ private:
     bool CreateUnnamed(const std::string& folder);
     bool CreateNamed(const std::string& folder);
     bool Publish();
+    bool CloseWritten();
     void Discard();
     bool Fail();
 

@@ -110,6 +110,10 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         if (unchanged) {
             // The file's own palette order survives where the format lets it.
             gba.indices = picture.indices;
+            // Fully transparent pixels are index 0 here too, whatever entry the file gave them.
+            for (std::size_t i = 0; i < pixels; ++i)
+                if (picture.rgba[4 * i + 3] == 0)
+                    gba.indices[i] = 0;
             for (const std::uint32_t entry : picture.palette)
                 gba.palette.push_back(lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF),
                                                       int((entry >> 16) & 0xFF)));
@@ -344,8 +348,10 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     const std::string counts =
         std::to_string(tiles.bitsPerPixel) + "bpp, " + std::to_string(graphics.tilesBeforeDedup) +
         " tiles, " + std::to_string(graphics.tilesAfterDedup) + " after deduplication, " +
-        (tiles.bitsPerPixel == 4 ? std::to_string(graphics.banksUsed) + " palette banks"
-                                 : std::to_string(graphics.palette.size()) + " colours") +
+        (tiles.bitsPerPixel == 4
+             ? std::to_string(graphics.banksUsed) +
+                   (graphics.banksUsed == 1 ? " palette bank" : " palette banks")
+             : std::to_string(graphics.palette.size()) + " colours") +
         (merged > 0 ? ", " + std::to_string(merged) + " merged" : "") +
         (reductionSource && options_.verbose
              ? ", reduced, PSNR " + PsnrText(ShownPsnr(*reductionSource, shown))

@@ -6,7 +6,9 @@
 #include "Platform.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -19,11 +21,10 @@ int UsageError(const std::string& message) {
     return UsageStatus;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
+int Main(int argc, char* argv[]) {
     lumaqc::KeepFreedMemory();
     lumaqc::GuardStandardStreams();
+    lumaqc::HandleInterruptions();
     // A multi-call start: under grit's name, or after --grit, the rest of the line is grit's.
     if (argc > 0 && lumaqc::grit::StartedAsGrit(argv[0]))
         return lumaqc::grit::RunGrit(std::vector<std::string>(argv + 1, argv + argc), stderr);
@@ -60,4 +61,17 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     return status;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+        // A thread that cannot start: the address space or the process limit is used up.
+    }
+    std::fprintf(stderr, "lumaqc: %s\n", lumaqc::OutOfMemory);
+    return 1;
 }

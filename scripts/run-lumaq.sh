@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the kit in build/ and starts the lumaq window.
+# Installs what is missing, builds the lumaq window alone in build/ and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build
+cmake --build build --target lumaq
 exec build/converter/lumaq "$@"

@@ -157,7 +157,8 @@ Picture ReadBitmapData(std::span<const std::uint8_t> bytes, const PictureLimits&
     try {
         return ReadBitmap(bytes, limits);
     } catch (const std::bad_alloc&) {
-        throw Exception("Bitmap image is not valid");
+        // The file may be fine: the machine is short of memory, and the user is told so.
+        throw Exception("not enough memory to read the picture");
     }
 }
 

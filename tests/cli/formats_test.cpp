@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -101,6 +102,13 @@ TEST_F(Formats, TheHeaderNamesTheArraysAndTheirSizes) {
           // The name of earlier releases still reaches the palette.
           "#define titlePalette titlePal\n", "#define titlePaletteLen titlePalLen\n"})
         EXPECT_NE(header.find(line), std::string::npos) << line;
+    for (const auto& [choice, type] : {std::pair{"rl", 48}, std::pair{"none", 0}}) {
+        SCOPED_TRACE(choice);
+        ASSERT_EQ(Run({"-f", "c", "-H", "-z", choice, "-n", "title", "pic.png"}).exitCode, 0);
+        EXPECT_NE(ReadFile(folder / "pic.h")
+                      .find("#define titleBitmapCompression " + std::to_string(type) + "\n"),
+                  std::string::npos);
+    }
     ASSERT_EQ(Run({"-t", "4", "-f", "s", "-H", "-n", "bg", "pic.png"}).exitCode, 0);
     const std::string tiles = ReadFile(folder / "pic.h");
     for (const char* symbol :
@@ -152,6 +160,97 @@ TEST_F(Formats, PicturesThatTilesCannotTakeFailInOneLine) {
               "are multiples of 8, at most 1024x1024\n");
     EXPECT_EQ(FolderNames(folder / "out"),
               (std::set<std::string>{"pic.img.bin", "pic.map.bin", "pic.pal.bin"}));
+}
+
+TEST_F(Formats, TheEndsOfEachRangeAreTaken) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-t", "8", "--palette-offset", "255", "-f", "c", "pic.png"},
+          {"-t", "4", "--palette-offset", "15", "-f", "c", "pic.png"},
+          {"-b", "-16", "-f", "c", "pic.png"},
+          {"-b", "16", "-f", "c", "pic.png"}}) {
+        SCOPED_TRACE(arguments[1] + " " + arguments[2] + " " + arguments[3]);
+        const RunResult run = Run(arguments);
+        // Whatever the picture makes of it, the value itself is no usage error.
+        EXPECT_NE(run.exitCode, 2) << run.err;
+        EXPECT_EQ(run.err.find("invalid value"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(Formats, FullyTransparentPixelsAreIndexZeroInTiles) {
+    // One 8x8 tile: red, green, and on the diagonal fully transparent pixels. The top-left one,
+    // whose colour is the transparent one, hides black; the others hide blue.
+    const auto colourAt = [](int x, int y) {
+        return x == 0 && y == 0 ? qRgba(0, 0, 0, 0)
+               : x == y         ? qRgba(0, 0, 255, 0)
+               : x < y          ? qRgb(255, 0, 0)
+                                : qRgb(0, 255, 0);
+    };
+    QImage direct(8, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            direct.setPixel(x, y, colourAt(x, y));
+    ASSERT_TRUE(direct.save(QString::fromStdString(folder.File("direct.png"))));
+    // A palette whose entry 0 is opaque black and whose entry 3 is the same black, fully
+    // transparent, on the diagonal.
+    QImage paletted(8, 8, QImage::Format_Indexed8);
+    paletted.setColorTable({qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgba(0, 0, 0, 0)});
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            paletted.setPixel(x, y, x == y ? 3 : x < y ? 1 : 2);
+    ASSERT_TRUE(paletted.save(QString::fromStdString(folder.File("paletted.png"))));
+    constexpr std::uint16_t Blue = 0x7C00;
+    for (const char* name : {"direct.png", "paletted.png"}) {
+        SCOPED_TRACE(name);
+        const RunResult run = Run({"-t", "4", "--map", "none", "-o", "t.bin", name});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string tiles = ReadFile(folder / "t.img.bin");
+        ASSERT_EQ(tiles.size(), 32u);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int index =
+                    (static_cast<unsigned char>(tiles[y * 4 + x / 2]) >> (x % 2 * 4)) & 15;
+                EXPECT_EQ(index == 0, x == y) << x << "," << y;
+            }
+        // The hidden blue takes no entry.
+        const std::string palette =
+            std::string(name) == "direct.png" ? ReadFile(folder / "t.pal.bin") : "";
+        for (std::size_t i = 2; i + 1 < palette.size(); i += 2)
+            EXPECT_NE(static_cast<unsigned char>(palette[i]) |
+                          static_cast<unsigned char>(palette[i + 1]) << 8,
+                      Blue)
+                << "entry " << i / 2;
+        fs::remove(folder / "t.img.bin");
+        fs::remove(folder / "t.pal.bin");
+    }
+}
+
+TEST_F(Formats, APalettePictureShowsAsItsColoursWhateverItsIndices) {
+    // Entry 16 and beyond cannot be a 4bpp tile's index as they are; the tile must still show them.
+    QList<QRgb> table;
+    for (int i = 0; i < 20; ++i)
+        table.push_back(qRgb(i * 8, 255 - i * 8, (i * 40) & 255));
+    QImage paletted(16, 8, QImage::Format_Indexed8);
+    paletted.setColorTable(table);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            paletted.setPixel(x, y, (x + y) % 3 == 0 ? 16 + (x % 4) : (x + y) % 4);
+    ASSERT_TRUE(paletted.save(QString::fromStdString(folder.File("paletted.png"))));
+    ASSERT_TRUE(paletted.convertToFormat(QImage::Format_RGB32)
+                    .save(QString::fromStdString(folder.File("direct.png"))));
+    for (const char* depth : {"4", "8"}) {
+        SCOPED_TRACE(depth);
+        for (const char* name : {"paletted", "direct"}) {
+            const RunResult run =
+                Run({"-t", depth, "-f", "bin", "--preview", std::string(name) + "-shown.png", "-o",
+                     std::string(name) + ".bin", std::string(name) + ".png"});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+        }
+        const QImage fromPalette(QString::fromStdString(folder.File("paletted-shown.png")));
+        const QImage fromColours(QString::fromStdString(folder.File("direct-shown.png")));
+        ASSERT_FALSE(fromPalette.isNull());
+        EXPECT_EQ(fromPalette.convertToFormat(QImage::Format_RGB32),
+                  fromColours.convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 TEST_F(Formats, CombinationsThatMakeNoSenseAreUsageErrors) {
@@ -210,13 +309,18 @@ TEST_F(Formats, CombinationsThatMakeNoSenseAreUsageErrors) {
          "invalid value 'red' for --transparent (a colour as six hexadecimal digits, RRGGBB)"},
         {{"-t", "4", "--palette-offset", "16", "-f", "c", "pic.png"},
          "invalid value '16' for --palette-offset (a bank, a whole number from 0 to 15)"},
+        {{"-t", "8", "--palette-offset", "256", "-f", "c", "pic.png"},
+         "invalid value '256' for --palette-offset (a palette index, a whole number from 0 to "
+         "255)"},
+        {{"-b", "-17", "-f", "c", "pic.png"},
+         "invalid value '-17' for --brightness (a whole number from -16 to 16)"},
         {{"-t", "4", "-f", "bin", "-o", "-", "pic.png"},
          "tiles as bin are two or three files: give --output a file name"},
         {{"-f", "s", "-H", "--preview", "pic.h", "pic.png"},
-         "pic.png and pic.png would both write pic.h"},
+         "--header and --preview would both write pic.h"},
         {{"-f", "c", "-", "pic.png"}, "- (standard input) takes one input only"},
         {{"-f", "c", "-"}, "- (standard input) needs --output"},
-        {{"--quiet=yes", "-f", "c", "pic.png"}, "Unexpected value after '--quiet'."},
+        {{"--quiet=yes", "-f", "c", "pic.png"}, "unexpected value after '--quiet'"},
         {{"--map-layout", "flat", "-f", "c", "pic.png"}, "--map-layout needs --tiles"},
         {{"-t", "4", "--sprite", "8x8", "--reduce", "none", "-f", "c", "pic.png"},
          "--reduce needs a map: tiles without one (--map none, --sprite) are written in order"},

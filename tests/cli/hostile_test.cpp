@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -229,6 +230,194 @@ TEST_F(Hostile, AFileWhereAFolderIsMeantIsNamedPlainly) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "lumaqc: file.bin/ is not a folder\n");
     EXPECT_EQ(ReadFile(folder / "file.bin"), "x");
+}
+
+TEST_F(Hostile, AHeaderNameThatCannotBeIncludedFailsItsInputAlone) {
+    fs::copy_file(folder / "pic.png", folder / "g1.png");
+    fs::copy_file(folder / "pic.png", folder / "g3.png");
+    for (const std::string bad :
+         {"q\"q", "back\\slash", "tab\t", "cr\r", "lf\n", "del\x7f", "a\?\?=b"}) {
+        SCOPED_TRACE(bad);
+        fs::copy_file(folder / "pic.png", folder / (bad + ".png"));
+        const RunResult run = gbakit::test::RunProgram(
+            LUMAQC_PATH, {"-f", "c", "-H", "-o", "out/", "g1.png", bad + ".png", "g3.png"},
+            folder.path());
+        EXPECT_EQ(run.exitCode, 1);
+        // One line, naming the input: the reason is the writer's own.
+        EXPECT_TRUE(run.err.starts_with("lumaqc: ")) << run.err;
+        EXPECT_NE(run.err.find("cannot be written in an #include line"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(FolderNames(folder / "out"),
+                  (std::set<std::string>{"g1.c", "g1.h", "g3.c", "g3.h"}));
+        fs::remove_all(folder / "out");
+        fs::remove(folder / (bad + ".png"));
+    }
+    const RunResult named =
+        gbakit::test::RunProgram(LUMAQC_PATH, {"-H", "-o", "a\"b.c", "pic.png"}, folder.path());
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_FALSE(fs::exists(folder / "a\"b.c"));
+    EXPECT_FALSE(fs::exists(folder / "a\"b.h"));
+}
+
+TEST_F(Hostile, RunsWhoseNamesWouldClashAreUsageErrors) {
+    for (const char* name :
+         {"a-b.png", "a_b.png", "x.png", "xMap.png", "lat\xe9.png", "lat\xe8.png"})
+        fs::copy_file(folder / "pic.png", folder / name);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{"-t", "8", "-f", "bin", "-o", "/dev/null", "pic.png"},
+         "tiles as bin are two or three files: give --output a file name"},
+        {{"-f", "c", "-H", "-o", "/dev/stdout", "pic.png"},
+         "--header needs a file to write beside: give --output a file name"},
+        {{"-f", "c", "-H", "-o", "out/", "a-b.png", "a_b.png"},
+         "a-b.png and a_b.png would define names that clash (a_b..., a_b...): give them "
+         "different names"},
+        {{"-f", "s", "-o", "out/", "lat\xe9.png", "lat\xe8.png"},
+         "lat\xe9.png and lat\xe8.png would define names that clash (lat_..., lat_...): give "
+         "them different names"},
+        {{"-t", "4", "-f", "c", "-H", "-o", "out/", "xMap.png", "x.png"},
+         "x.png and xMap.png would define names that clash (x..., xMap...): give them "
+         "different names"},
+        {{"-f", "bin", "-o", "out/", "-"},
+         "- (standard input) has no name of its own: give --name, or --output a file name"},
+        {{"-f", "c", "-o", "-", "--preview", "-", "pic.png"},
+         "--output and --preview would both write -"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const RunResult run = gbakit::test::RunProgram(LUMAQC_PATH, c.arguments, folder.path());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "lumaqc: " + c.err + "\nTry 'lumaqc --help' for more information.\n");
+        EXPECT_FALSE(fs::exists(folder / "out"));
+        EXPECT_FALSE(fs::exists("/dev/null.img.bin"));
+        EXPECT_FALSE(fs::exists("/dev/stdout.h"));
+    }
+    // The same names with nothing to link are no clash.
+    EXPECT_EQ(gbakit::test::RunProgram(
+                  LUMAQC_PATH, {"-f", "bin", "-o", "out/", "a-b.png", "a_b.png"}, folder.path())
+                  .exitCode,
+              0);
+}
+
+TEST_F(Hostile, HeadersOfOneRunCanBeIncludedTogether) {
+    // Names that differ in case only, or that C keeps for itself once a capital follows.
+    for (const char* name : {"A.png", "a.png", "_Title.png", ".png"})
+        fs::copy_file(folder / "pic.png", folder / name);
+    const RunResult run = gbakit::test::RunProgram(
+        LUMAQC_PATH, {"-f", "c", "-H", "-o", "out/", "A.png", "a.png", "_Title.png"},
+        folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const RunResult dot = gbakit::test::RunProgram(
+        LUMAQC_PATH, {"-f", "c", "-H", "-o", "out/dot.c", ".png"}, folder.path());
+    ASSERT_EQ(dot.exitCode, 0) << dot.err;
+    WriteFile(folder / "out" / "all.c",
+              "#include \"A.h\"\n#include \"a.h\"\n#include \"_Title.h\"\n#include \"dot.h\"\n"
+              "int main(void) { return ABitmapLen + aBitmapLen + n_TitleBitmapLen + "
+              "imageBitmapLen == 4 * 76800 ? 0 : 1; }\n");
+    const RunResult build =
+        Shell(folder / "out", "clang -std=c11 -Wall -Wextra -Wreserved-identifier -Werror -o all "
+                              "all.c A.c a.c _Title.c dot.c && ./all");
+    EXPECT_EQ(build.exitCode, 0) << build.out << build.err;
+}
+
+TEST_F(Hostile, EveryTargetOfAnInputIsCheckedBeforeOneIsReplaced) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> kept; ///< files that exist before and must stay as they were
+        std::string folder;            ///< the target that is a folder
+    } cases[] = {
+        {{"-t", "4", "-f", "bin", "-o", "t.bin", "pic.png"},
+         {"t.img.bin", "t.pal.bin"},
+         "t.map.bin"},
+        {{"-t", "4", "-f", "bin", "-o", "t.bin", "pic.png"},
+         {"t.img.bin", "t.map.bin"},
+         "t.pal.bin"},
+        {{"-f", "c", "-H", "-o", "t.c", "pic.png"}, {"t.c"}, "t.h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        for (const std::string& name : c.kept)
+            WriteFile(folder / name, "old");
+        fs::create_directory(folder / c.folder);
+        const RunResult run = gbakit::test::RunProgram(LUMAQC_PATH, c.arguments, folder.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "lumaqc: pic.png: cannot write " + c.folder + ": Is a directory\n");
+        for (const std::string& name : c.kept) {
+            EXPECT_TRUE(ReadFile(folder / name) == "old") << name;
+            fs::remove(folder / name);
+        }
+        fs::remove(folder / c.folder);
+    }
+}
+
+TEST_F(Hostile, ALinkIsWrittenThroughWhetherItsFileExistsOrNot) {
+    fs::create_directory(folder / "data");
+    WriteFile(folder / "data" / "old.c", "old");
+    fs::create_symlink("data/old.c", folder / "to-old.c");
+    fs::create_symlink("data/new.c", folder / "to-new.c");
+    // A chain of links, the last one leading nowhere yet.
+    fs::create_symlink("to-new2.c", folder / "to-to-new2.c");
+    fs::create_symlink("data/new2.c", folder / "to-new2.c");
+    for (const char* link : {"to-old.c", "to-new.c", "to-to-new2.c"}) {
+        SCOPED_TRACE(link);
+        const RunResult run = gbakit::test::RunProgram(
+            LUMAQC_PATH, {"-f", "c", "-o", link, "pic.png"}, folder.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(fs::is_symlink(folder / link));
+        EXPECT_TRUE(ReadFile(folder / link) == expectedC);
+    }
+    EXPECT_EQ(FolderNames(folder / "data"), (std::set<std::string>{"old.c", "new.c", "new2.c"}));
+}
+
+TEST_F(Hostile, WithoutProcTheOutputsAreWrittenThroughNamedFiles) {
+    fs::copy_file(folder / "pic.png", folder / "pic.png.png");
+    // /proc hidden under an empty file system, in a mount namespace of the run's own; the second
+    // run replaces what the first wrote.
+#ifdef GBAKIT_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime needs the /proc that this test hides";
+#endif
+    const RunResult run =
+        Shell(folder.path(),
+              "export LUMAQC; unshare -m sh -c 'mount -t tmpfs none /proc' 2>/dev/null || exit 77; "
+              "unshare -m sh -c 'mount -t tmpfs none /proc && "
+              "\"$LUMAQC\" -f c -o out/ pic.png pic.png.png && "
+              "\"$LUMAQC\" -f c -o out/ pic.png pic.png.png'");
+    if (run.exitCode == 77)
+        GTEST_SKIP() << "no mount namespace of our own here";
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(FolderNames(folder / "out"), (std::set<std::string>{"pic.c", "pic.png.c"}));
+    EXPECT_TRUE(ReadFile(folder / "out" / "pic.c") == expectedC);
+}
+
+TEST_F(Hostile, TooLittleMemoryIsOneLine) {
+#ifdef GBAKIT_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limits tried here";
+#else
+    fs::copy_file(folder / "pic.png", folder / "pic2.png");
+    for (const int kilobytes : {10000, 20000, 30000, 40000}) {
+        SCOPED_TRACE(kilobytes);
+        const RunResult run =
+            Shell(folder.path(), "ulimit -v " + std::to_string(kilobytes) +
+                                     " && \"$LUMAQC\" -f c -o out/ pic.png pic2.png");
+        // Either it fits, or it says so in one line; never an abort.
+        if (run.exitCode == 0) {
+            EXPECT_TRUE(ReadFile(folder / "out" / "pic.c") == expectedC);
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.err.ends_with("out of memory\n")) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+        fs::remove_all(folder / "out");
+    }
+    // One picture takes no padding of address space beyond what it needs.
+    const RunResult one =
+        Shell(folder.path(), "ulimit -v 30000 && \"$LUMAQC\" -f c -o one.c pic.png");
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+#endif
 }
 
 } // namespace

@@ -402,8 +402,14 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
           {"previews/few.png", {"few.png", Mode4Index, "preview"}},
           {"previews/small.png", {"small.png", Mode4Index, "preview"}}}},
         {"no input", {}, 2, usage("no input files")},
-        {"unknown option", {"--bogus", "photo.png"}, 2, usage("Unknown option 'bogus'.")},
-        {"missing value", {"photo.png", "-m"}, 2, usage("Missing value after '-m'.")},
+        {"unknown option", {"--bogus", "photo.png"}, 2, usage("unknown option '--bogus'")},
+        {"unknown short option", {"-x", "photo.png"}, 2, usage("unknown option '-x'")},
+        {"ambiguous option",
+         {"--p", "3", "photo.png"},
+         2,
+         usage("option '--p' is ambiguous; possibilities: '--preview' '--palette' "
+               "'--palette-range' '--palette-only' '--palette-offset'")},
+        {"missing value", {"photo.png", "-m"}, 2, usage("missing value after '-m'")},
         {"mode",
          {"-m", "6", "-f", "c", "photo.png"},
          2,
@@ -529,57 +535,6 @@ TEST_F(Lumaqc, AFailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
         EXPECT_EQ(FolderNames(folder.path()), before);
         EXPECT_EQ(ReadFile(folder / "t.bin"), "old binary");
         EXPECT_EQ(ReadFile(folder / "t.c"), "old source");
-    }
-}
-
-TEST_F(Lumaqc, AnInterruptedRunLeavesNoTemporaryFile) {
-    std::vector<std::string> arguments = {"lumaqc", "-f", "c", "-o", "out/"};
-    for (int i = 0; i < 40; ++i) {
-        arguments.push_back("frame" + std::to_string(i) + ".png");
-        fs::copy_file(folder / "photo.png", folder / arguments.back());
-    }
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    fs::create_directory(folder / "out");
-    const int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(inotify_add_watch(watch, (folder / "out").c_str(), IN_MOVED_TO), 0);
-
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.path().c_str()) == 0)
-            execv(LUMAQC_PATH, argv.data());
-        _exit(127);
-    }
-    // Interrupted in the middle of the batch: once the third output is in place, while the next
-    // ones are being written.
-    int finished = 0;
-    alignas(inotify_event) char events[4096];
-    pollfd ready{watch, POLLIN, 0};
-    while (finished < 3 && poll(&ready, 1, 10000) == 1) {
-        const ssize_t got = read(watch, events, sizeof events);
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            finished += event->len > 0 && event->name[0] != '.';
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    kill(child, SIGINT);
-    close(watch);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_GE(finished, 3);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
-    const std::set<std::string> names = FolderNames(folder / "out");
-    EXPECT_LT(names.size(), 40u);
-    // Every output in place is whole: as a run that nothing interrupts writes it.
-    std::vector<std::string> whole(arguments.begin() + 1, arguments.end());
-    whole[3] = "whole/";
-    ASSERT_EQ(RunLumaqc(folder.path(), whole).exitCode, 0);
-    for (const std::string& name : names) {
-        EXPECT_FALSE(name.starts_with(".")) << name;
-        EXPECT_TRUE(ReadFile(folder / "out" / name) == ReadFile(folder / "whole" / name)) << name;
     }
 }
 

@@ -44,9 +44,9 @@ TEST(LumaqcOptions, OptionsGoBeforeBetweenOrAfterTheInputs) {
 
 TEST(LumaqcOptions, AnErrorNamesTheWordAsGivenWhereverItStands) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"lumaqc", "a.png", "b.png", "-m"}, "Missing value after '-m'."},
-        {{"lumaqc", "a.png", "-f", "c", "--bogus"}, "Unknown option 'bogus'."},
-        {{"lumaqc", "a.png", "b.png", "-Q"}, "Unknown option 'Q'."},
+        {{"lumaqc", "a.png", "b.png", "-m"}, "missing value after '-m'"},
+        {{"lumaqc", "a.png", "-f", "c", "--bogus"}, "unknown option '--bogus'"},
+        {{"lumaqc", "a.png", "b.png", "-Q"}, "unknown option '-Q'"},
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(message);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -218,6 +219,32 @@ TEST(BiosCompression, Lz77ParseIsTheShortest) {
     }
     const Bytes flat(76800, 0);
     EXPECT_LE(CompressLz77(flat).size(), 4 + TokenBytes(2, 76800 / 18) + 4);
+}
+
+TEST(BiosCompression, RlIsExactAtItsLimits) {
+    const auto run = [](std::size_t n, std::uint8_t value) { return Bytes(n, value); };
+    const auto join = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char* name;
+        Bytes data;
+        Bytes body; ///< the stream after its header, padding included
+    } cases[] = {
+        {"a run of exactly 3", run(3, 7), {0x80, 7, 0, 0}},
+        {"two equal bytes stay literals", join(run(2, 7), {1}), {2, 7, 7, 1}},
+        {"the longest run, 130", run(130, 7), {0xFF, 7, 0, 0}},
+        {"131: the longest run and one literal", run(131, 7), {0xFF, 7, 0, 7}},
+        {"133: the longest run and a run of 3", run(133, 7), {0xFF, 7, 0x80, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes stream = CompressRl(c.data);
+        ASSERT_GE(stream.size(), 4u);
+        EXPECT_EQ(Bytes(stream.begin() + 4, stream.end()), c.body);
+        EXPECT_EQ(test::DecodeRl(stream).bytes, c.data);
+    }
 }
 
 TEST(BiosCompression, StreamsStartWithTheirTypeAndSize) {

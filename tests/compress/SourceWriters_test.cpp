@@ -233,7 +233,7 @@ TEST(SourceWriters, HeaderDeclaresTheArraysForCAndCxx) {
         EXPECT_EQ(linked.count("titleNotes"), 0u);
     }
     EXPECT_EQ(header.find('\r'), std::string::npos);
-    EXPECT_NE(header.find("#ifndef TITLE_H\n#define TITLE_H\n"), std::string::npos);
+    EXPECT_NE(header.find("#ifndef title_h\n#define title_h\n"), std::string::npos);
 }
 
 // However the picture is named, each writer's text has the lines it has for a plain name.
@@ -266,6 +266,7 @@ TEST(SourceWriters, InputThatCannotBeWrittenIsRefused) {
         {"no bytes", {"a.png", "", {{"aBitmap", {}, 1, ""}}, {}, {}}},
         {"constant with a dash", {"a.png", "", {{"aBitmap", four, 2, ""}}, {{"a-Mode", 3}}, {}}},
         {"header name with a quote", {"a.png", "a\".h", {{"aBitmap", four, 2, ""}}, {}, {}}},
+        {"header name with a trigraph", {"a.png", "a??=b.h", {{"aBitmap", four, 2, ""}}, {}, {}}},
         {"alias with a dash",
          {"a.png", "", {{"aBitmap", four, 2, ""}}, {}, {{"a-Old", "aBitmap"}}}},
     };

@@ -1,10 +1,12 @@
 // Writes the fuzz target's seed corpus into the folder named on the command line: the picture
 // tests' own bitmaps, every depth, header and encoding the loader reads, and a small picture of
-// every other format the readers take.
+// every other format the readers take, with PNG text and profile chunks and GIF frames larger
+// than their screen.
 #include "BitmapWriter.h"
 #include "PngWriter.h"
 
 #include <gif_lib.h>
+#include <zlib.h>
 // jpeglib.h needs FILE and size_t declared first.
 #include <cstdio>
 #include <jpeglib.h>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,7 +67,9 @@ Bytes Jpeg(bool progressive) {
     return jpeg;
 }
 
-Bytes Gif(bool transparent, bool interlaced) {
+/// An 8 x 8 GIF whose one frame of `width` x `height` starts at (1, 1): larger than the screen
+/// when asked, so that the fuzzer starts from frames that reach past it.
+Bytes Gif(bool transparent, bool interlaced, int width = 6, int height = 6) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(
@@ -86,12 +91,12 @@ Bytes Gif(bool transparent, bool interlaced) {
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE,
                          static_cast<int>(EGifGCBToExtension(&control, block)), block);
     }
-    EGifPutImageDesc(gif, 1, 1, 6, 6, interlaced, nullptr);
-    for (int y = 0; y < 6; ++y) {
-        GifPixelType line[6];
-        for (int x = 0; x < 6; ++x)
-            line[x] = static_cast<GifPixelType>((x + y) % 4);
-        EGifPutLine(gif, line, 6);
+    EGifPutImageDesc(gif, 1, 1, width, height, interlaced, nullptr);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>((x + y) % 4);
+        EGifPutLine(gif, line.data(), width);
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
@@ -100,6 +105,32 @@ Bytes Gif(bool transparent, bool interlaced) {
 
 Bytes Text(const std::string& s) {
     return Bytes(s.begin(), s.end());
+}
+
+/// `png` with a chunk of `type` and `data` before its image data.
+Bytes WithChunk(Bytes png, const std::string& type, const Bytes& data) {
+    Bytes chunk;
+    for (const int shift : {24, 16, 8, 0})
+        chunk.push_back(static_cast<std::uint8_t>(data.size() >> shift));
+    chunk.insert(chunk.end(), type.begin(), type.end());
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+    for (const int shift : {24, 16, 8, 0})
+        chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+    // The first chunk after the header: IHDR is 8 + 25 bytes in.
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    return png;
+}
+
+/// `text` packed with zlib, after `prefix`: a zTXt, iTXt or iCCP chunk's data.
+Bytes Packed(const std::string& prefix, const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    Bytes packed(size);
+    compress(packed.data(), &size, reinterpret_cast<const Bytef*>(text.data()),
+             static_cast<uLong>(text.size()));
+    Bytes data = Text(prefix);
+    data.insert(data.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
+    return data;
 }
 
 } // namespace
@@ -144,11 +175,25 @@ int main(int argc, char** argv) {
                                  gbakit::test::MakeRle(bitCount, 4, 4, records));
     written &= WriteSeed(folder, "rle-picture.bmp",
                          gbakit::test::MakeRle(8, 160, 128, {0, 2, 80, 64, 80, 0x57, 0, 1}));
-    written &= WriteSeed(folder, "picture.png", lumaq::EncodePng(8, 8, SeedPixels()));
+    const Bytes png = lumaq::EncodePng(8, 8, SeedPixels());
+    written &= WriteSeed(folder, "picture.png", png);
+    written &=
+        WriteSeed(folder, "text.png", WithChunk(png, "tEXt", Text(std::string("Title\0seed", 10))));
+    written &= WriteSeed(
+        folder, "packed-text.png",
+        WithChunk(png, "zTXt", Packed(std::string("Comment\0\0", 9), std::string(4096, 'z'))));
+    written &=
+        WriteSeed(folder, "international-text.png",
+                  WithChunk(png, "iTXt", Packed(std::string("Title\0\1\0en\0\0", 13), "seed")));
+    written &= WriteSeed(
+        folder, "profile.png",
+        WithChunk(png, "iCCP", Packed(std::string("icc\0\0", 5), std::string(132, '\0'))));
     written &= WriteSeed(folder, "baseline.jpg", Jpeg(false));
     written &= WriteSeed(folder, "progressive.jpg", Jpeg(true));
     written &= WriteSeed(folder, "opaque.gif", Gif(false, false));
     written &= WriteSeed(folder, "transparent.gif", Gif(true, true));
+    written &= WriteSeed(folder, "wide-frame.gif", Gif(false, false, 40, 3));
+    written &= WriteSeed(folder, "tall-interlaced-frame.gif", Gif(true, true, 3, 40));
     written &= WriteSeed(folder, "plain.ppm",
                          Text("P3\n# comment\n2 2 255\n1 2 3 4 5 6 7 8 9 10 11 12\n"));
     written &= WriteSeed(folder, "grey.pgm", Text("P5 2 2 65535\n\1\2\3\4\5\6\7\10"));

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -229,6 +232,19 @@ TEST(PictureReaders, GoodFilesGiveTheirColours) {
         const Bytes jpeg = gbakit::test::MakeJpeg(Gradient(16, 16, QImage::Format_RGB32), true);
         cases.push_back({"JPEG progressive", jpeg, 16, 16, DjpegPixels(folder, jpeg)});
     }
+    {
+        // What libjpeg only warns about leaves the pixels as they are.
+        const Bytes jpeg = gbakit::test::MakeJpeg(Gradient(16, 16, QImage::Format_RGB32), false);
+        const Pixels pixels = DjpegPixels(folder, jpeg);
+        const std::string text(jpeg.begin(), jpeg.end());
+        Bytes newer = jpeg;
+        newer[text.find(std::string("JFIF\0", 5)) + 5] = 2; // JFIF 2.01
+        cases.push_back({"JPEG of JFIF 2.01", newer, 16, 16, pixels});
+        Bytes stray = jpeg;
+        const std::size_t tables = text.find("\xFF\xDB");
+        stray.insert(stray.begin() + static_cast<std::ptrdiff_t>(tables), {1, 2, 3});
+        cases.push_back({"JPEG with 3 stray bytes before a marker", stray, 16, 16, pixels});
+    }
     cases.push_back(
         {"GIF", gbakit::test::MakeGif({5, 3, 0, 0, 5, 3, FourColors, true, 0, -1, false, Diagonal}),
          5, 3, PixelsOf(5, 3, [](int x, int y) { return GifColor(Diagonal(x, y)); }), true});
@@ -262,6 +278,11 @@ TEST(PictureReaders, GoodFilesGiveTheirColours) {
                      5, 3, PixelsOf(5, 3, [](int x, int) {
                          return std::array<int, 4>{x * 51, x * 51, x * 51, 255};
                      })});
+    // 255 / 6 is 42.5: a level that does not scale exactly is rounded, not cut.
+    cases.push_back(
+        {"plain PGM of 7 levels", Text("P2 1 1 6 1"), 1, 1, PixelsOf(1, 1, [](int, int) {
+             return std::array<int, 4>{43, 43, 43, 255};
+         })});
     const auto bit = [](int x, int y) { return (x + y) % 3 == 0; };
     const auto bitPixels = PixelsOf(10, 2, [&](int x, int y) {
         const int level = bit(x, y) ? 0 : 255;
@@ -354,6 +375,17 @@ TEST(PictureReaders, DamagedFilesAreRefusedWithTheirReason) {
         b.resize(keep);
         return b;
     };
+    // The baseline JPEG as another process (SOF marker) and sample precision.
+    const auto frameOf = [&](std::uint8_t marker, std::uint8_t precision) {
+        Bytes b = jpeg;
+        for (std::size_t at = 2; at + 4 < b.size(); ++at)
+            if (b[at] == 0xFF && b[at + 1] == 0xC0) {
+                b[at + 1] = marker;
+                b[at + 4] = precision;
+                break;
+            }
+        return b;
+    };
     struct Case {
         const char* name;
         Bytes file;
@@ -388,6 +420,8 @@ TEST(PictureReaders, DamagedFilesAreRefusedWithTheirReason) {
                   b[b.size() - 59] = 0xD5;
               }),
          "damaged picture data ("},
+        {"12-bit JPEG", frameOf(0xC1, 12), "not supported: 12-bit JPEG"},
+        {"lossless JPEG", frameOf(0xC3, 8), "not supported: lossless JPEG"},
         {"GIF cut in its image data", cut(gif, gif.size() - 4), "GIF image is not complete"},
         {"GIF whose image data covers half its rows",
          with(gbakit::test::MakeGif({4, 1, 0, 0, 4, 1, FourColors, true, 0, -1, false, Diagonal}),
@@ -420,6 +454,47 @@ TEST(PictureReaders, DamagedFilesAreRefusedWithTheirReason) {
         const std::string message = MessageOf([&] { Read(c.file, c.fileName); });
         EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+}
+
+TEST(PictureReaders, GifFramesOfOddSizesCostNoMoreThanTheScreen) {
+    // A 4 x 2 screen with a two-colour table and one frame of `width` x `height` at the top left,
+    // whose data is a clear code and the end: the frame is declared, its pixels never given.
+    const auto frame = [](int width, int height, bool interlaced) {
+        Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+        gif.insert(gif.end(), {0x2C, 0, 0, 0, 0});
+        for (const int side : {width, height}) {
+            gif.push_back(std::uint8_t(side & 0xFF));
+            gif.push_back(std::uint8_t(side >> 8));
+        }
+        gif.push_back(interlaced ? 0x40 : 0);
+        // Codes of 3 bits: clear (4), then end (5).
+        gif.insert(gif.end(), {2, 1, 4 | 5 << 3, 0, 0x3B});
+        return gif;
+    };
+    const struct {
+        const char* name;
+        Bytes file;
+        std::string message; ///< empty: read, every pixel the background
+    } cases[] = {
+        {"a frame 0 wide", frame(0, 10, false), ""},
+        {"a frame 0 high", frame(10, 0, false), ""},
+        {"an interlaced frame of 65535 x 65535", frame(65535, 65535, true),
+         "the GIF's first frame is interlaced and far larger than the picture"},
+        {"a frame of 65535 x 65535", frame(65535, 65535, false), "GIF image is not complete"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.message.empty()) {
+            EXPECT_EQ(MessageOf([&] { Read(c.file); }), c.message);
+            continue;
+        }
+        const lumaq::Picture picture = Read(c.file);
+        ASSERT_EQ(picture.width, 4);
+        ASSERT_EQ(picture.height, 2);
+        ASSERT_EQ(picture.rgba.size(), 4u * 4 * 2);
+        for (std::size_t i = 0; i < 8; ++i)
+            EXPECT_EQ(picture.rgba[4 * i], 0) << i;
     }
 }
 
@@ -493,11 +568,83 @@ TEST(PictureReaders, OddPngMetadataLeavesThePixelsIntact) {
         {"a text chunk with a bad CRC after the image",
          {PngChunk("tEXt", Text(std::string("Title\0x", 7)), 1)},
          "IEND"},
+        {"1001 text chunks",
+         std::vector<Bytes>(1001, PngChunk("tEXt", Text(std::string("Title\0x", 7))))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const lumaq::Picture picture = Read(gbakit::test::InsertChunks(png, c.before, c.chunks));
         EXPECT_EQ(picture.rgba, PixelsOf(5, 3, Red));
+    }
+}
+
+/// `size` zero bytes in one zlib stream, made a piece at a time.
+Bytes PackedZeros(std::size_t size) {
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    const Bytes zeros(1 << 20, 0);
+    Bytes packed(1 << 16);
+    Bytes out;
+    for (std::size_t left = size; left > 0 || stream.avail_in > 0;) {
+        if (stream.avail_in == 0) {
+            const std::size_t piece = std::min(left, zeros.size());
+            stream.next_in = const_cast<Bytef*>(zeros.data());
+            stream.avail_in = static_cast<uInt>(piece);
+            left -= piece;
+        }
+        stream.next_out = packed.data();
+        stream.avail_out = static_cast<uInt>(packed.size());
+        deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+        out.insert(out.end(), packed.begin(), packed.end() - stream.avail_out);
+    }
+    for (int status = Z_OK; status != Z_STREAM_END;) {
+        stream.next_out = packed.data();
+        stream.avail_out = static_cast<uInt>(packed.size());
+        status = deflate(&stream, Z_FINISH);
+        out.insert(out.end(), packed.begin(), packed.end() - stream.avail_out);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+/// Kilobytes of a line of /proc/self/status ("VmRSS:", "VmHWM:").
+long StatusKilobytes(const std::string& field) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kilobytes = -1;
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
+        if (std::strncmp(line, field.c_str(), field.size()) == 0)
+            kilobytes = std::atol(line + field.size());
+    if (status != nullptr)
+        std::fclose(status);
+    return kilobytes;
+}
+
+TEST(PictureReaders, CompressedPngMetadataIsNeverUnpacked) {
+    const Bytes png = gbakit::test::MakePng(
+        {5, 3, PNG_COLOR_TYPE_RGB, 8, false, PngRows(5, 3, {0, 1, 2}, 8, Red)});
+    // 256 MiB of zeros in some 250 KB, as a text and as a colour profile.
+    const Bytes zeros = PackedZeros(std::size_t(256) << 20);
+    Bytes text = Text(std::string("Comment\0\0", 9));
+    text.insert(text.end(), zeros.begin(), zeros.end());
+    Bytes profile = Text(std::string("profile\0\0", 9));
+    profile.insert(profile.end(), zeros.begin(), zeros.end());
+    for (const auto& [name, chunk] : {std::pair{"zTXt", PngChunk("zTXt", text)},
+                                      std::pair{"iCCP", PngChunk("iCCP", profile)}}) {
+        SCOPED_TRACE(name);
+        const Bytes file = gbakit::test::InsertChunks(png, "IDAT", {chunk});
+        // Read in a child of its own, whose peak of memory shows what the reading took.
+        const pid_t child = fork();
+        if (child == 0) {
+            const long before = StatusKilobytes("VmRSS:");
+            const lumaq::Picture picture = Read(file);
+            const long grown = StatusKilobytes("VmHWM:") - before;
+            _exit(picture.rgba != PixelsOf(5, 3, Red) ? 2 : grown > 32 * 1024 ? 3 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "2: other pixels, 3: more than 32 MiB";
     }
 }
 

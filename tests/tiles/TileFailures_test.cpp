@@ -93,12 +93,12 @@ TEST(TileFailures, EachLimitSaysWhichCountsAndWhere) {
         {"banks exhausted",
          FifteenColoursATile(17),
          {.bitsPerPixel = 4},
-         "palette banks exhausted: the tiles' colours pack into 17 banks of 15, at most 16 from "
+         "palette banks exhausted: the tiles' colours need more than the 16 banks of 15 from "
          "bank 0; the first tile that does not fit is at (128, 0)"},
         {"banks exhausted past an offset",
          FifteenColoursATile(5),
          {.bitsPerPixel = 4, .paletteOffset = 12},
-         "palette banks exhausted: the tiles' colours pack into 5 banks of 15, at most 4 from bank "
+         "palette banks exhausted: the tiles' colours need more than the 4 banks of 15 from bank "
          "12; the first tile that does not fit is at (32, 0)"},
         {"a sprite sheet beyond one bank",
          FifteenColoursATile(2),

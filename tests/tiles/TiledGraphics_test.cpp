@@ -359,6 +359,14 @@ TEST(PaletteBanks, GreedyPackingJoinsSetsWhereTheyGrowABankLeast) {
                 std::includes(bank.begin(), bank.end(), test.sets[s].begin(), test.sets[s].end()));
         }
     }
+    // 1000 sets that share no colour: the packing stops at the first bank past the limit.
+    std::vector<ColorSet> apart;
+    for (int s = 0; s < 1000; ++s)
+        apart.push_back(run(1 + 15 * s, 15 + 15 * s));
+    const auto stopped = lumaq::PackColorSets(apart, 15, 16);
+    EXPECT_EQ(stopped.banks.size(), 17u);
+    EXPECT_EQ(stopped.setOpeningBank.size(), 17u);
+    EXPECT_EQ(stopped.banks.back(), apart[16]);
 }
 
 } // namespace

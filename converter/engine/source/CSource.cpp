@@ -21,17 +21,17 @@ std::string Comment(std::string_view text) {
     return "/* " + CommentSafe(text) + " */\n";
 }
 
-// "TITLE_H" for "title.h": letters and digits upper-cased, anything else '_'.
+// "title_h" for "title.h": letters and digits as they are, anything else '_'. Case stays, so that
+// "A.h" and "a.h" of one run keep guards of their own.
 std::string IncludeGuard(std::string_view headerName) {
     std::string guard;
     for (const char c : headerName) {
-        const bool digit = c >= '0' && c <= '9';
-        const bool lower = c >= 'a' && c <= 'z';
-        const bool upper = c >= 'A' && c <= 'Z';
-        guard += lower ? static_cast<char>(c - 'a' + 'A') : digit || upper ? c : '_';
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        guard += letter || (c >= '0' && c <= '9') ? c : '_';
     }
     // Names that start with '_' and a capital are the compiler's.
-    if (guard.empty() || !(guard[0] >= 'A' && guard[0] <= 'Z')) {
+    if (guard.empty() ||
+        !((guard[0] >= 'A' && guard[0] <= 'Z') || (guard[0] >= 'a' && guard[0] <= 'z'))) {
         guard = "H_" + guard;
     }
     return guard;

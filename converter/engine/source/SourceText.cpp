@@ -36,6 +36,12 @@ void CheckIdentifier(std::string_view name) {
 } // namespace
 
 void CheckSourceFile(const SourceFile& file) {
+    // "??" starts a trigraph where a C compiler still reads them (-std=c11), and no escape
+    // exists inside an #include's name.
+    if (file.headerName.find("??") != std::string::npos) {
+        throw Exception("The header name \"" + CommentSafe(file.headerName) +
+                        "\" cannot be written in an #include line");
+    }
     for (const char c : file.headerName) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\' || byte < 0x20 || byte == 0x7F) {

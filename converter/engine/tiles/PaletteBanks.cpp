@@ -25,7 +25,7 @@ int Growth(const ColorSet& bank, const ColorSet& set) {
 
 } // namespace
 
-BankPacking PackColorSets(std::span<const ColorSet> sets, int capacity) {
+BankPacking PackColorSets(std::span<const ColorSet> sets, int capacity, int mostBanks) {
     std::vector<int> order(sets.size());
     std::iota(order.begin(), order.end(), 0);
     // Large sets first: a small set placed early could take room that only a large one can use,
@@ -50,6 +50,13 @@ BankPacking PackColorSets(std::span<const ColorSet> sets, int capacity) {
             best = static_cast<int>(packing.banks.size());
             packing.banks.emplace_back();
             packing.setOpeningBank.push_back(s);
+            // Each set placed asks every bank: the rest of a picture that cannot fit is not worth
+            // that time.
+            if (best == mostBanks) {
+                packing.banks.back() = set;
+                packing.bankOfSet[static_cast<std::size_t>(s)] = best;
+                return packing;
+            }
         }
         ColorSet& bank = packing.banks[static_cast<std::size_t>(best)];
         if (bestGrowth != 0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -20,7 +21,9 @@ struct BankPacking {
 /// Finding the fewest banks is NP-hard (bin packing with shared items), so this is greedy: the
 /// sets go largest first (ties in input order), each into the bank that it grows least among those
 /// it fits, else into a new bank. The same input always gives the same banks. Every set must hold
-/// at most `capacity` colours.
-BankPacking PackColorSets(std::span<const ColorSet> sets, int capacity);
+/// at most `capacity` colours. Stops as soon as a bank past `mostBanks` opens: then `banks` holds
+/// `mostBanks` + 1 banks and the sets not yet placed stay in bank 0.
+BankPacking PackColorSets(std::span<const ColorSet> sets, int capacity,
+                          int mostBanks = std::numeric_limits<int>::max());
 
 } // namespace lumaq

@@ -289,14 +289,14 @@ IndexedTiles Index4bpp(const GbaPicture& picture, std::span<const TileOrigin> or
         }
         out.banksUsed = 1;
     } else {
-        const BankPacking packing = PackColorSets(sets, BankColors);
+        const BankPacking packing = PackColorSets(sets, BankColors, bankLimit);
         if (static_cast<int>(packing.banks.size()) > bankLimit) {
             const auto opening = static_cast<std::size_t>(packing.setOpeningBank[bankLimit]);
-            throw Exception(
-                "palette banks exhausted: the tiles' colours pack into " +
-                std::to_string(packing.banks.size()) + " banks of 15, at most " +
-                std::to_string(bankLimit) + " from bank " + std::to_string(settings.paletteOffset) +
-                "; the first tile that does not fit is at " + At(order[firstTileOfSet[opening]]));
+            throw Exception("palette banks exhausted: the tiles' colours need more than the " +
+                            std::to_string(bankLimit) + " banks of 15 from bank " +
+                            std::to_string(settings.paletteOffset) +
+                            "; the first tile that does not fit is at " +
+                            At(order[firstTileOfSet[opening]]));
         }
         for (int& set : setOfTile) {
             set = packing.bankOfSet[static_cast<std::size_t>(set)];

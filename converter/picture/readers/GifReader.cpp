@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -15,6 +16,9 @@ namespace lumaq {
 namespace {
 
 constexpr const char* Incomplete = "GIF image is not complete";
+
+// Pixels of an interlaced first frame that reaches below the screen, all decoded: some 50 ms.
+constexpr std::int64_t LargestInterlacedGifFrame = 16 * 1024 * 1024;
 
 struct Source {
     std::span<const std::uint8_t> file;
@@ -134,7 +138,15 @@ Picture ReadGif(std::span<const std::uint8_t> file, const PictureLimits& limits)
     const bool covered = image.Left <= 0 && image.Top <= 0 && image.Left + width >= picture.width &&
                          image.Top + image.Height >= picture.height;
 
-    for (const int y : RowOrder(image.Height, image.Interlace)) {
+    // An interlaced frame's rows come in four passes, so the rows below the screen cannot be
+    // skipped: a huge frame of a few bytes would take seconds of decoding that nobody sees.
+    const bool belowScreen = image.Top + image.Height > picture.height;
+    if (image.Interlace && belowScreen &&
+        std::int64_t(width) * image.Height > LargestInterlacedGifFrame)
+        throw Exception("the GIF's first frame is interlaced and far larger than the picture");
+    // A frame without pixels draws nothing.
+    const int height = width == 0 ? 0 : image.Height;
+    for (const int y : RowOrder(height, image.Interlace)) {
         if (DGifGetLine(gif.get(), line.data(), width) == GIF_ERROR)
             Refuse(gif->Error);
         const int row = image.Top + y;

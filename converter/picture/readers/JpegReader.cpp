@@ -22,19 +22,37 @@ struct ErrorManager {
     std::jmp_buf back;
     char message[JMSG_LENGTH_MAX];
     bool endsEarly;
+    int code;      ///< libjpeg's message code of the failure
+    int parameter; ///< its first number: a precision, a marker
 };
 
 [[noreturn]] void Fail(j_common_ptr info) {
     auto* errors = reinterpret_cast<ErrorManager*>(info->err);
     errors->endsEarly = errors->base.msg_code == JWRN_JPEG_EOF;
+    errors->code = errors->base.msg_code;
+    errors->parameter = errors->base.msg_parm.i[0];
     errors->base.format_message(info, errors->message);
     std::longjmp(errors->back, 1);
 }
 
-// A warning is data that libjpeg papered over; the picture would be wrong, so it fails.
+// A warning is mostly data that libjpeg papered over; the picture would be wrong, so it fails.
+// A JFIF version it does not know and stray bytes between markers leave every pixel as it is.
 void Message(j_common_ptr info, int level) {
-    if (level < 0)
+    const int code = info->err->msg_code;
+    if (level < 0 && code != JWRN_JFIF_MAJOR && code != JWRN_EXTRANEOUS_DATA)
         Fail(info);
+}
+
+// What a valid JPEG of a kind libjpeg was not built for says, or null for any other failure.
+std::string NotSupported(const ErrorManager& errors) {
+    if (errors.code == JERR_BAD_PRECISION)
+        return "not supported: " + std::to_string(errors.parameter) + "-bit JPEG";
+    if (errors.code == JERR_SOF_UNSUPPORTED) {
+        // SOF3, 7, 11 and 15 are the lossless processes; the others left are hierarchical.
+        const bool lossless = (errors.parameter & 3) == 3;
+        return std::string("not supported: ") + (lossless ? "lossless" : "hierarchical") + " JPEG";
+    }
+    return {};
 }
 
 void Silent(j_common_ptr) {}
@@ -94,6 +112,8 @@ Picture ReadJpeg(std::span<const std::uint8_t> file, const PictureLimits& limits
     case Step::Failed:
         if (d.errors.endsEarly)
             throw Exception(EndsEarly);
+        if (const std::string reason = NotSupported(d.errors); !reason.empty())
+            throw Exception(reason);
         throw Exception(std::string("damaged picture data (") + d.errors.message + ")");
     case Step::Cmyk:
         throw Exception("CMYK JPEG pictures are not supported");

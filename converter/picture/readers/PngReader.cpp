@@ -4,6 +4,9 @@
 
 #include <spng.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +97,39 @@ void DecodeDirect(spng_ctx* ctx, const spng_ihdr& ihdr, Picture& picture) {
         picture.rgba[i] = ScaleSample(wide[i], 65535);
 }
 
+// Text, colour profiles, suggested palettes and Exif data never change a pixel we read, and a
+// compressed one can unpack to gigabytes from a small file, while libspng keeps and unpacks every
+// one it meets: the file is handed over without them. Empty when the file has none, so that
+// the common file is not copied. Whatever does not parse as chunks is left to libspng.
+std::vector<std::uint8_t> WithoutMetadata(std::span<const std::uint8_t> file) {
+    constexpr std::size_t Signature = 8, Framing = 12; // length, type and CRC around the data
+    static constexpr const char* Skipped[] = {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf"};
+    const auto skipped = [](const std::uint8_t* type) {
+        return std::any_of(std::begin(Skipped), std::end(Skipped),
+                           [&](const char* name) { return std::memcmp(type, name, 4) == 0; });
+    };
+    std::vector<std::uint8_t> kept;
+    std::size_t copiedUpTo = 0;
+    for (std::size_t at = Signature; at + Framing <= file.size();) {
+        const std::size_t length = std::size_t(file[at]) << 24 | std::size_t(file[at + 1]) << 16 |
+                                   std::size_t(file[at + 2]) << 8 | file[at + 3];
+        if (length > file.size() - at - Framing)
+            break;
+        const std::size_t next = at + Framing + length;
+        if (skipped(file.data() + at + 4)) {
+            kept.insert(kept.end(), file.begin() + std::ptrdiff_t(copiedUpTo),
+                        file.begin() + std::ptrdiff_t(at));
+            copiedUpTo = next;
+        }
+        if (std::memcmp(file.data() + at + 4, "IEND", 4) == 0)
+            break;
+        at = next;
+    }
+    if (copiedUpTo != 0)
+        kept.insert(kept.end(), file.begin() + std::ptrdiff_t(copiedUpTo), file.end());
+    return kept;
+}
+
 } // namespace
 
 Picture ReadPng(std::span<const std::uint8_t> file, const PictureLimits& limits) {
@@ -105,6 +141,9 @@ Picture ReadPng(std::span<const std::uint8_t> file, const PictureLimits& limits)
     // A damaged ancillary chunk is dropped, as the picture does not need it; the image's own
     // chunks must be whole.
     Check(spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD));
+    const std::vector<std::uint8_t> stripped = WithoutMetadata(file);
+    if (!stripped.empty())
+        file = stripped;
     Check(spng_set_png_buffer(ctx.get(), file.data(), file.size()));
     spng_ihdr ihdr{};
     spng_plte plteProbe{};
