@@ -5,6 +5,7 @@
 #include "ConvertPixels.h"
 #include "ErrorReport.h"
 #include "ExportWriters.h"
+#include "GroupItems.h"
 #include "ImageBox.h"
 #include "PaintBox.h"
 #include "PathNames.h"
@@ -35,8 +36,6 @@ namespace {
 
 // The sizes in which the program's icon is built in.
 constexpr std::array IconSizes{16, 32, 48, 64, 128, 256};
-constexpr int AdjustmentMin = -16;
-constexpr int AdjustmentMax = 16;
 // The 240 x 160 area of each group box in which a picture is centred.
 constexpr QPoint PreviewAreaOrigin{8, 16};
 
@@ -111,12 +110,12 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
         QStringLiteral("GBA Graphics Mode "),
         {QStringLiteral("Mode &3"), QStringLiteral("Mode &4"), QStringLiteral("Mode &5")}, this);
     GBAModeGroup->setGeometry(272, 200, 153, 81);
-    GBAModeGroup->SetItemIndex(Mode3Index);
+    GBAModeGroup->SetItemIndex(ItemOf(GbaMode::Mode3));
     DitherGroup = new RadioGroup(
         QStringLiteral("Dithering "),
         {QStringLiteral("&None"), QStringLiteral("S&mooth"), QStringLiteral("&Rough")}, this);
     DitherGroup->setGeometry(432, 200, 97, 81);
-    DitherGroup->SetItemIndex(DitherSmooth);
+    DitherGroup->SetItemIndex(ItemOf(Dithering::Smooth));
     ExportDialog.Title = QStringLiteral("Export Image");
     ExportDialog.Filter =
         QStringLiteral("Binary (*.bin)|*.bin|Assembler Source (*.asm)|*.asm|C Source (*.c)|*.c");
@@ -227,7 +226,7 @@ void TMainForm::PlaceInPreviewArea(QWidget* control, const ModeGeometry& geometr
 
 void TMainForm::OpenButtonClick() {
     ConversionWorkspace& ws = *m_workspace;
-    ws.ImageLoaded = false;
+    ImageLoaded = false;
     OrigImage->hide();
     GBAPaintBox->hide();
     ExportButton->setEnabled(false);
@@ -246,18 +245,18 @@ void TMainForm::OpenButtonClick() {
     OrigImage->SetAutoSize(false);
     OrigImage->show();
     GBAPaintBox->show();
-    ws.ImageLoaded = true;
+    ImageLoaded = true;
     CapturePixels(picture, ws.SourcePixels);
     if (picture.width == Mode5Geometry.width) {
         PlaceInPreviewArea(OrigImage, Mode5Geometry);
-        if (GBAModeGroup->ItemIndex() != Mode5Index) {
-            GBAModeGroup->SetItemIndex(Mode5Index);
+        if (ModeOfItem(GBAModeGroup->ItemIndex()) != GbaMode::Mode5) {
+            GBAModeGroup->SetItemIndex(ItemOf(GbaMode::Mode5));
             return;
         }
     } else {
         PlaceInPreviewArea(OrigImage, Mode3Geometry);
-        if (GBAModeGroup->ItemIndex() == Mode5Index) {
-            GBAModeGroup->SetItemIndex(Mode3Index);
+        if (ModeOfItem(GBAModeGroup->ItemIndex()) == GbaMode::Mode5) {
+            GBAModeGroup->SetItemIndex(ItemOf(GbaMode::Mode3));
             return;
         }
     }
@@ -265,8 +264,8 @@ void TMainForm::OpenButtonClick() {
 }
 
 void TMainForm::GBAModeGroupClick() {
-    const int mode = GBAModeGroup->ItemIndex();
-    DitherGroup->setEnabled(mode != Mode4Index);
+    const GbaMode mode = ModeOfItem(GBAModeGroup->ItemIndex());
+    DitherGroup->setEnabled(mode != GbaMode::Mode4);
     const ModeGeometry geometry = GeometryOf(mode);
     PlaceInPreviewArea(OrigImage, geometry);
     m_workspace->GBAWidth = geometry.width;
@@ -278,10 +277,10 @@ void TMainForm::GBAModeGroupClick() {
 void TMainForm::FormCreate() {
     m_random.Seed(ClockSeed());
     ConversionWorkspace& ws = *m_workspace;
-    ws.ImageLoaded = false;
-    ws.AboutPending = true;
+    ImageLoaded = false;
+    AboutPending = true;
     ws.Brightness = ws.Contrast = ws.Saturation = 0;
-    ws.LastBrightness = ws.LastContrast = ws.LastSaturation = 0;
+    LastBrightness = LastContrast = LastSaturation = 0;
     GBAPaintBox->repaint();
 }
 
@@ -298,7 +297,7 @@ void TMainForm::ExportButtonClick() {
     const std::string target = ChangeFileExt(StdPath(ExportDialog.FileName), type.extension);
     bool written = true;
     const ConversionWorkspace& ws = *m_workspace;
-    const ExportData data{GBAModeGroup->ItemIndex(),
+    const ExportData data{ModeOfItem(GBAModeGroup->ItemIndex()),
                           std::span(ws.BitmapData.data(), std::size_t(ws.BitmapDataSize)),
                           ws.PaletteData};
     if (type.binary) {
@@ -339,37 +338,37 @@ void TMainForm::BrightnessEditChange() {
     BrightnessEdit->repaint();
     ContrastEdit->repaint();
     SaturationEdit->repaint();
-    if (ws.Brightness != ws.LastBrightness || ws.Contrast != ws.LastContrast ||
-        ws.Saturation != ws.LastSaturation) {
+    if (ws.Brightness != LastBrightness || ws.Contrast != LastContrast ||
+        ws.Saturation != LastSaturation) {
         GBAPaintBox->repaint();
-        ws.LastBrightness = ws.Brightness;
-        ws.LastContrast = ws.Contrast;
-        ws.LastSaturation = ws.Saturation;
+        LastBrightness = ws.Brightness;
+        LastContrast = ws.Contrast;
+        LastSaturation = ws.Saturation;
     }
 }
 
 void TMainForm::FormActivate() {
-    if (!m_workspace->AboutPending) {
+    if (!AboutPending) {
         return;
     }
     m_dialogs.ShowMessage(QStringLiteral("Lumaq Version 1.3 - Game Boy Advance bitmap converter, "
                                          "by the makers of the GBA bitmap kit"));
-    m_workspace->AboutPending = false;
+    AboutPending = false;
 }
 
 void TMainForm::ConvertImage() {
     ConversionWorkspace& ws = *m_workspace;
-    if (!ws.ImageLoaded || ws.AboutPending) {
+    if (!ImageLoaded || AboutPending) {
         return;
     }
     GBAPaintBox->FillRect(QRect(0, 0, ws.GBAWidth, ws.GBAHeight),
                           palette().color(QPalette::Window));
     // The original picture needs no forced redraw here: Qt flushes every pending region of the
     // window together with this paint, so it is on screen no later than the preview.
-    const int mode = GBAModeGroup->ItemIndex();
+    const GbaMode mode = ModeOfItem(GBAModeGroup->ItemIndex());
     PlaceInPreviewArea(GBAPaintBox, GeometryOf(mode));
     ++m_conversionRuns;
-    if (ConvertPixels(ws, mode, DitherGroup->ItemIndex(), m_random) ==
+    if (ConvertPixels(ws, mode, DitheringOfItem(DitherGroup->ItemIndex()), m_random) ==
         ConvertResult::Mode4Overflow) {
         ExportButton->setEnabled(false);
         // A modal box must not open while this paint is under way: the message and the switch to
@@ -391,7 +390,7 @@ void TMainForm::ReportMode4Overflow() {
     Handle([this] {
         m_dialogs.ShowMessage(
             QStringLiteral("Couldn't convert to Mode 4 - More than 256 unique colors!"));
-        GBAModeGroup->SetItemIndex(Mode3Index);
+        GBAModeGroup->SetItemIndex(ItemOf(GbaMode::Mode3));
     });
     m_overflowReportPending = false;
 }

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 class QGroupBox;
@@ -49,6 +50,13 @@ public:
     QLineEdit* SaturationEdit;
     UpDown* UpDown3;
     QLabel* Label3;
+
+    bool ImageLoaded = false;
+    bool AboutPending = false;
+    /// The adjustments for which the edits last asked for a repaint.
+    std::int32_t LastBrightness = 0;
+    std::int32_t LastContrast = 0;
+    std::int32_t LastSaturation = 0;
 
     void OpenButtonClick();
     void GBAModeGroupClick();

@@ -291,7 +291,7 @@ void FindLongestMatches(std::span<const std::uint8_t> data, Lz77Workspace& ws) {
 } // namespace
 
 std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
-    std::vector<std::uint8_t> stream = bios::StartStream(0x10, data.size());
+    std::vector<std::uint8_t> stream = bios::StartStream(Compression::Lz77, data.size());
     const std::size_t size = data.size();
     thread_local const std::unique_ptr<Lz77Workspace> workspace = std::make_unique<Lz77Workspace>();
     Lz77Workspace& ws = *workspace;

@@ -77,11 +77,11 @@ std::optional<IndexedTiles> KeepFileIndices(const GbaPicture& picture,
                 continue;
             }
             // A bank's entry 0 shows as transparent on the console, not as the file's colour.
-            if (index % 16 == 0 || (bank >= 0 && index / 16 != bank)) {
+            if (index % BankEntries == 0 || (bank >= 0 && index / BankEntries != bank)) {
                 return std::nullopt;
             }
-            bank = index / 16;
-            index = static_cast<std::uint8_t>(index % 16);
+            bank = index / BankEntries;
+            index = static_cast<std::uint8_t>(index % BankEntries);
         }
         bank = std::max(bank, 0);
         if ((oneBank && bank != 0) || settings.paletteOffset + bank >= PaletteBankCount) {
@@ -92,7 +92,7 @@ std::optional<IndexedTiles> KeepFileIndices(const GbaPicture& picture,
         out.banks.push_back(static_cast<std::uint8_t>(bank));
     }
     out.banksUsed = highestBank + 1;
-    out.palette.assign(static_cast<std::size_t>(out.banksUsed) * 16, 0);
+    out.palette.assign(static_cast<std::size_t>(out.banksUsed) * BankEntries, 0);
     std::copy_n(picture.palette.begin(), std::min(out.palette.size(), picture.palette.size()),
                 out.palette.begin());
     return out;
@@ -189,7 +189,8 @@ IndexedTiles Index4bpp(const GbaPicture& picture, std::span<const TileOrigin> or
         if (static_cast<int>(listed[t].size()) > BankColors) {
             throw Exception("too many colours in one tile: the tile at " + At(order[t]) + " has " +
                             std::to_string(listed[t].size()) +
-                            " colours besides index 0, a 4bpp tile at most 15");
+                            " colours besides index 0, a 4bpp tile at most " +
+                            std::to_string(BankColors));
         }
         ColorSet set = Sorted(listed[t]);
         if (oneBank) {
@@ -223,7 +224,8 @@ IndexedTiles Index4bpp(const GbaPicture& picture, std::span<const TileOrigin> or
             }
             throw Exception("too many colours for one palette bank: " + std::to_string(all.size()) +
                             " colours besides index 0, a 4bpp sprite sheet or unmapped picture "
-                            "at most 15; the first tile over is at " +
+                            "at most " +
+                            std::to_string(BankColors) + "; the first tile over is at " +
                             At(order[over]));
         }
         out.banksUsed = 1;
@@ -231,11 +233,12 @@ IndexedTiles Index4bpp(const GbaPicture& picture, std::span<const TileOrigin> or
         const BankPacking packing = PackColorSets(sets, BankColors);
         if (static_cast<int>(packing.banks.size()) > bankLimit) {
             const auto opening = static_cast<std::size_t>(packing.setOpeningBank[bankLimit]);
-            throw Exception(
-                "palette banks exhausted: the tiles' colours pack into " +
-                std::to_string(packing.banks.size()) + " banks of 15, at most " +
-                std::to_string(bankLimit) + " from bank " + std::to_string(settings.paletteOffset) +
-                "; the first tile that does not fit is at " + At(order[firstTileOfSet[opening]]));
+            throw Exception("palette banks exhausted: the tiles' colours pack into " +
+                            std::to_string(packing.banks.size()) + " banks of " +
+                            std::to_string(BankColors) + ", at most " + std::to_string(bankLimit) +
+                            " from bank " + std::to_string(settings.paletteOffset) +
+                            "; the first tile that does not fit is at " +
+                            At(order[firstTileOfSet[opening]]));
         }
         for (int& set : setOfTile) {
             set = packing.bankOfSet[static_cast<std::size_t>(set)];
@@ -266,11 +269,11 @@ IndexedTiles Index4bpp(const GbaPicture& picture, std::span<const TileOrigin> or
         }
         out.banks[t] = static_cast<std::uint8_t>(bank);
     }
-    out.palette.assign(static_cast<std::size_t>(out.banksUsed) * 16, 0);
+    out.palette.assign(static_cast<std::size_t>(out.banksUsed) * BankEntries, 0);
     for (std::size_t b = 0; b < entries.size(); ++b) {
-        out.palette[b * 16] = transparent;
+        out.palette[b * BankEntries] = transparent;
         std::ranges::copy(entries[b],
-                          out.palette.begin() + static_cast<std::ptrdiff_t>(b * 16 + 1));
+                          out.palette.begin() + static_cast<std::ptrdiff_t>(b * BankEntries + 1));
     }
     return out;
 }
