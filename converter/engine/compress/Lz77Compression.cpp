@@ -115,6 +115,7 @@ private:
     // Twice the window, so a link is overwritten only long after it has left the window.
     static constexpr std::size_t Ring = 2 * FarthestDistance;
     static constexpr std::size_t Mask = Ring - 1;
+    static_assert(std::has_single_bit(Ring), "positions wrap into the ring by masking");
 
     static std::size_t Hash(const std::uint8_t* p, std::size_t repeatClass) {
         std::uint64_t key;
@@ -304,6 +305,7 @@ std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
     // and only the cheapest such end counts. The first token's length there (1 for a literal)
     // replaces the match's length, which is read only here.
     constexpr std::size_t Ring = 32;
+    static_assert(Ring > LongestMatch, "the costs of every end a reference can reach fit");
     std::array<std::uint32_t, Ring> bits{};
     // Inside a run every position reaches 18 bytes, and looking at all 16 ends everywhere would
     // cost more than the search. There both bounds of the range come down by one a position, so a
