@@ -1,7 +1,7 @@
 #include "commands-posix.h"
 
+#include "PosixFile.h"
 #include "executable_folder.h"
-#include "regular_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -108,62 +108,6 @@ int del(const std::vector<std::string>& words) {
     return status;
 }
 
-/// A file beside `target` that the joined parts go into; it replaces the target only when
-/// committed, and is deleted otherwise.
-class TemporaryTarget {
-public:
-    explicit TemporaryTarget(const std::string& target)
-        : name_(templateBeside(target)), fd_(mkostemp(name_.data(), O_CLOEXEC)),
-          pending_(static_cast<bool>(fd_)) {}
-    ~TemporaryTarget() {
-        if (pending_)
-            unlink(name_.c_str());
-    }
-    TemporaryTarget(const TemporaryTarget&) = delete;
-    TemporaryTarget& operator=(const TemporaryTarget&) = delete;
-
-    int fd() const { return fd_.get(); }
-    explicit operator bool() const { return static_cast<bool>(fd_); }
-
-    /// Gives the file the mode a newly created one would have and renames it over `target`.
-    bool commit(const std::string& target) {
-        const mode_t mask = umask(0);
-        umask(mask);
-        if (fchmod(fd_.get(), 0666 & ~mask) != 0 || !fd_.close() ||
-            rename(name_.c_str(), target.c_str()) != 0)
-            return false;
-        pending_ = false;
-        return true;
-    }
-
-private:
-    static std::string templateBeside(const std::string& target) {
-        const fs::path path(target);
-        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-        std::string hidden = ".";
-        hidden += path.filename().string();
-        hidden += ".XXXXXX";
-        return (folder / hidden).string();
-    }
-
-    std::string name_;
-    UniqueFd fd_;
-    bool pending_;
-};
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 enum class CopyResult { done, readFailed, writeFailed };
 
 CopyResult copyAll(int from, int to) {
@@ -176,7 +120,7 @@ CopyResult copyAll(int from, int to) {
             return CopyResult::readFailed;
         if (count == 0)
             return CopyResult::done;
-        if (!writeAll(to, buffer, static_cast<std::size_t>(count)))
+        if (!gbakit::WriteAll(to, buffer, static_cast<std::size_t>(count)))
             return CopyResult::writeFailed;
     }
 }
@@ -194,7 +138,7 @@ int copyBinary(const std::vector<std::string>& words) {
         reportError("Access is denied: " + target);
         return 1;
     }
-    TemporaryTarget joined(target);
+    gbakit::FileBeside joined(target);
     if (!joined) {
         reportError("copy: cannot write " + target + ": " + std::strerror(errno));
         return 1;
@@ -204,13 +148,13 @@ int copyBinary(const std::vector<std::string>& words) {
         const std::size_t plus = parts.find('+', start);
         const std::string part = parts.substr(start, plus - start);
         std::string reason;
-        UniqueFd input(openRegularFile(part, O_RDONLY, reason));
+        const gbakit::FileDescriptor input(gbakit::OpenRegularFile(part, O_RDONLY, reason));
         if (!input) {
             reportError(errno == ENOENT ? "The system cannot find the file specified: " + part
                                         : "copy: cannot read " + part + ": " + reason);
             return 1;
         }
-        switch (copyAll(input.get(), joined.fd())) {
+        switch (copyAll(input.Get(), joined.Get())) {
         case CopyResult::done:
             break;
         case CopyResult::readFailed:
@@ -224,7 +168,8 @@ int copyBinary(const std::vector<std::string>& words) {
             break;
         start = plus + 1;
     }
-    if (!joined.commit(target)) {
+    // The joined file gets the mode a newly created one would have.
+    if (!joined.Commit(gbakit::FileBeside::NewFileMode())) {
         reportError("copy: cannot write " + target + ": " + std::strerror(errno));
         return 1;
     }

@@ -1,7 +1,7 @@
 // devkitadv/tools/gbafix: writes the boot logo, title, game code, maker code, version and check of
 // a GBA header.
+#include "PosixFile.h"
 #include "cartridge_header.h"
-#include "regular_file.h"
 
 #include <array>
 #include <fcntl.h>
@@ -25,15 +25,15 @@ int main(int argc, char** argv) {
         return fail(error);
 
     std::string reason;
-    kiln::UniqueFd rom(kiln::openRegularFile(*file, O_RDWR, reason));
+    gbakit::FileDescriptor rom(gbakit::OpenRegularFile(*file, O_RDWR, reason));
     if (!rom)
         return fail("cannot open " + *file + ": " + reason);
     std::array<std::uint8_t, kiln::kHeaderSize> header{};
-    if (pread(rom.get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
+    if (pread(rom.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
         return fail(*file + " is shorter than the 192-byte cartridge header");
     kiln::writeHeader(header, fields);
-    if (pwrite(rom.get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
-        !rom.close())
+    if (pwrite(rom.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
+        !rom.Close())
         return fail("cannot write " + *file);
     return 0;
 }

@@ -148,12 +148,6 @@ LoadedPicture LoadMetafile(const QByteArray& bytes) {
     return picture;
 }
 
-std::string Extension(const std::string& path) {
-    const std::string name = ExtractFileName(path);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
-
 LoadedPicture::Kind KindOfExtension(const std::string& extension) {
     const QString lower = QString::fromStdString(extension).toLower();
     if (lower == "bmp")
@@ -185,7 +179,7 @@ void RequireBitmap(const LoadedPicture& picture) {
 } // namespace
 
 LoadedPicture LoadPicture(const QString& path) {
-    const LoadedPicture::Kind kind = KindOfExtension(Extension(path.toStdString()));
+    const LoadedPicture::Kind kind = KindOfExtension(FileExtension(path.toStdString()));
     return ReadPictureOfKind(ReadWholeFile(path), kind);
 }
 
