@@ -13,10 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using kiln::test::CurrentFolder;
-using kiln::test::folderNames;
-using kiln::test::readFile;
+using kiln::test::FolderNames;
+using kiln::test::ReadFile;
 using kiln::test::TempFolder;
-using kiln::test::writeFile;
+using kiln::test::WriteFile;
 using Names = std::set<std::string>;
 
 /// Sends one file descriptor into a file while it lives; `text()` reads what arrived.
@@ -31,7 +31,7 @@ public:
     ~Capture() { restore(); }
     std::string text() {
         restore();
-        return readFile(folder_ / "captured");
+        return ReadFile(folder_ / "captured");
     }
 
 private:
@@ -57,15 +57,15 @@ protected:
 
 TEST_F(PosixCommands, DelRemovesMatchingRegularFilesOfAnyCase) {
     for (const char* name : {"a.gba", "QTX.GBA", "main.o", "data1.o", "keep.c", "x.sav", "b.elf"})
-        writeFile(folder / name, "x");
+        WriteFile(folder / name, "x");
     fs::create_directory(folder / "folder.o");
     EXPECT_EQ(runner.run("del *.gba>nul"), 0);
     EXPECT_EQ(runner.run("del data*.o>nul"), 0);
     EXPECT_EQ(runner.run("del *.o>nul"), 0);
-    EXPECT_EQ(folderNames(folder.path()), (Names{"b.elf", "folder.o", "keep.c", "x.sav"}));
+    EXPECT_EQ(FolderNames(folder.path()), (Names{"b.elf", "folder.o", "keep.c", "x.sav"}));
     EXPECT_EQ(runner.run("del main.elf"), 0);
     EXPECT_EQ(runner.run("del *.sav"), 0);
-    EXPECT_EQ(folderNames(folder.path()), (Names{"b.elf", "folder.o", "keep.c"}));
+    EXPECT_EQ(FolderNames(folder.path()), (Names{"b.elf", "folder.o", "keep.c"}));
 }
 
 TEST_F(PosixCommands, DelWithNoMatchSucceedsSilently) {
@@ -80,16 +80,16 @@ TEST_F(PosixCommands, DelWithNoMatchSucceedsSilently) {
 TEST_F(PosixCommands, CopyJoinsByteForByte) {
     const std::string first("\x00\x01\x02\r\n", 5);
     const std::string second("\x1a\xff tail", 7);
-    writeFile(folder / "main.gba", first);
-    writeFile(folder / "ee.dat", second);
-    writeFile(folder / "qtx.gba", "old contents that are longer");
+    WriteFile(folder / "main.gba", first);
+    WriteFile(folder / "ee.dat", second);
+    WriteFile(folder / "qtx.gba", "old contents that are longer");
     EXPECT_EQ(runner.run("copy /b main.gba+ee.dat qtx.gba>nul"), 0);
-    EXPECT_EQ(readFile(folder / "qtx.gba"), first + second);
-    EXPECT_EQ(folderNames(folder.path()), (Names{"ee.dat", "main.gba", "qtx.gba"}));
+    EXPECT_EQ(ReadFile(folder / "qtx.gba"), first + second);
+    EXPECT_EQ(FolderNames(folder.path()), (Names{"ee.dat", "main.gba", "qtx.gba"}));
 }
 
 TEST_F(PosixCommands, CopyWithAMissingPartFailsAndWritesNoTarget) {
-    writeFile(folder / "main.gba", "image");
+    WriteFile(folder / "main.gba", "image");
     Capture err(STDERR_FILENO);
     EXPECT_NE(runner.run("copy /b main.gba+ee.dat qtx.gba>nul"), 0);
     EXPECT_NE(err.text().find("ee.dat"), std::string::npos);
@@ -99,7 +99,7 @@ TEST_F(PosixCommands, CopyWithAMissingPartFailsAndWritesNoTarget) {
 // A part that is missing, a folder or a named pipe with no writer: one line, no hang, and the
 // target, here an older read-only one, stays as it was with no temporary file left beside it.
 TEST_F(PosixCommands, AFailedCopyLeavesTheTargetAsItWas) {
-    writeFile(folder / "main.gba", std::string(100000, 'i'));
+    WriteFile(folder / "main.gba", std::string(100000, 'i'));
     fs::create_directory(folder / "folder.dat");
     ASSERT_EQ(mkfifo((folder / "pipe.dat").c_str(), 0644), 0);
     const struct {
@@ -112,25 +112,25 @@ TEST_F(PosixCommands, AFailedCopyLeavesTheTargetAsItWas) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.part);
-        writeFile(folder / "qtx.gba", "the old ROM");
+        WriteFile(folder / "qtx.gba", "the old ROM");
         fs::permissions(folder / "qtx.gba", fs::perms::owner_read | fs::perms::group_read);
-        const Names before = folderNames(folder.path());
+        const Names before = FolderNames(folder.path());
         Capture err(STDERR_FILENO);
         EXPECT_NE(runner.run("copy /b main.gba+" + std::string(test.part) + " qtx.gba>nul"), 0);
         const std::string text = err.text();
         EXPECT_NE(text.find(test.inError), std::string::npos) << text;
         EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
-        EXPECT_EQ(readFile(folder / "qtx.gba"), "the old ROM");
+        EXPECT_EQ(ReadFile(folder / "qtx.gba"), "the old ROM");
         EXPECT_EQ(fs::status(folder / "qtx.gba").permissions(),
                   fs::perms::owner_read | fs::perms::group_read);
-        EXPECT_EQ(folderNames(folder.path()), before);
+        EXPECT_EQ(FolderNames(folder.path()), before);
         fs::remove(folder / "qtx.gba");
     }
 }
 
 TEST_F(PosixCommands, NulRedirectionSilencesOnlyStandardOutput) {
-    writeFile(folder / "a", "1");
-    writeFile(folder / "b", "2");
+    WriteFile(folder / "a", "1");
+    WriteFile(folder / "b", "2");
     {
         Capture out(STDOUT_FILENO);
         EXPECT_EQ(runner.run("copy /b a+b c>nul"), 0);
@@ -180,7 +180,7 @@ TEST_F(PosixCommands, ToolsGetExpandedArgumentsWithoutAShellAndReturnTheirStatus
     fs::create_symlink("/bin/echo", folder / "devkitadv" / "bin" / "echo");
     fs::create_symlink("/bin/false", folder / "devkitadv" / "bin" / "false");
     for (const char* name : {"b.o", "a.o", "$(touch pwned).o", "c.c"})
-        writeFile(folder / name, "");
+        WriteFile(folder / name, "");
     {
         Capture out(STDOUT_FILENO);
         EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\echo -o main.elf *.o *.none"), 0);

@@ -2,6 +2,7 @@
 // pixel for pixel at 15 bits, in Modes 3, 4 and 5, with the header that the console's boot check
 // wants; an initialised 76,800-byte array builds too.
 #include "GbaEmulator.h"
+#include "ScreenCheck.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,9 @@
 
 namespace {
 
-using kiln::test::readFile;
+using kiln::test::ReadFile;
 using kiln::test::TempFolder;
-using kiln::test::writeFile;
+using kiln::test::WriteFile;
 
 using gbakit::test::GbaScreenHeight;
 using gbakit::test::GbaScreenWidth;
@@ -76,12 +77,12 @@ std::string eeDat(int mode) {
 std::string buildRom(const std::map<std::string, std::string>& files) {
     TempFolder folder;
     for (const auto& [name, bytes] : files)
-        writeFile(folder / name, bytes);
+        WriteFile(folder / name, bytes);
     const auto result = kiln::test::RunProgram(kiln::test::kilnorgbaPath(), {}, folder.path());
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find(std::string("ROM Built! \x02", 12)), std::string::npos)
         << result.out << result.err;
-    return readFile(folder / "qtx.gba");
+    return ReadFile(folder / "qtx.gba");
 }
 
 /// The screen after kFrames frames of `rom`.
@@ -90,17 +91,8 @@ std::vector<std::uint32_t> runRom(const std::string& rom) {
 }
 
 void expectPicture(const std::vector<std::uint32_t>& frame, const Picture& picture) {
-    ASSERT_EQ(frame.size(), static_cast<std::size_t>(GbaScreenWidth) * GbaScreenHeight);
-    int wrong = 0;
-    for (unsigned y = 0; y < picture.height; ++y)
-        for (unsigned x = 0; x < picture.width; ++x) {
-            const std::uint32_t got = frame[y * GbaScreenWidth + x];
-            const std::uint32_t want = ShownColor(picture.colorAt(x, y));
-            if (got != want && ++wrong <= 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
-                              << " instead of 0x" << want;
-        }
-    EXPECT_EQ(wrong, 0);
+    gbakit::test::ExpectScreenShows(frame, picture.width, picture.height,
+                                    [&](unsigned x, unsigned y) { return picture.colorAt(x, y); });
 }
 
 // What the console's boot program checks before it starts a cartridge (the logo, the fixed byte
@@ -139,7 +131,7 @@ TEST(KilnorgbaEmulator, ExampleShowsThePictureOfEeDatInEveryMode) {
 }
 
 TEST(KilnorgbaEmulator, TheShippedExampleBoots) {
-    const std::string ee = readFile(kiln::test::exampleFolder() / "ee.dat");
+    const std::string ee = ReadFile(kiln::test::exampleFolder() / "ee.dat");
     ASSERT_EQ(ee.size(), 4u + 512 + 38400);
     ASSERT_EQ(ee.substr(0, 4), std::string("\x04\0\0\0", 4));
     auto halfword = [&](std::size_t at) {

@@ -11,10 +11,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kiln::test::readFile;
+using kiln::test::ReadFile;
 using kiln::test::RunProgram;
 using kiln::test::TempFolder;
-using kiln::test::writeFile;
+using kiln::test::WriteFile;
 
 std::string gbafix() {
     return (kiln::test::devkitadvPath() / "tools" / "gbafix").string();
@@ -30,11 +30,11 @@ std::string countingFile() {
 TEST(Gbafix, WritesTheLogoTheFieldsAndTheCheckAndNothingElse) {
     TempFolder folder;
     const std::string original = countingFile();
-    writeFile(folder / "qtx.gba", original);
+    WriteFile(folder / "qtx.gba", original);
     const auto result =
         RunProgram(gbafix(), {"qtx.gba", "-tQTX_Advance", "-cQTXA", "-v1"}, folder.path());
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::string rom = readFile(folder / "qtx.gba");
+    const std::string rom = ReadFile(folder / "qtx.gba");
     ASSERT_EQ(rom.size(), original.size());
 
     const std::string logo = kiln::test::bootLogo();
@@ -68,8 +68,8 @@ TEST(Gbafix, ComplementMakesTheHeaderSumCome0) {
 
 TEST(Gbafix, RefusesBadFilesAndOptionsWithOneLine) {
     TempFolder folder;
-    writeFile(folder / "short.gba", std::string(0xBF, 'x'));
-    writeFile(folder / "good.gba", countingFile());
+    WriteFile(folder / "short.gba", std::string(0xBF, 'x'));
+    WriteFile(folder / "good.gba", countingFile());
     fs::create_directory(folder / "folder.gba");
     // A named pipe with no writer: opening it for reading would wait for ever.
     ASSERT_EQ(mkfifo((folder / "pipe.gba").c_str(), 0644), 0);
@@ -93,8 +93,8 @@ TEST(Gbafix, RefusesBadFilesAndOptionsWithOneLine) {
         EXPECT_FALSE(result.err.empty());
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
     }
-    EXPECT_EQ(readFile(folder / "short.gba"), std::string(0xBF, 'x'));
-    EXPECT_EQ(readFile(folder / "good.gba"), countingFile());
+    EXPECT_EQ(ReadFile(folder / "short.gba"), std::string(0xBF, 'x'));
+    EXPECT_EQ(ReadFile(folder / "good.gba"), countingFile());
 }
 
 } // namespace

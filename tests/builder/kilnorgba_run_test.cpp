@@ -9,11 +9,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kiln::test::folderNames;
-using kiln::test::readFile;
+using kiln::test::FolderNames;
+using kiln::test::ReadFile;
 using kiln::test::RunResult;
 using kiln::test::TempFolder;
-using kiln::test::writeFile;
+using kiln::test::WriteFile;
 using Names = std::set<std::string>;
 
 const std::string kBanner =
@@ -41,17 +41,17 @@ RunResult runKilnorgba(const TempFolder& folder) {
 
 TEST(KilnorgbaRun, GoodFolderLeavesOnlyTheSourcesAndTheRom) {
     TempFolder folder;
-    writeFile(folder / "main.c", kiln::test::exampleMainC());
-    writeFile(folder / "ee.dat", kEeDat);
+    WriteFile(folder / "main.c", kiln::test::exampleMainC());
+    WriteFile(folder / "ee.dat", kEeDat);
     const RunResult result = runKilnorgba(folder);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, kSuccess);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(folderNames(folder.path()), (Names{"ee.dat", "main.c", "qtx.gba"}));
+    EXPECT_EQ(FolderNames(folder.path()), (Names{"ee.dat", "main.c", "qtx.gba"}));
 
     // main.gba, made again by hand with the same toolchain, must be qtx.gba's start.
     TempFolder again;
-    writeFile(again / "main.c", kiln::test::exampleMainC());
+    WriteFile(again / "main.c", kiln::test::exampleMainC());
     {
         kiln::test::CurrentFolder inFolder(again.path());
         kiln::PosixCommandRunner runner(kiln::test::devkitadvPath());
@@ -59,8 +59,8 @@ TEST(KilnorgbaRun, GoodFolderLeavesOnlyTheSourcesAndTheRom) {
         ASSERT_EQ(runner.run("C:\\devkitadv\\bin\\gcc -marm -mthumb-interwork -o main.elf *.o"), 0);
         ASSERT_EQ(runner.run("C:\\devkitadv\\bin\\objcopy -O binary main.elf main.gba"), 0);
     }
-    const std::string image = readFile(again / "main.gba");
-    const std::string rom = readFile(folder / "qtx.gba");
+    const std::string image = ReadFile(again / "main.gba");
+    const std::string rom = ReadFile(folder / "qtx.gba");
     ASSERT_EQ(rom.size(), image.size() + kEeDat.size());
     EXPECT_EQ(image.size() % 4, 0u);
     EXPECT_EQ(rom.substr(image.size()), kEeDat);
@@ -119,13 +119,13 @@ TEST(KilnorgbaRun, EachFolderGivesItsOutputAndLeavesItsFiles) {
         SCOPED_TRACE(test.name);
         TempFolder folder;
         for (const auto& [name, bytes] : test.files)
-            writeFile(folder / name, bytes);
+            WriteFile(folder / name, bytes);
         for (const std::string& name : test.folders)
             fs::create_directory(folder / name);
         // Old build files go at the start even when the build fails; folders and others stay.
         for (const std::string& name : oldFiles)
-            writeFile(folder / name, "old");
-        writeFile(folder / "notes.txt", "kept");
+            WriteFile(folder / name, "old");
+        WriteFile(folder / "notes.txt", "kept");
         fs::create_directory(folder / "assets.gba");
         const RunResult result = runKilnorgba(folder);
         EXPECT_EQ(result.exitCode, 0);
@@ -133,7 +133,7 @@ TEST(KilnorgbaRun, EachFolderGivesItsOutputAndLeavesItsFiles) {
         EXPECT_NE(result.err.find(test.inErr), std::string::npos) << result.err;
         Names left = test.left;
         left.insert({"notes.txt", "assets.gba"});
-        EXPECT_EQ(folderNames(folder.path()), left);
+        EXPECT_EQ(FolderNames(folder.path()), left);
     }
 }
 

@@ -15,7 +15,7 @@
 namespace {
 
 using kiln::test::TempFolder;
-using kiln::test::writeFile;
+using kiln::test::WriteFile;
 using Clock = std::chrono::steady_clock;
 
 std::string color(const char* codes) {
@@ -105,8 +105,8 @@ std::string withoutReturns(std::string text) {
 
 TEST(KilnorgbaTerminal, SuccessfulBuildShowsEachStageInItsColours) {
     TempFolder folder;
-    writeFile(folder / "main.c", kiln::test::exampleMainC());
-    writeFile(folder / "ee.dat", std::string(16, '\0'));
+    WriteFile(folder / "main.c", kiln::test::exampleMainC());
+    WriteFile(folder / "ee.dat", std::string(16, '\0'));
     TerminalRun run(folder);
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.readUntil(kPrompt, 60)) << run.output;
@@ -130,7 +130,7 @@ TEST(KilnorgbaTerminal, SuccessfulBuildShowsEachStageInItsColours) {
 
 TEST(KilnorgbaTerminal, FailureShowsToolOutputInRedThenTheMessageAndWaitsForOneKey) {
     TempFolder folder;
-    writeFile(folder / "main.c", "int main(void) { return undeclared; }\n");
+    WriteFile(folder / "main.c", "int main(void) { return undeclared; }\n");
     TerminalRun run(folder);
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.readUntil(kPrompt, 60)) << run.output;

@@ -1,6 +1,7 @@
 // Helpers of the builder tests: temporary folders, files, the binaries under test and their data.
 #pragma once
 
+#include "FileContents.h"
 #include "ProcessRun.h"
 #include "TempFolder.h"
 
@@ -12,9 +13,12 @@
 
 namespace kiln::test {
 
-using TempFolder = gbakit::test::TempFolder;
+using gbakit::test::FolderNames;
+using gbakit::test::ReadFile;
 using gbakit::test::RunProgram;
 using gbakit::test::RunResult;
+using gbakit::test::TempFolder;
+using gbakit::test::WriteFile;
 
 /// Changes the current folder while it lives.
 class CurrentFolder {
@@ -27,11 +31,6 @@ public:
 private:
     std::filesystem::path saved_;
 };
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes);
-std::string readFile(const std::filesystem::path& path);
-/// The names of everything in `folder`.
-std::set<std::string> folderNames(const std::filesystem::path& folder);
 
 /// The kilnorgba binary under test: that of this build, or the one named by the environment
 /// variable KILNORGBA_UNDER_TEST (an installed or unpacked kit); and its devkitadv folder.

@@ -6,6 +6,7 @@
 #include "GbaEmulator.h"
 #include "PictureFile.h"
 #include "ProcessRun.h"
+#include "ScreenCheck.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 namespace {
 
 using gbakit::test::CopyExample;
-using gbakit::test::GbaColorOfShown;
 using gbakit::test::GbaScreenHeight;
 using gbakit::test::GbaScreenWidth;
 using gbakit::test::ReadFile;
@@ -113,27 +113,17 @@ TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
             }
             const std::vector<std::uint32_t> screen =
                 gbakit::test::RunRomFileAndCaptureScreen((example / "tiles.gba").string(), Frames);
-            ASSERT_EQ(screen.size(), std::size_t{GbaScreenWidth} * GbaScreenHeight);
             // Each pixel is the frontmost picture's that covers it and is not transparent there,
             // else the backdrop.
-            int wrong = 0;
-            for (unsigned y = 0; y < GbaScreenHeight; ++y) {
-                for (unsigned x = 0; x < GbaScreenWidth; ++x) {
-                    std::uint16_t want = shown.back().transparent;
+            gbakit::test::ExpectScreenShows(
+                screen, GbaScreenWidth, GbaScreenHeight, [&](unsigned x, unsigned y) {
                     for (const Converted& picture : shown) {
                         if (picture.Covers(x, y) && picture.At(x, y) != picture.transparent) {
-                            want = picture.At(x, y);
-                            break;
+                            return picture.At(x, y);
                         }
                     }
-                    const std::uint16_t got = GbaColorOfShown(screen[y * GbaScreenWidth + x]);
-                    if (got != want && ++wrong <= 5) {
-                        ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
-                                      << " instead of 0x" << want;
-                    }
-                }
-            }
-            EXPECT_EQ(wrong, 0);
+                    return shown.back().transparent;
+                });
         }
     }
 }
