@@ -1,6 +1,7 @@
 #include "cartridge_header.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <iterator>
 
@@ -13,10 +14,10 @@ constexpr std::uint8_t kBootLogo[] = {
 };
 static_assert(sizeof kBootLogo == kLogoLength);
 
-bool parseVersion(const std::string& text, int& version) {
+bool parseNumber(const std::string& text, int largest, int& number) {
     const auto end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, version);
-    return error == std::errc() && stop == end && version >= 0 && version <= 255;
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    return error == std::errc() && stop == end && number >= 0 && number <= largest;
 }
 
 void writeText(std::span<std::uint8_t> header, std::size_t offset, std::size_t length,
@@ -38,13 +39,22 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& argume
             fields.gameCode = value;
         } else if (argument.starts_with("-m") && value.size() == kMakerCodeLength) {
             fields.makerCode = value;
-        } else if (argument.starts_with("-v")) {
+        } else if (argument.starts_with("-v") || argument.starts_with("-r")) {
             int version = 0;
-            if (!parseVersion(value, version)) {
+            if (!parseNumber(value, 255, version)) {
                 error = "the version must be a number from 0 to 255: " + argument;
                 return std::nullopt;
             }
             fields.version = version;
+        } else if (argument.starts_with("-d")) {
+            int entry = 0;
+            if (!parseNumber(value, 1, entry)) {
+                error = "the debugging entry must be 0 or 1: " + argument;
+                return std::nullopt;
+            }
+            fields.debugEntry = entry;
+        } else if (argument == "-p") {
+            fields.padToPowerOfTwo = true;
         } else if (argument.starts_with("-")) {
             error =
                 "unknown or too long option (titles hold 12 characters, game codes 4, maker codes "
@@ -59,8 +69,13 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& argume
         }
     }
     if (!file)
-        error = "usage: gbafix FILE [-tTITLE] [-cCODE] [-mMAKER] [-vVERSION]";
+        error = "usage: gbafix FILE [-tTITLE] [-cCODE] [-mMAKER] [-rVERSION] [-dENTRY] [-p]";
     return file;
+}
+
+std::uint64_t paddedSize(std::uint64_t size) {
+    const std::uint64_t padded = std::bit_ceil(size);
+    return padded <= kLargestRom ? padded : 0;
 }
 
 std::uint8_t headerComplement(std::span<const std::uint8_t> header) {
@@ -73,6 +88,10 @@ std::uint8_t headerComplement(std::span<const std::uint8_t> header) {
 void writeHeader(std::span<std::uint8_t> header, const HeaderFields& fields) {
     std::copy(std::begin(kBootLogo), std::end(kBootLogo),
               header.begin() + static_cast<std::ptrdiff_t>(kLogoOffset));
+    if (fields.debugEntry) {
+        header[kDebugOffset] = kDebugEnabled;
+        header[kDeviceTypeOffset] = static_cast<std::uint8_t>(*fields.debugEntry << 7);
+    }
     if (fields.title)
         writeText(header, kTitleOffset, kTitleLength, *fields.title);
     if (fields.gameCode)

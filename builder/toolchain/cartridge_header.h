@@ -21,7 +21,12 @@ constexpr std::size_t kMakerCodeOffset = 0xB0; ///< 2 bytes
 constexpr std::size_t kFixedOffset = 0xB2;     ///< always 0x96
 constexpr std::size_t kVersionOffset = 0xBC;
 constexpr std::size_t kComplementOffset = 0xBD;
+constexpr std::size_t kDeviceTypeOffset = 0xB4; ///< bit 7: the debugging handler's entry
+constexpr std::size_t kDebugOffset = 0x9C;      ///< the logo byte whose bits 2 and 7 unlock it
 constexpr std::uint8_t kFixedValue = 0x96;
+constexpr std::uint8_t kDebugEnabled = 0xA5;
+/// The cartridge's address space: no ROM is padded beyond it.
+constexpr std::uint64_t kLargestRom = 32u * 1024 * 1024;
 constexpr std::size_t kTitleLength = 12;
 constexpr std::size_t kGameCodeLength = 4;
 constexpr std::size_t kMakerCodeLength = 2;
@@ -31,6 +36,9 @@ struct HeaderFields {
     std::optional<std::string> gameCode; ///< at most 4 characters
     std::string makerCode = "00";        ///< exactly 2 characters
     std::optional<int> version;          ///< [0..255]
+    /// The debugging handler's entry point [0..1], which also unlocks it; unset: left alone.
+    std::optional<int> debugEntry;
+    bool padToPowerOfTwo = false; ///< the file grows with 0xFF bytes to a power of two
 };
 
 /// Parses gbafix's arguments: FILE and -tTITLE, -cCODE, -mMAKER, -vN in any order. Returns the
@@ -39,6 +47,10 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& argume
                                           HeaderFields& fields, std::string& error);
 
 /// −(0x19 + the sum of bytes 0xA0..0xBC) modulo 256; `header` holds at least kHeaderSize bytes.
+/// The size a ROM of `size` bytes is padded to: the next power of two, or `size` itself when it is
+/// one; 0 when that lies beyond `kLargestRom`.
+std::uint64_t paddedSize(std::uint64_t size);
+
 std::uint8_t headerComplement(std::span<const std::uint8_t> header);
 
 /// Writes the boot logo, the fields, the fixed byte and then the complement into `header`

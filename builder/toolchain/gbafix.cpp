@@ -3,16 +3,39 @@
 #include "PosixFile.h"
 #include "cartridge_header.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <fcntl.h>
 #include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 int fail(const std::string& message) {
     std::cerr << "gbafix: " << message << std::endl;
     return 1;
+}
+
+// Appends 0xFF bytes from `size` to `padded`; on a failed write the file is cut back to `size`.
+bool pad(int fd, std::uint64_t size, std::uint64_t padded) {
+    std::vector<char> fill(64 * 1024, '\xFF');
+    for (std::uint64_t at = size; at < padded;) {
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(fill.size(), padded - at));
+        const ssize_t written = pwrite(fd, fill.data(), count, static_cast<off_t>(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // Failing that too leaves nothing better to do: the write's failure is reported.
+            [[maybe_unused]] const int cut = ftruncate(fd, static_cast<off_t>(size));
+            return false;
+        }
+        at += static_cast<std::uint64_t>(written);
+    }
+    return true;
 }
 
 } // namespace
@@ -28,12 +51,19 @@ int main(int argc, char** argv) {
     gbakit::FileDescriptor rom(gbakit::OpenRegularFile(*file, O_RDWR, reason));
     if (!rom)
         return fail("cannot open " + *file + ": " + reason);
+    struct stat status {};
+    if (fstat(rom.Get(), &status) != 0)
+        return fail("cannot read " + *file);
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const std::uint64_t padded = fields.padToPowerOfTwo ? kiln::paddedSize(size) : size;
+    if (padded == 0)
+        return fail(*file + " is too large to pad: a cartridge holds at most 32 MiB");
     std::array<std::uint8_t, kiln::kHeaderSize> header{};
     if (pread(rom.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
         return fail(*file + " is shorter than the 192-byte cartridge header");
     kiln::writeHeader(header, fields);
     if (pwrite(rom.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
-        !rom.Close())
+        !pad(rom.Get(), size, padded) || !rom.Close())
         return fail("cannot write " + *file);
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <array>
 #include <numeric>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,57 @@ TEST(Gbafix, WritesTheLogoTheFieldsAndTheCheckAndNothingElse) {
     EXPECT_EQ(rom, expected);
 }
 
+// The options of the usual devkit tool that build scripts pass: each changes only its own bytes
+// (and the complement), and -p pads with 0xFF to the next power of two.
+TEST(Gbafix, VersionDebugMakerAndPaddingAsBuildScriptsPassThem) {
+    const std::string logo = kiln::test::bootLogo();
+    ASSERT_EQ(logo.size(), 156u);
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::size_t size;
+        std::size_t paddedSize;
+        std::vector<std::pair<std::size_t, std::string>> fields;
+    } cases[] = {
+        {"version and padding", {"-r1", "-p"}, 300, 512, {{0xBC, "\x01"}}},
+        {"already a power of two", {"-p"}, 256, 256, {}},
+        {"debugging entry 1", {"-d1"}, 256, 256, {{0x9C, "\xA5"}, {0xB4, "\x80"}}},
+        {"debugging entry 0", {"-d0"}, 256, 256, {{0x9C, "\xA5"}, {0xB4, std::string(1, '\0')}}},
+        {"maker and version", {"-mXY", "-v7"}, 256, 256, {{0xB0, "XY"}, {0xBC, "\x07"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string original(c.size, '\0');
+        std::iota(original.begin(), original.end(), '\0');
+        WriteFile(folder / "rom.gba", original);
+        std::vector<std::string> arguments{"rom.gba"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto result = RunProgram(gbafix(), arguments, folder.path());
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+
+        std::string expected = original;
+        expected.replace(0x04, logo.size(), logo);
+        expected.replace(0xB0, 2, "00");
+        expected[0xB2] = '\x96';
+        for (const auto& [offset, bytes] : c.fields)
+            expected.replace(offset, bytes.size(), bytes);
+        unsigned sum = 0x19;
+        for (int i = 0xA0; i <= 0xBC; ++i)
+            sum += static_cast<unsigned char>(expected[i]);
+        expected[0xBD] = static_cast<char>(-sum & 0xFF);
+        expected.resize(c.paddedSize, '\xFF');
+        EXPECT_EQ(ReadFile(folder / "rom.gba"), expected);
+    }
+}
+
+TEST(Gbafix, PaddedSizeStopsAtTheCartridgeSpace) {
+    EXPECT_EQ(kiln::paddedSize(192), 256u);
+    EXPECT_EQ(kiln::paddedSize(4u << 20), 4u << 20);
+    EXPECT_EQ(kiln::paddedSize((16u << 20) + 1), 32u << 20);
+    EXPECT_EQ(kiln::paddedSize((32u << 20) + 1), 0u);
+}
+
 TEST(Gbafix, ComplementMakesTheHeaderSumCome0) {
     std::array<std::uint8_t, kiln::kHeaderSize> header{};
     kiln::HeaderFields fields;
@@ -85,6 +138,10 @@ TEST(Gbafix, RefusesBadFilesAndOptionsWithOneLine) {
         {"5-character code", {"good.gba", "-cABCDE"}},
         {"version beyond a byte", {"good.gba", "-v256"}},
         {"no file", {"-tA"}},
+        {"unknown option", {"good.gba", "-x"}},
+        {"debugging entry 2", {"good.gba", "-d2"}},
+        {"version without a number", {"good.gba", "-r"}},
+        {"padding with a value", {"good.gba", "-p2"}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
