@@ -1,3 +1,4 @@
+// The command interpreter's commands on POSIX: del, copy /b, cls, pause, exit and the toolchain.
 #include "commands-posix.h"
 
 #include "PosixFile.h"

@@ -1,3 +1,4 @@
+// The command interpreter on Windows: each line goes to cmd.exe as it is.
 #include "command_runner.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The console on POSIX: the title and colours as ANSI sequences, only on a terminal.
 #include "console-posix.h"
 
 #include <iostream>

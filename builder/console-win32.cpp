@@ -1,3 +1,4 @@
+// The console on Windows: the title and text attributes through the console API.
 #include "console.h"
 
 #include <iostream>

@@ -1,3 +1,4 @@
+// What every console shares: plain text on standard output.
 #include "console.h"
 
 #include <iostream>

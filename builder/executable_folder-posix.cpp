@@ -1,3 +1,4 @@
+// The running executable's folder on POSIX, and the toolchain tree beside it.
 #include "executable_folder.h"
 
 #include <system_error>

@@ -1,3 +1,4 @@
+// The kilnorgba build driver: its steps, its colours and its failure reports.
 #include "kilnorgba.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The GBA cartridge header: gbafix's options, the boot logo, the fields and the complement.
 #include "cartridge_header.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Running a tool of Debian's ARM toolchain in place of a devkitadv stand-in.
 #include "exec_tool.h"
 
 #include "executable_folder.h"

@@ -1,3 +1,4 @@
+// Helpers of the builder tests: the current folder, the binaries under test and their data.
 #include "test_support.h"
 
 #include "executable_folder.h"

@@ -1,3 +1,4 @@
+// Tests of the main window: its controls, handlers, conversion on repaint and export.
 #include "MainForm.h"
 
 #include "ConversionWorkspace.h"

@@ -1,3 +1,4 @@
+// Tests of the Qt dialogs behind the window's open and export commands.
 #include "QtDialogs.h"
 
 #include "QtPrinters.h"

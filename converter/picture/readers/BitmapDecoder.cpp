@@ -1,3 +1,4 @@
+// The pixels of a checked Windows bitmap: indexed, RLE, 16, 24 and 32 bits.
 #include "BitmapDecoder.h"
 
 #include "Exception.h"

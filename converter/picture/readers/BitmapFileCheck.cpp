@@ -1,3 +1,4 @@
+// A Windows bitmap's header, colour table and pixel data checked against each other.
 #include "BitmapFileCheck.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// PNG files through libspng: indexed ones with their palette, the others as RGBA.
 #include "PngReader.h"
 
 #include "ReaderSupport.h"

@@ -1,3 +1,4 @@
+// PBM, PGM and PPM files, plain text or binary.
 #include "PortableAnymapReader.h"
 
 #include "ReaderSupport.h"
