@@ -81,7 +81,7 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_dialogs(dialogs), m_workspace(std::make_unique<ConversionWorkspace>()) {
+      dialogs_(dialogs), workspace_(std::make_unique<ConversionWorkspace>()) {
     setWindowTitle(
         QStringLiteral("Lumaq - Game Boy Advance Bitmap Mode Graphics Converter - V1.3"));
     setFixedSize(538, 288);
@@ -179,7 +179,7 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
 TMainForm::~TMainForm() = default;
 
 template <typename Handler> void TMainForm::Handle(Handler handler) {
-    RunReported(m_dialogs, handler);
+    RunReported(dialogs_, handler);
 }
 
 bool TMainForm::event(QEvent* event) {
@@ -207,10 +207,10 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (QWindow* window = windowHandle()) {
         window->installEventFilter(this);
     }
-    if (m_centred) {
+    if (centred_) {
         return;
     }
-    m_centred = true;
+    centred_ = true;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -225,12 +225,12 @@ void TMainForm::PlaceInPreviewArea(QWidget* control, const ModeGeometry& geometr
 }
 
 void TMainForm::OpenButtonClick() {
-    ConversionWorkspace& ws = *m_workspace;
+    ConversionWorkspace& ws = *workspace_;
     ImageLoaded = false;
     OrigImage->hide();
     GBAPaintBox->hide();
     ExportButton->setEnabled(false);
-    if (!m_dialogs.ExecuteOpen(this, OpenDialog)) {
+    if (!dialogs_.ExecuteOpen(this, OpenDialog)) {
         return;
     }
     OrigImage->SetAutoSize(true);
@@ -239,7 +239,7 @@ void TMainForm::OpenButtonClick() {
     const QSize size(picture.width, picture.height);
     if (size != QSize(Mode3Geometry.width, Mode3Geometry.height) &&
         size != QSize(Mode5Geometry.width, Mode5Geometry.height)) {
-        m_dialogs.ShowMessage(QStringLiteral("Bitmap must be either 240x160 or 160x128 in size!"));
+        dialogs_.ShowMessage(QStringLiteral("Bitmap must be either 240x160 or 160x128 in size!"));
         return;
     }
     OrigImage->SetAutoSize(false);
@@ -268,15 +268,15 @@ void TMainForm::GBAModeGroupClick() {
     DitherGroup->setEnabled(mode != GbaMode::Mode4);
     const ModeGeometry geometry = GeometryOf(mode);
     PlaceInPreviewArea(OrigImage, geometry);
-    m_workspace->GBAWidth = geometry.width;
-    m_workspace->GBAHeight = geometry.height;
+    workspace_->GBAWidth = geometry.width;
+    workspace_->GBAHeight = geometry.height;
     PlaceInPreviewArea(GBAPaintBox, geometry);
     GBAPaintBox->repaint();
 }
 
 void TMainForm::FormCreate() {
-    m_random.Seed(ClockSeed());
-    ConversionWorkspace& ws = *m_workspace;
+    random_.Seed(ClockSeed());
+    ConversionWorkspace& ws = *workspace_;
     ImageLoaded = false;
     AboutPending = true;
     ws.Brightness = ws.Contrast = ws.Saturation = 0;
@@ -289,21 +289,21 @@ void TMainForm::DitherGroupClick() {
 }
 
 void TMainForm::ExportButtonClick() {
-    if (!m_dialogs.ExecuteSave(this, ExportDialog)) {
+    if (!dialogs_.ExecuteSave(this, ExportDialog)) {
         return;
     }
     const int typeIndex = std::clamp(ExportDialog.FilterIndex, 1, int(ExportTypes.size())) - 1;
     const ExportType& type = ExportTypes[typeIndex];
     const std::string target = ChangeFileExt(StdPath(ExportDialog.FileName), type.extension);
     bool written = true;
-    const ConversionWorkspace& ws = *m_workspace;
+    const ConversionWorkspace& ws = *workspace_;
     const ExportData data{ModeOfItem(GBAModeGroup->ItemIndex()),
                           std::span(ws.BitmapData.data(), std::size_t(ws.BitmapDataSize)),
                           ws.PaletteData};
     if (type.binary) {
         switch (WriteBinaryExport(target, data)) {
         case BinaryWriteOutcome::CannotCreate:
-            m_dialogs.ShowMessage(QStringLiteral("Couldn't create file!"));
+            dialogs_.ShowMessage(QStringLiteral("Couldn't create file!"));
             return;
         case BinaryWriteOutcome::ShortWrite:
             written = false;
@@ -315,8 +315,8 @@ void TMainForm::ExportButtonClick() {
         const std::string source = StdPath(OpenDialog.FileName);
         type.writeText(target, data, ImageNames{ExtractFileName(source), ImageBaseName(source)});
     }
-    m_dialogs.ShowMessage(written ? QStringLiteral("Successfully exported the image!")
-                                  : QStringLiteral("Couldn't write to file!"));
+    dialogs_.ShowMessage(written ? QStringLiteral("Successfully exported the image!")
+                                 : QStringLiteral("Couldn't write to file!"));
 }
 
 void TMainForm::GBAPaintBoxPaint() {
@@ -324,7 +324,7 @@ void TMainForm::GBAPaintBoxPaint() {
 }
 
 void TMainForm::BrightnessEditChange() {
-    ConversionWorkspace& ws = *m_workspace;
+    ConversionWorkspace& ws = *workspace_;
     ws.Brightness = StrToIntDef(BrightnessEdit->text(), 0);
     ws.Contrast = StrToIntDef(ContrastEdit->text(), 0);
     ws.Saturation = StrToIntDef(SaturationEdit->text(), 0);
@@ -351,13 +351,13 @@ void TMainForm::FormActivate() {
     if (!AboutPending) {
         return;
     }
-    m_dialogs.ShowMessage(QStringLiteral("Lumaq Version 1.3 - Game Boy Advance bitmap converter, "
-                                         "by the makers of the GBA bitmap kit"));
+    dialogs_.ShowMessage(QStringLiteral("Lumaq Version 1.3 - Game Boy Advance bitmap converter, "
+                                        "by the makers of the GBA bitmap kit"));
     AboutPending = false;
 }
 
 void TMainForm::ConvertImage() {
-    ConversionWorkspace& ws = *m_workspace;
+    ConversionWorkspace& ws = *workspace_;
     if (!ImageLoaded || AboutPending) {
         return;
     }
@@ -367,16 +367,16 @@ void TMainForm::ConvertImage() {
     // window together with this paint, so it is on screen no later than the preview.
     const GbaMode mode = ModeOfItem(GBAModeGroup->ItemIndex());
     PlaceInPreviewArea(GBAPaintBox, GeometryOf(mode));
-    ++m_conversionRuns;
-    if (ConvertPixels(ws, mode, DitheringOfItem(DitherGroup->ItemIndex()), m_random) ==
+    ++conversionRuns_;
+    if (ConvertPixels(ws, mode, DitheringOfItem(DitherGroup->ItemIndex()), random_) ==
         ConvertResult::Mode4Overflow) {
         ExportButton->setEnabled(false);
         // A modal box must not open while this paint is under way: the message and the switch to
         // Mode 3 come right after it returns, and this failed run draws no preview. Repaints until
         // the switch fail alike and are answered by the one report already on its way, which
         // would otherwise come late and speak of Mode 4 with Mode 3 selected.
-        if (!m_overflowReportPending) {
-            m_overflowReportPending = true;
+        if (!overflowReportPending_) {
+            overflowReportPending_ = true;
             QMetaObject::invokeMethod(this, &TMainForm::ReportMode4Overflow, Qt::QueuedConnection);
         }
         return;
@@ -388,11 +388,11 @@ void TMainForm::ConvertImage() {
 
 void TMainForm::ReportMode4Overflow() {
     Handle([this] {
-        m_dialogs.ShowMessage(
+        dialogs_.ShowMessage(
             QStringLiteral("Couldn't convert to Mode 4 - More than 256 unique colors!"));
         GBAModeGroup->SetItemIndex(ItemOf(GbaMode::Mode3));
     });
-    m_overflowReportPending = false;
+    overflowReportPending_ = false;
 }
 
 } // namespace lumaq
