@@ -1,7 +1,7 @@
 // devkitadv/tools/gbafix: writes the boot logo, title, game code, maker code, version and check of
 // a GBA header.
+#include "CartridgeHeader.h"
 #include "PosixFile.h"
-#include "cartridge_header.h"
 
 #include <algorithm>
 #include <array>
@@ -14,13 +14,13 @@
 
 namespace {
 
-int fail(const std::string& message) {
+int Fail(const std::string& message) {
     std::cerr << "gbafix: " << message << std::endl;
     return 1;
 }
 
 // Appends 0xFF bytes from `size` to `padded`; on a failed write the file is cut back to `size`.
-bool pad(int fd, std::uint64_t size, std::uint64_t padded) {
+bool Pad(int fd, std::uint64_t size, std::uint64_t padded) {
     std::vector<char> fill(64 * 1024, '\xFF');
     for (std::uint64_t at = size; at < padded;) {
         const std::size_t count =
@@ -43,27 +43,27 @@ bool pad(int fd, std::uint64_t size, std::uint64_t padded) {
 int main(int argc, char** argv) {
     kiln::HeaderFields fields;
     std::string error;
-    const auto file = kiln::parseArguments({argv + 1, argv + argc}, fields, error);
+    const auto file = kiln::ParseArguments({argv + 1, argv + argc}, fields, error);
     if (!file)
-        return fail(error);
+        return Fail(error);
 
     std::string reason;
     gbakit::FileDescriptor rom(gbakit::OpenRegularFile(*file, O_RDWR, reason));
     if (!rom)
-        return fail("cannot open " + *file + ": " + reason);
+        return Fail("cannot open " + *file + ": " + reason);
     struct stat status {};
     if (fstat(rom.Get(), &status) != 0)
-        return fail("cannot read " + *file);
+        return Fail("cannot read " + *file);
     const auto size = static_cast<std::uint64_t>(status.st_size);
-    const std::uint64_t padded = fields.padToPowerOfTwo ? kiln::paddedSize(size) : size;
+    const std::uint64_t padded = fields.padToPowerOfTwo ? kiln::PaddedSize(size) : size;
     if (padded == 0)
-        return fail(*file + " is too large to pad: a cartridge holds at most 32 MiB");
-    std::array<std::uint8_t, kiln::kHeaderSize> header{};
+        return Fail(*file + " is too large to pad: a cartridge holds at most 32 MiB");
+    std::array<std::uint8_t, kiln::HeaderSize> header{};
     if (pread(rom.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
-        return fail(*file + " is shorter than the 192-byte cartridge header");
-    kiln::writeHeader(header, fields);
+        return Fail(*file + " is shorter than the 192-byte cartridge header");
+    kiln::WriteHeader(header, fields);
     if (pwrite(rom.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
-        !pad(rom.Get(), size, padded) || !rom.Close())
-        return fail("cannot write " + *file);
+        !Pad(rom.Get(), size, padded) || !rom.Close())
+        return Fail("cannot write " + *file);
     return 0;
 }

@@ -1,8 +1,8 @@
 // The command interpreter's commands on POSIX: del, copy /b, cls, pause, exit and the toolchain.
-#include "commands-posix.h"
+#include "Commands-posix.h"
 
+#include "ExecutableFolder.h"
 #include "PosixFile.h"
-#include "executable_folder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,41 +25,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kNotRunnable = 9009;
-constexpr std::string_view kToolchainPrefix = "c:\\devkitadv\\";
+constexpr int NotRunnable = 9009;
+constexpr std::string_view ToolchainPrefix = "c:\\devkitadv\\";
 
-std::string lowerCase(std::string text) {
+std::string LowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
-void writeOut(std::string_view text) {
+void WriteOut(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 
-void reportError(const std::string& text) {
+void ReportError(const std::string& text) {
     std::cerr << text << std::endl;
 }
 
-bool hasWildcard(const std::string& word) {
+bool HasWildcard(const std::string& word) {
     return word.find_first_of("*?") != std::string::npos;
 }
 
 // Windows names are case-blind, so a pattern matches names in any case.
-bool matches(const std::string& pattern, const std::string& name) {
+bool Matches(const std::string& pattern, const std::string& name) {
     return fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }
 
-std::vector<std::string> namesMatching(const std::string& pattern, bool regularFilesOnly) {
+std::vector<std::string> NamesMatching(const std::string& pattern, bool regularFilesOnly) {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(".", error)) {
         const std::string name = entry.path().filename().string();
         if (regularFilesOnly && !entry.is_regular_file(error))
             continue;
-        if (matches(pattern, name))
+        if (Matches(pattern, name))
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -90,18 +90,18 @@ private:
     int saved_;
 };
 
-int del(const std::vector<std::string>& words) {
+int Del(const std::vector<std::string>& words) {
     int status = 0;
     for (std::size_t i = 1; i < words.size(); ++i) {
         if (words[i].find_first_of("/\\:") != std::string::npos) {
-            reportError("del: only names in the current folder are supported: " + words[i]);
+            ReportError("del: only names in the current folder are supported: " + words[i]);
             status = 1;
             continue;
         }
-        for (const std::string& name : namesMatching(words[i], true)) {
+        for (const std::string& name : NamesMatching(words[i], true)) {
             std::error_code error;
             if (!fs::remove(name, error)) {
-                reportError("Access is denied: " + name);
+                ReportError("Access is denied: " + name);
                 status = 1;
             }
         }
@@ -111,7 +111,7 @@ int del(const std::vector<std::string>& words) {
 
 enum class CopyResult { done, readFailed, writeFailed };
 
-CopyResult copyAll(int from, int to) {
+CopyResult CopyAll(int from, int to) {
     char buffer[65536];
     for (;;) {
         const ssize_t count = read(from, buffer, sizeof buffer);
@@ -128,20 +128,20 @@ CopyResult copyAll(int from, int to) {
 
 // The parts go into a temporary file that replaces the target only when every one of them was
 // read and written, so a failed join leaves the target as it was, or leaves none.
-int copyBinary(const std::vector<std::string>& words) {
-    if (words.size() != 4 || lowerCase(words[1]) != "/b") {
-        reportError("copy: only 'copy /b A+B TARGET' is supported");
+int CopyBinary(const std::vector<std::string>& words) {
+    if (words.size() != 4 || LowerCase(words[1]) != "/b") {
+        ReportError("copy: only 'copy /b A+B TARGET' is supported");
         return 1;
     }
     const std::string& target = words[3];
     // Windows refuses to copy onto a read-only file; a rename would replace it all the same.
     if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
-        reportError("Access is denied: " + target);
+        ReportError("Access is denied: " + target);
         return 1;
     }
     gbakit::FileBeside joined(target);
     if (!joined) {
-        reportError("copy: cannot write " + target + ": " + std::strerror(errno));
+        ReportError("copy: cannot write " + target + ": " + std::strerror(errno));
         return 1;
     }
     const std::string& parts = words[2];
@@ -151,18 +151,18 @@ int copyBinary(const std::vector<std::string>& words) {
         std::string reason;
         const gbakit::FileDescriptor input(gbakit::OpenRegularFile(part, O_RDONLY, reason));
         if (!input) {
-            reportError(errno == ENOENT ? "The system cannot find the file specified: " + part
+            ReportError(errno == ENOENT ? "The system cannot find the file specified: " + part
                                         : "copy: cannot read " + part + ": " + reason);
             return 1;
         }
-        switch (copyAll(input.Get(), joined.Get())) {
+        switch (CopyAll(input.Get(), joined.Get())) {
         case CopyResult::done:
             break;
         case CopyResult::readFailed:
-            reportError("copy: cannot read " + part + ": " + std::strerror(errno));
+            ReportError("copy: cannot read " + part + ": " + std::strerror(errno));
             return 1;
         case CopyResult::writeFailed:
-            reportError("copy: cannot write " + target + ": " + std::strerror(errno));
+            ReportError("copy: cannot write " + target + ": " + std::strerror(errno));
             return 1;
         }
         if (plus == std::string::npos)
@@ -171,22 +171,22 @@ int copyBinary(const std::vector<std::string>& words) {
     }
     // The joined file gets the mode a newly created one would have.
     if (!joined.Commit(gbakit::FileBeside::NewFileMode())) {
-        reportError("copy: cannot write " + target + ": " + std::strerror(errno));
+        ReportError("copy: cannot write " + target + ": " + std::strerror(errno));
         return 1;
     }
-    writeOut("        1 file(s) copied.\n");
+    WriteOut("        1 file(s) copied.\n");
     return 0;
 }
 
-int clearScreen() {
+int ClearScreen() {
     if (isatty(STDOUT_FILENO))
-        writeOut("\033[H\033[2J\033[3J");
+        WriteOut("\033[H\033[2J\033[3J");
     return 0;
 }
 
 // One key from a terminal, read raw without echo; at end of input (or with no input at all) it
 // returns at once, so an unattended run never waits.
-int pause() {
+int Pause() {
     char key;
     termios saved{};
     const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -198,18 +198,18 @@ int pause() {
         tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
     // Raw before the prompt, so a key typed as soon as the prompt shows is neither echoed nor held.
-    writeOut("Press any key to continue . . . ");
+    WriteOut("Press any key to continue . . . ");
     while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
     if (terminal)
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    writeOut("\n");
+    WriteOut("\n");
     return 0;
 }
 
 } // namespace
 
-std::vector<std::string> splitWords(const std::string& text) {
+std::vector<std::string> SplitWords(const std::string& text) {
     std::vector<std::string> words;
     std::size_t position = 0;
     while ((position = text.find_first_not_of(" \t", position)) != std::string::npos) {
@@ -220,11 +220,11 @@ std::vector<std::string> splitWords(const std::string& text) {
     return words;
 }
 
-std::vector<std::string> expandWildcards(const std::vector<std::string>& arguments) {
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& arguments) {
     std::vector<std::string> expanded;
     for (const std::string& argument : arguments) {
         const auto names =
-            hasWildcard(argument) ? namesMatching(argument, false) : std::vector<std::string>();
+            HasWildcard(argument) ? NamesMatching(argument, false) : std::vector<std::string>();
         if (names.empty())
             expanded.push_back(argument);
         else
@@ -236,64 +236,64 @@ std::vector<std::string> expandWildcards(const std::vector<std::string>& argumen
 PosixCommandRunner::PosixCommandRunner(fs::path devkitadvRoot)
     : devkitadvRoot_(std::move(devkitadvRoot)) {}
 
-int PosixCommandRunner::run(const std::string& line) {
+int PosixCommandRunner::Run(const std::string& line) {
     std::cout.flush();
     std::fflush(stdout);
     std::string command = line;
     bool toNull = false;
     if (const std::size_t arrow = command.find('>'); arrow != std::string::npos) {
-        const auto target = splitWords(command.substr(arrow + 1));
-        if (target.size() != 1 || lowerCase(target[0]) != "nul") {
-            reportError("Only the redirection '>nul' is supported: " + line);
+        const auto target = SplitWords(command.substr(arrow + 1));
+        if (target.size() != 1 || LowerCase(target[0]) != "nul") {
+            ReportError("Only the redirection '>nul' is supported: " + line);
             return 1;
         }
         toNull = true;
         command.erase(arrow);
     }
-    const auto words = splitWords(command);
+    const auto words = SplitWords(command);
     if (words.empty())
         return 0;
     if (toNull) {
         StdoutToNull redirection;
-        return runWords(words);
+        return RunWords(words);
     }
-    return runWords(words);
+    return RunWords(words);
 }
 
-int PosixCommandRunner::runWords(const std::vector<std::string>& words) {
-    const std::string name = lowerCase(words[0]);
+int PosixCommandRunner::RunWords(const std::vector<std::string>& words) {
+    const std::string name = LowerCase(words[0]);
     if (name == "del")
-        return del(words);
+        return Del(words);
     if (name == "copy")
-        return copyBinary(words);
+        return CopyBinary(words);
     if (name == "cls")
-        return clearScreen();
+        return ClearScreen();
     if (name == "pause")
-        return pause();
+        return Pause();
     if (name == "exit")
         return 0;
-    if (name.starts_with(kToolchainPrefix))
-        return runToolchain(words);
-    reportError("'" + words[0] +
+    if (name.starts_with(ToolchainPrefix))
+        return RunToolchain(words);
+    ReportError("'" + words[0] +
                 "' is not recognized as an internal or external command, operable program or "
                 "batch file.");
-    return kNotRunnable;
+    return NotRunnable;
 }
 
-int PosixCommandRunner::runToolchain(const std::vector<std::string>& words) {
-    std::string relative = words[0].substr(kToolchainPrefix.size());
+int PosixCommandRunner::RunToolchain(const std::vector<std::string>& words) {
+    std::string relative = words[0].substr(ToolchainPrefix.size());
     std::replace(relative.begin(), relative.end(), '\\', '/');
     // Only programs inside the toolchain tree may run: a doubled separator would make the rest an
     // absolute path of the host, and ".." would climb out of the tree.
     const fs::path inside = fs::path(relative).lexically_normal();
     if (inside.has_root_path() || inside.empty() || !inside.has_filename() ||
         *inside.begin() == "..") {
-        reportError("'" + words[0] + "' cannot be started: it lies outside C:\\devkitadv");
-        return kNotRunnable;
+        ReportError("'" + words[0] + "' cannot be started: it lies outside C:\\devkitadv");
+        return NotRunnable;
     }
     const std::string program = (devkitadvRoot_ / inside).string();
 
-    std::vector<std::string> arguments = expandWildcards({words.begin() + 1, words.end()});
+    std::vector<std::string> arguments = ExpandWildcards({words.begin() + 1, words.end()});
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -304,9 +304,9 @@ int PosixCommandRunner::runToolchain(const std::vector<std::string>& words) {
     if (const int error =
             posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
         error != 0) {
-        reportError("'" + words[0] + "' cannot be started (" + program +
+        ReportError("'" + words[0] + "' cannot be started (" + program +
                     "): " + std::strerror(error));
-        return kNotRunnable;
+        return NotRunnable;
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
@@ -318,8 +318,8 @@ int PosixCommandRunner::runToolchain(const std::vector<std::string>& words) {
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-std::unique_ptr<CommandRunner> makeSystemCommandRunner() {
-    return std::make_unique<PosixCommandRunner>(toolchainFolder(executableFolder()));
+std::unique_ptr<CommandRunner> MakeSystemCommandRunner() {
+    return std::make_unique<PosixCommandRunner>(ToolchainFolder(ExecutableFolder()));
 }
 
 } // namespace kiln

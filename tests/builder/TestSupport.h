@@ -34,17 +34,17 @@ private:
 
 /// The kilnorgba binary under test: that of this build, or the one named by the environment
 /// variable KILNORGBA_UNDER_TEST (an installed or unpacked kit); and its devkitadv folder.
-std::string kilnorgbaPath();
-std::filesystem::path devkitadvPath();
+std::string KilnorgbaPath();
+std::filesystem::path DevkitadvPath();
 
 /// The GBA boot logo as the public hardware documentation gives it (shared/gba-boot-logo.bin
 /// beside the repository), which every ROM must carry at 0x04..0x9F.
-std::string bootLogo();
+std::string BootLogo();
 
 /// examples/picture in the source tree: the example game and its ee.dat.
-std::filesystem::path exampleFolder();
+std::filesystem::path ExampleFolder();
 
 /// A main.c that shows the picture in ee.dat: the example game of examples/picture.
-std::string exampleMainC();
+std::string ExampleMainC();
 
 } // namespace kiln::test

@@ -1,6 +1,6 @@
 // The POSIX command interpreter: del, copy /b, >nul, cls, pause, exit and toolchain programs.
-#include "commands-posix.h"
-#include "test_support.h"
+#include "Commands-posix.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using kiln::test::TempFolder;
 using kiln::test::WriteFile;
 using Names = std::set<std::string>;
 
-/// Sends one file descriptor into a file while it lives; `text()` reads what arrived.
+/// Sends one file descriptor into a file while it lives; `Text()` reads what arrived.
 class Capture {
 public:
     explicit Capture(int fd) : fd_(fd), saved_(dup(fd)) {
@@ -28,14 +28,14 @@ public:
         dup2(file, fd_);
         close(file);
     }
-    ~Capture() { restore(); }
-    std::string text() {
-        restore();
+    ~Capture() { Restore(); }
+    std::string Text() {
+        Restore();
         return ReadFile(folder_ / "captured");
     }
 
 private:
-    void restore() {
+    void Restore() {
         if (saved_ < 0)
             return;
         std::fflush(nullptr);
@@ -59,22 +59,22 @@ TEST_F(PosixCommands, DelRemovesMatchingRegularFilesOfAnyCase) {
     for (const char* name : {"a.gba", "QTX.GBA", "main.o", "data1.o", "keep.c", "x.sav", "b.elf"})
         WriteFile(folder / name, "x");
     fs::create_directory(folder / "folder.o");
-    EXPECT_EQ(runner.run("del *.gba>nul"), 0);
-    EXPECT_EQ(runner.run("del data*.o>nul"), 0);
-    EXPECT_EQ(runner.run("del *.o>nul"), 0);
+    EXPECT_EQ(runner.Run("del *.gba>nul"), 0);
+    EXPECT_EQ(runner.Run("del data*.o>nul"), 0);
+    EXPECT_EQ(runner.Run("del *.o>nul"), 0);
     EXPECT_EQ(FolderNames(folder.path()), (Names{"b.elf", "folder.o", "keep.c", "x.sav"}));
-    EXPECT_EQ(runner.run("del main.elf"), 0);
-    EXPECT_EQ(runner.run("del *.sav"), 0);
+    EXPECT_EQ(runner.Run("del main.elf"), 0);
+    EXPECT_EQ(runner.Run("del *.sav"), 0);
     EXPECT_EQ(FolderNames(folder.path()), (Names{"b.elf", "folder.o", "keep.c"}));
 }
 
 TEST_F(PosixCommands, DelWithNoMatchSucceedsSilently) {
     Capture err(STDERR_FILENO);
     Capture out(STDOUT_FILENO);
-    EXPECT_EQ(runner.run("del *.gba>nul"), 0);
-    EXPECT_EQ(runner.run("del main.o"), 0);
-    EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(runner.Run("del *.gba>nul"), 0);
+    EXPECT_EQ(runner.Run("del main.o"), 0);
+    EXPECT_EQ(out.Text(), "");
+    EXPECT_EQ(err.Text(), "");
 }
 
 TEST_F(PosixCommands, CopyJoinsByteForByte) {
@@ -83,7 +83,7 @@ TEST_F(PosixCommands, CopyJoinsByteForByte) {
     WriteFile(folder / "main.gba", first);
     WriteFile(folder / "ee.dat", second);
     WriteFile(folder / "qtx.gba", "old contents that are longer");
-    EXPECT_EQ(runner.run("copy /b main.gba+ee.dat qtx.gba>nul"), 0);
+    EXPECT_EQ(runner.Run("copy /b main.gba+ee.dat qtx.gba>nul"), 0);
     EXPECT_EQ(ReadFile(folder / "qtx.gba"), first + second);
     EXPECT_EQ(FolderNames(folder.path()), (Names{"ee.dat", "main.gba", "qtx.gba"}));
 }
@@ -91,8 +91,8 @@ TEST_F(PosixCommands, CopyJoinsByteForByte) {
 TEST_F(PosixCommands, CopyWithAMissingPartFailsAndWritesNoTarget) {
     WriteFile(folder / "main.gba", "image");
     Capture err(STDERR_FILENO);
-    EXPECT_NE(runner.run("copy /b main.gba+ee.dat qtx.gba>nul"), 0);
-    EXPECT_NE(err.text().find("ee.dat"), std::string::npos);
+    EXPECT_NE(runner.Run("copy /b main.gba+ee.dat qtx.gba>nul"), 0);
+    EXPECT_NE(err.Text().find("ee.dat"), std::string::npos);
     EXPECT_FALSE(fs::exists(folder / "qtx.gba"));
 }
 
@@ -116,8 +116,8 @@ TEST_F(PosixCommands, AFailedCopyLeavesTheTargetAsItWas) {
         fs::permissions(folder / "qtx.gba", fs::perms::owner_read | fs::perms::group_read);
         const Names before = FolderNames(folder.path());
         Capture err(STDERR_FILENO);
-        EXPECT_NE(runner.run("copy /b main.gba+" + std::string(test.part) + " qtx.gba>nul"), 0);
-        const std::string text = err.text();
+        EXPECT_NE(runner.Run("copy /b main.gba+" + std::string(test.part) + " qtx.gba>nul"), 0);
+        const std::string text = err.Text();
         EXPECT_NE(text.find(test.inError), std::string::npos) << text;
         EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
         EXPECT_EQ(ReadFile(folder / "qtx.gba"), "the old ROM");
@@ -133,44 +133,44 @@ TEST_F(PosixCommands, NulRedirectionSilencesOnlyStandardOutput) {
     WriteFile(folder / "b", "2");
     {
         Capture out(STDOUT_FILENO);
-        EXPECT_EQ(runner.run("copy /b a+b c>nul"), 0);
-        EXPECT_EQ(out.text(), "");
+        EXPECT_EQ(runner.Run("copy /b a+b c>nul"), 0);
+        EXPECT_EQ(out.Text(), "");
     }
     Capture out(STDOUT_FILENO);
-    EXPECT_EQ(runner.run("copy /b a+b c"), 0);
-    EXPECT_EQ(out.text(), "        1 file(s) copied.\n");
+    EXPECT_EQ(runner.Run("copy /b a+b c"), 0);
+    EXPECT_EQ(out.Text(), "        1 file(s) copied.\n");
 }
 
 TEST_F(PosixCommands, ClsExitAndPauseOffATerminal) {
     Capture out(STDOUT_FILENO);
-    EXPECT_EQ(runner.run("cls"), 0);
-    EXPECT_EQ(runner.run("CLS"), 0);
-    EXPECT_EQ(runner.run("exit"), 0);
+    EXPECT_EQ(runner.Run("cls"), 0);
+    EXPECT_EQ(runner.Run("CLS"), 0);
+    EXPECT_EQ(runner.Run("exit"), 0);
     const int savedIn = dup(STDIN_FILENO);
     const int null = open("/dev/null", O_RDONLY);
     dup2(null, STDIN_FILENO);
     close(null);
-    EXPECT_EQ(runner.run("pause"), 0);
-    EXPECT_EQ(runner.run("PAUSE"), 0);
+    EXPECT_EQ(runner.Run("pause"), 0);
+    EXPECT_EQ(runner.Run("PAUSE"), 0);
     dup2(savedIn, STDIN_FILENO);
     close(savedIn);
-    EXPECT_EQ(out.text(), "Press any key to continue . . . \nPress any key to continue . . . \n");
+    EXPECT_EQ(out.Text(), "Press any key to continue . . . \nPress any key to continue . . . \n");
 }
 
 TEST_F(PosixCommands, UnknownCommandsAndRedirectionsAreRefused) {
     Capture err(STDERR_FILENO);
-    EXPECT_NE(runner.run("gcc -c main.c"), 0);
-    EXPECT_NE(runner.run("del *.o>out.txt"), 0);
-    EXPECT_NE(runner.run("copy main.gba qtx.gba"), 0);
-    const std::string text = err.text();
+    EXPECT_NE(runner.Run("gcc -c main.c"), 0);
+    EXPECT_NE(runner.Run("del *.o>out.txt"), 0);
+    EXPECT_NE(runner.Run("copy main.gba qtx.gba"), 0);
+    const std::string text = err.Text();
     EXPECT_NE(text.find("'gcc' is not recognized"), std::string::npos);
     EXPECT_FALSE(fs::exists(folder / "out.txt"));
 }
 
 TEST_F(PosixCommands, AToolThatCannotStartFailsWithOneLine) {
     Capture err(STDERR_FILENO);
-    EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\gcc -c -O3 -mthumb-interwork main.c"), 9009);
-    const std::string text = err.text();
+    EXPECT_EQ(runner.Run("C:\\devkitadv\\bin\\gcc -c -O3 -mthumb-interwork main.c"), 9009);
+    const std::string text = err.Text();
     EXPECT_NE(text.find("C:\\devkitadv\\bin\\gcc"), std::string::npos);
     EXPECT_EQ(text.find('\n'), text.size() - 1);
 }
@@ -183,14 +183,14 @@ TEST_F(PosixCommands, ToolsGetExpandedArgumentsWithoutAShellAndReturnTheirStatus
         WriteFile(folder / name, "");
     {
         Capture out(STDOUT_FILENO);
-        EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\echo -o main.elf *.o *.none"), 0);
-        EXPECT_EQ(out.text(), "-o main.elf $(touch pwned).o a.o b.o *.none\n");
+        EXPECT_EQ(runner.Run("C:\\devkitadv\\bin\\echo -o main.elf *.o *.none"), 0);
+        EXPECT_EQ(out.Text(), "-o main.elf $(touch pwned).o a.o b.o *.none\n");
     }
     EXPECT_FALSE(fs::exists(folder / "pwned"));
-    EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\false"), 1);
+    EXPECT_EQ(runner.Run("C:\\devkitadv\\bin\\false"), 1);
     Capture out(STDOUT_FILENO);
-    EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\echo hidden>nul"), 0);
-    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(runner.Run("C:\\devkitadv\\bin\\echo hidden>nul"), 0);
+    EXPECT_EQ(out.Text(), "");
 }
 
 // A doubled separator or ".." must not reach a program of the host; a path that only wanders
@@ -208,22 +208,22 @@ TEST_F(PosixCommands, ProgramsOutsideTheToolchainTreeAreRefused) {
     for (const char* line : outside) {
         SCOPED_TRACE(line);
         Capture err(STDERR_FILENO);
-        EXPECT_EQ(runner.run(line), 9009);
-        const std::string text = err.text();
+        EXPECT_EQ(runner.Run(line), 9009);
+        const std::string text = err.Text();
         EXPECT_NE(text.find("cannot be started"), std::string::npos) << text;
         EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
         EXPECT_FALSE(fs::exists(folder / "pwned"));
     }
     Capture out(STDOUT_FILENO);
-    EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\\\echo doubled"), 0);
-    EXPECT_EQ(runner.run("C:\\devkitadv\\bin\\..\\bin\\echo wandered"), 0);
-    EXPECT_EQ(out.text(), "doubled\nwandered\n");
+    EXPECT_EQ(runner.Run("C:\\devkitadv\\bin\\\\echo doubled"), 0);
+    EXPECT_EQ(runner.Run("C:\\devkitadv\\bin\\..\\bin\\echo wandered"), 0);
+    EXPECT_EQ(out.Text(), "doubled\nwandered\n");
 }
 
 TEST(SplitWords, SplitsOnRunsOfBlanks) {
-    EXPECT_EQ(kiln::splitWords("  gcc\t-c  main.c "),
+    EXPECT_EQ(kiln::SplitWords("  gcc\t-c  main.c "),
               (std::vector<std::string>{"gcc", "-c", "main.c"}));
-    EXPECT_TRUE(kiln::splitWords("   ").empty());
+    EXPECT_TRUE(kiln::SplitWords("   ").empty());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // kilnorgba under a pseudo-terminal: the title, colours and clearing around each stage, and the
 // key wait that takes one key.
-#include "test_support.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,9 @@ std::string color(const char* codes) {
     return std::string("\033[0;") + codes + "m";
 }
 
-const std::string kTitle = "\033]0;KilnorGBA Zorblat Game Boy Advance Edition\007";
-const std::string kClear = "\033[H\033[2J\033[3J";
-const std::string kPrompt = "Press any key to continue . . . ";
+const std::string Title = "\033]0;KilnorGBA Zorblat Game Boy Advance Edition\007";
+const std::string Clear = "\033[H\033[2J\033[3J";
+const std::string Prompt = "Press any key to continue . . . ";
 
 /// kilnorgba started in `folder` on the slave side of a new pseudo-terminal.
 class TerminalRun {
@@ -36,7 +36,7 @@ public:
             setenv("TERM", "xterm-256color", 1);
             unsetenv("GCC_COLORS");
             if (chdir(folder.path().c_str()) == 0)
-                execl(kiln::test::kilnorgbaPath().c_str(), "kilnorgba",
+                execl(kiln::test::KilnorgbaPath().c_str(), "kilnorgba",
                       static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -49,27 +49,27 @@ public:
         if (master_ >= 0)
             close(master_);
     }
-    bool started() const { return child_ > 0; }
+    bool Started() const { return child_ > 0; }
 
     /// Reads until `text` has arrived or `seconds` have passed; true when it arrived.
-    bool readUntil(const std::string& text, int seconds) {
+    bool ReadUntil(const std::string& text, int seconds) {
         const auto deadline = Clock::now() + std::chrono::seconds(seconds);
         while (output.find(text) == std::string::npos && Clock::now() < deadline)
-            if (!readSome(100))
+            if (!ReadSome(100))
                 return output.find(text) != std::string::npos;
         return output.find(text) != std::string::npos;
     }
     /// Reads everything until the child closes the terminal.
-    void readToEnd(int seconds) {
+    void ReadToEnd(int seconds) {
         const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < deadline && readSome(100)) {
+        while (Clock::now() < deadline && ReadSome(100)) {
         }
     }
-    bool stillRunning() { return !exited_ && waitpid(child_, nullptr, WNOHANG) == 0; }
-    void type(const std::string& keys) {
+    bool StillRunning() { return !exited_ && waitpid(child_, nullptr, WNOHANG) == 0; }
+    void Type(const std::string& keys) {
         ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
-    int exitCode() {
+    int ExitCode() {
         int status = 0;
         exited_ = waitpid(child_, &status, 0) == child_;
         return exited_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -79,7 +79,7 @@ public:
 
 private:
     // False once the terminal is closed (the child has ended).
-    bool readSome(int milliseconds) {
+    bool ReadSome(int milliseconds) {
         pollfd poller{master_, POLLIN, 0};
         if (poll(&poller, 1, milliseconds) <= 0)
             return true;
@@ -97,7 +97,7 @@ private:
 };
 
 // The terminal turns each "\n" into "\r\n"; undo that to compare with the driver's texts.
-std::string withoutReturns(std::string text) {
+std::string WithoutReturns(std::string text) {
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
         text.erase(at, 1);
     return text;
@@ -105,17 +105,17 @@ std::string withoutReturns(std::string text) {
 
 TEST(KilnorgbaTerminal, SuccessfulBuildShowsEachStageInItsColours) {
     TempFolder folder;
-    WriteFile(folder / "main.c", kiln::test::exampleMainC());
+    WriteFile(folder / "main.c", kiln::test::ExampleMainC());
     WriteFile(folder / "ee.dat", std::string(16, '\0'));
     TerminalRun run(folder);
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.readUntil(kPrompt, 60)) << run.output;
-    run.type("k");
-    run.readToEnd(10);
-    EXPECT_EQ(run.exitCode(), 0);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.ReadUntil(Prompt, 60)) << run.output;
+    run.Type("k");
+    run.ReadToEnd(10);
+    EXPECT_EQ(run.ExitCode(), 0);
 
     const std::string expected =
-        kTitle + kClear + color("93;43") +
+        Title + Clear + color("93;43") +
         "KilnorGBA: the ROM build driver of the GBA bitmap kit, after Zorblat's original.\n"
         "For this tool to work properly, your GBA Projects must all be organized in folders.\n"
         "The source file MUST be named 'main.c.'\n\n\n\n\n" +
@@ -124,23 +124,23 @@ TEST(KilnorgbaTerminal, SuccessfulBuildShowsEachStageInItsColours) {
         "Making an .elf file from the .o file...\n" + color("91;40") + color("92;40") +
         std::string("ELF Built! \x02\n\n", 14) + color("94;40") +
         "Making GBA ROM file from the .elf file...\n" + color("91;40") + color("92;40") +
-        std::string("ROM Built! \x02\n\n", 14) + color("95;45") + kPrompt + "\n" + kClear;
-    EXPECT_EQ(withoutReturns(run.output), expected);
+        std::string("ROM Built! \x02\n\n", 14) + color("95;45") + Prompt + "\n" + Clear;
+    EXPECT_EQ(WithoutReturns(run.output), expected);
 }
 
 TEST(KilnorgbaTerminal, FailureShowsToolOutputInRedThenTheMessageAndWaitsForOneKey) {
     TempFolder folder;
     WriteFile(folder / "main.c", "int main(void) { return undeclared; }\n");
     TerminalRun run(folder);
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.readUntil(kPrompt, 60)) << run.output;
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.ReadUntil(Prompt, 60)) << run.output;
 
-    const std::string output = withoutReturns(run.output);
+    const std::string output = WithoutReturns(run.output);
     const std::string inOrder[] = {
         color("94;40") + "Compiling source and data...\n", color("91;40"), "undeclared",
         color("96;40") + "Compilation failed. Either there is an error in the coding of one of the "
                          "stuff, or a file doesn't exist.\n",
-        color("95;40") + kPrompt};
+        color("95;40") + Prompt};
     std::size_t at = 0;
     for (const std::string& part : inOrder) {
         SCOPED_TRACE(part);
@@ -156,12 +156,12 @@ TEST(KilnorgbaTerminal, FailureShowsToolOutputInRedThenTheMessageAndWaitsForOneK
 
     // The key wait holds until a key comes, and one key is enough.
     usleep(300 * 1000);
-    EXPECT_TRUE(run.stillRunning());
-    run.type("k");
-    run.readToEnd(10);
-    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_TRUE(run.StillRunning());
+    run.Type("k");
+    run.ReadToEnd(10);
+    EXPECT_EQ(run.ExitCode(), 0);
     // Nothing but the line end follows the prompt: the key is not echoed.
-    EXPECT_EQ(run.output.substr(run.output.rfind(kPrompt) + kPrompt.size()), "\r\n");
+    EXPECT_EQ(run.output.substr(run.output.rfind(Prompt) + Prompt.size()), "\r\n");
 }
 
 } // namespace

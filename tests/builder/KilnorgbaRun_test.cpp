@@ -1,6 +1,6 @@
 // The real kilnorgba binary with the real toolchain, in temporary folders, output captured.
-#include "commands-posix.h"
-#include "test_support.h"
+#include "Commands-posix.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,56 +16,55 @@ using kiln::test::TempFolder;
 using kiln::test::WriteFile;
 using Names = std::set<std::string>;
 
-const std::string kBanner =
+const std::string Banner =
     "KilnorGBA: the ROM build driver of the GBA bitmap kit, after Zorblat's original.\n"
     "For this tool to work properly, your GBA Projects must all be organized in folders.\n"
     "The source file MUST be named 'main.c.'\n\n\n\n\n";
-const std::string kCompiling = "Compiling source and data...\n";
-const std::string kCompiled =
-    "No errors were found. In the process, object files were created.\n\n";
-const std::string kLinking = "Making an .elf file from the .o file...\n";
-const std::string kLinked("ELF Built! \x02\n\n", 14);
-const std::string kImaging = "Making GBA ROM file from the .elf file...\n";
-const std::string kImaged("ROM Built! \x02\n\n", 14);
-const std::string kPrompt = "Press any key to continue . . . \n";
-const std::string kSuccess =
-    kBanner + kCompiling + kCompiled + kLinking + kLinked + kImaging + kImaged + kPrompt;
-const std::string kCompileFailed = "Compilation failed. Either there is an error in the coding of "
-                                   "one of the stuff, or a file doesn't exist.\n";
+const std::string Compiling = "Compiling source and data...\n";
+const std::string Compiled = "No errors were found. In the process, object files were created.\n\n";
+const std::string Linking = "Making an .elf file from the .o file...\n";
+const std::string Linked("ELF Built! \x02\n\n", 14);
+const std::string Imaging = "Making GBA ROM file from the .elf file...\n";
+const std::string Imaged("ROM Built! \x02\n\n", 14);
+const std::string Prompt = "Press any key to continue . . . \n";
+const std::string Success =
+    Banner + Compiling + Compiled + Linking + Linked + Imaging + Imaged + Prompt;
+const std::string CompileFailed = "Compilation failed. Either there is an error in the coding of "
+                                  "one of the stuff, or a file doesn't exist.\n";
 
-const std::string kEeDat("ee.dat: data joined to the image \x00\x01\x02\xff", 37);
+const std::string EeDat("ee.dat: data joined to the image \x00\x01\x02\xff", 37);
 
-RunResult runKilnorgba(const TempFolder& folder) {
-    return kiln::test::RunProgram(kiln::test::kilnorgbaPath(), {}, folder.path());
+RunResult RunKilnorgba(const TempFolder& folder) {
+    return kiln::test::RunProgram(kiln::test::KilnorgbaPath(), {}, folder.path());
 }
 
 TEST(KilnorgbaRun, GoodFolderLeavesOnlyTheSourcesAndTheRom) {
     TempFolder folder;
-    WriteFile(folder / "main.c", kiln::test::exampleMainC());
-    WriteFile(folder / "ee.dat", kEeDat);
-    const RunResult result = runKilnorgba(folder);
+    WriteFile(folder / "main.c", kiln::test::ExampleMainC());
+    WriteFile(folder / "ee.dat", EeDat);
+    const RunResult result = RunKilnorgba(folder);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, kSuccess);
+    EXPECT_EQ(result.out, Success);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(FolderNames(folder.path()), (Names{"ee.dat", "main.c", "qtx.gba"}));
 
     // main.gba, made again by hand with the same toolchain, must be qtx.gba's start.
     TempFolder again;
-    WriteFile(again / "main.c", kiln::test::exampleMainC());
+    WriteFile(again / "main.c", kiln::test::ExampleMainC());
     {
         kiln::test::CurrentFolder inFolder(again.path());
-        kiln::PosixCommandRunner runner(kiln::test::devkitadvPath());
-        ASSERT_EQ(runner.run("C:\\devkitadv\\bin\\gcc -c -O3 -mthumb-interwork main.c"), 0);
-        ASSERT_EQ(runner.run("C:\\devkitadv\\bin\\gcc -marm -mthumb-interwork -o main.elf *.o"), 0);
-        ASSERT_EQ(runner.run("C:\\devkitadv\\bin\\objcopy -O binary main.elf main.gba"), 0);
+        kiln::PosixCommandRunner runner(kiln::test::DevkitadvPath());
+        ASSERT_EQ(runner.Run("C:\\devkitadv\\bin\\gcc -c -O3 -mthumb-interwork main.c"), 0);
+        ASSERT_EQ(runner.Run("C:\\devkitadv\\bin\\gcc -marm -mthumb-interwork -o main.elf *.o"), 0);
+        ASSERT_EQ(runner.Run("C:\\devkitadv\\bin\\objcopy -O binary main.elf main.gba"), 0);
     }
     const std::string image = ReadFile(again / "main.gba");
     const std::string rom = ReadFile(folder / "qtx.gba");
-    ASSERT_EQ(rom.size(), image.size() + kEeDat.size());
+    ASSERT_EQ(rom.size(), image.size() + EeDat.size());
     EXPECT_EQ(image.size() % 4, 0u);
-    EXPECT_EQ(rom.substr(image.size()), kEeDat);
+    EXPECT_EQ(rom.substr(image.size()), EeDat);
     EXPECT_EQ(rom.substr(0, 4), image.substr(0, 4));
-    EXPECT_EQ(rom.substr(4, 156), kiln::test::bootLogo());
+    EXPECT_EQ(rom.substr(4, 156), kiln::test::BootLogo());
     EXPECT_EQ(rom.substr(0xC0, image.size() - 0xC0), image.substr(0xC0));
     EXPECT_EQ(rom.substr(0xA0, 0x1E),
               std::string("QTX_Advance\0QTXA00\x96\0\0\0\0\0\0\0\0\0\x01", 29) + rom[0xBD]);
@@ -83,35 +82,35 @@ TEST(KilnorgbaRun, EachFolderGivesItsOutputAndLeavesItsFiles) {
         Names left;
     } cases[] = {
         {"no main.c",
-         {{"ee.dat", kEeDat}},
+         {{"ee.dat", EeDat}},
          {},
-         kBanner + kCompiling + kCompileFailed + kPrompt,
+         Banner + Compiling + CompileFailed + Prompt,
          "main.c",
          {"ee.dat"}},
         {"compile error",
          {{"main.c", "int main(void) { return undeclared; }\n"}},
          {},
-         kBanner + kCompiling + kCompileFailed + kPrompt,
+         Banner + Compiling + CompileFailed + Prompt,
          "undeclared",
          {"main.c"}},
         {"link error",
          {{"main.c", "void missing(void);\nint main(void) { missing(); return 0; }\n"}},
          {},
-         kBanner + kCompiling + kCompiled + kLinking +
-             "There are problems with main.o. Please fix your source code.\n" + kPrompt,
+         Banner + Compiling + Compiled + Linking +
+             "There are problems with main.o. Please fix your source code.\n" + Prompt,
          "missing",
          {"main.c", "main.o"}},
         {"no ee.dat: not reported",
-         {{"main.c", kiln::test::exampleMainC()}},
+         {{"main.c", kiln::test::ExampleMainC()}},
          {},
-         kSuccess,
+         Success,
          "",
          {"main.c"}},
         // The join fails with its line and the finish step goes on as without ee.dat.
         {"ee.dat is a folder",
-         {{"main.c", kiln::test::exampleMainC()}},
+         {{"main.c", kiln::test::ExampleMainC()}},
          {"ee.dat"},
-         kSuccess,
+         Success,
          "ee.dat",
          {"main.c", "ee.dat"}},
     };
@@ -127,7 +126,7 @@ TEST(KilnorgbaRun, EachFolderGivesItsOutputAndLeavesItsFiles) {
             WriteFile(folder / name, "old");
         WriteFile(folder / "notes.txt", "kept");
         fs::create_directory(folder / "assets.gba");
-        const RunResult result = runKilnorgba(folder);
+        const RunResult result = RunKilnorgba(folder);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.out, test.out);
         EXPECT_NE(result.err.find(test.inErr), std::string::npos) << result.err;

@@ -3,7 +3,7 @@
 // wants; an initialised 76,800-byte array builds too.
 #include "GbaEmulator.h"
 #include "ScreenCheck.h"
-#include "test_support.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using gbakit::test::GbaScreenHeight;
 using gbakit::test::GbaScreenWidth;
 using gbakit::test::ShownColor;
 
-constexpr int kFrames = 30;
+constexpr int Frames = 30;
 
 /// A GBA colour [0..0x7FFF] for each pixel of a width × height bitmap.
 struct Picture {
@@ -29,77 +29,77 @@ struct Picture {
     std::function<std::uint16_t(unsigned x, unsigned y)> colorAt;
 };
 
-void appendHalfword(std::string& bytes, std::uint16_t value) {
+void AppendHalfword(std::string& bytes, std::uint16_t value) {
     bytes.push_back(static_cast<char>(value & 0xFF));
     bytes.push_back(static_cast<char>(value >> 8));
 }
 
-std::uint16_t mode3Color(unsigned x, unsigned y) {
+std::uint16_t Mode3Color(unsigned x, unsigned y) {
     return static_cast<std::uint16_t>((x * 31 / 239) | ((y * 31 / 159) << 5) |
                                       (((x ^ y) & 31) << 10));
 }
 
-std::uint16_t mode4Palette(unsigned index) {
+std::uint16_t Mode4Palette(unsigned index) {
     return static_cast<std::uint16_t>((index * 2654435761u >> 7) & 0x7FFF);
 }
 
-unsigned mode4Index(unsigned x, unsigned y) {
+unsigned Mode4IndexOf(unsigned x, unsigned y) {
     return (x + 3 * y) & 0xFF;
 }
 
-std::uint16_t mode5Color(unsigned x, unsigned y) {
+std::uint16_t Mode5Color(unsigned x, unsigned y) {
     return static_cast<std::uint16_t>(((x / 5) & 31) | (((y / 4) & 31) << 5) |
                                       (((x + y) / 9 & 31) << 10));
 }
 
 // ee.dat of the example game: the mode as 4 little-endian bytes, then lumaq's raw export.
-std::string eeDat(int mode) {
+std::string EeDat(int mode) {
     std::string bytes = {static_cast<char>(mode), 0, 0, 0};
     if (mode == 3) {
         for (unsigned y = 0; y < 160; ++y)
             for (unsigned x = 0; x < 240; ++x)
-                appendHalfword(bytes, mode3Color(x, y));
+                AppendHalfword(bytes, Mode3Color(x, y));
     } else if (mode == 4) {
         for (unsigned i = 0; i < 256; ++i)
-            appendHalfword(bytes, mode4Palette(i));
+            AppendHalfword(bytes, Mode4Palette(i));
         for (unsigned y = 0; y < 160; ++y)
             for (unsigned x = 0; x < 240; ++x)
-                bytes.push_back(static_cast<char>(mode4Index(x, y)));
+                bytes.push_back(static_cast<char>(Mode4IndexOf(x, y)));
     } else {
         for (unsigned y = 0; y < 128; ++y)
             for (unsigned x = 0; x < 160; ++x)
-                appendHalfword(bytes, mode5Color(x, y));
+                AppendHalfword(bytes, Mode5Color(x, y));
     }
     return bytes;
 }
 
 /// Builds qtx.gba with the real kilnorgba from the given main.c and extra files.
-std::string buildRom(const std::map<std::string, std::string>& files) {
+std::string BuildRom(const std::map<std::string, std::string>& files) {
     TempFolder folder;
     for (const auto& [name, bytes] : files)
         WriteFile(folder / name, bytes);
-    const auto result = kiln::test::RunProgram(kiln::test::kilnorgbaPath(), {}, folder.path());
+    const auto result = kiln::test::RunProgram(kiln::test::KilnorgbaPath(), {}, folder.path());
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find(std::string("ROM Built! \x02", 12)), std::string::npos)
         << result.out << result.err;
     return ReadFile(folder / "qtx.gba");
 }
 
-/// The screen after kFrames frames of `rom`.
-std::vector<std::uint32_t> runRom(const std::string& rom) {
-    return gbakit::test::RunRomAndCaptureScreen(rom, kFrames);
+/// The screen after Frames frames of `rom`.
+std::vector<std::uint32_t> RunRom(const std::string& rom) {
+    return gbakit::test::RunRomAndCaptureScreen(rom, Frames);
 }
 
-void expectPicture(const std::vector<std::uint32_t>& frame, const Picture& picture) {
+void ExpectPicture(const std::vector<std::uint32_t>& frame, const Picture& picture) {
     gbakit::test::ExpectScreenShows(frame, picture.width, picture.height,
                                     [&](unsigned x, unsigned y) { return picture.colorAt(x, y); });
 }
 
 // What the console's boot program checks before it starts a cartridge (the logo, the fixed byte
 // and the complement), and the fields that kilnorgba has gbafix write.
-void expectConsoleHeader(const std::string& rom) {
+void ExpectConsoleHeader(const std::string& rom) {
     ASSERT_GT(rom.size(), 0xC0u);
-    const std::string logo = kiln::test::bootLogo();
+    const std::string logo = kiln::test::BootLogo();
     ASSERT_EQ(logo.size(), 156u) << "the boot logo file of builder/toolchain is missing";
     EXPECT_EQ(rom.substr(0x04, logo.size()), logo);
     EXPECT_EQ(static_cast<unsigned char>(rom[0xB2]), 0x96);
@@ -117,30 +117,30 @@ TEST(KilnorgbaEmulator, ExampleShowsThePictureOfEeDatInEveryMode) {
         int mode;
         Picture picture;
     } cases[] = {
-        {3, {240, 160, mode3Color}},
-        {4, {240, 160, [](unsigned x, unsigned y) { return mode4Palette(mode4Index(x, y)); }}},
-        {5, {160, 128, mode5Color}},
+        {3, {240, 160, Mode3Color}},
+        {4, {240, 160, [](unsigned x, unsigned y) { return Mode4Palette(Mode4IndexOf(x, y)); }}},
+        {5, {160, 128, Mode5Color}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE("Mode " + std::to_string(test.mode));
         const std::string rom =
-            buildRom({{"main.c", kiln::test::exampleMainC()}, {"ee.dat", eeDat(test.mode)}});
-        expectConsoleHeader(rom);
-        expectPicture(runRom(rom), test.picture);
+            BuildRom({{"main.c", kiln::test::ExampleMainC()}, {"ee.dat", EeDat(test.mode)}});
+        ExpectConsoleHeader(rom);
+        ExpectPicture(RunRom(rom), test.picture);
     }
 }
 
 TEST(KilnorgbaEmulator, TheShippedExampleBoots) {
-    const std::string ee = ReadFile(kiln::test::exampleFolder() / "ee.dat");
+    const std::string ee = ReadFile(kiln::test::ExampleFolder() / "ee.dat");
     ASSERT_EQ(ee.size(), 4u + 512 + 38400);
     ASSERT_EQ(ee.substr(0, 4), std::string("\x04\0\0\0", 4));
     auto halfword = [&](std::size_t at) {
         return static_cast<std::uint16_t>(static_cast<unsigned char>(ee[at]) |
                                           static_cast<unsigned char>(ee[at + 1]) << 8);
     };
-    const std::string rom = buildRom({{"main.c", kiln::test::exampleMainC()}, {"ee.dat", ee}});
-    expectConsoleHeader(rom);
-    expectPicture(runRom(rom), {240, 160, [&](unsigned x, unsigned y) {
+    const std::string rom = BuildRom({{"main.c", kiln::test::ExampleMainC()}, {"ee.dat", ee}});
+    ExpectConsoleHeader(rom);
+    ExpectPicture(RunRom(rom), {240, 160, [&](unsigned x, unsigned y) {
                                     const auto index =
                                         static_cast<unsigned char>(ee[4 + 512 + y * 240 + x]);
                                     return halfword(4 + 2 * index);
@@ -156,7 +156,7 @@ TEST(KilnorgbaEmulator, InitialisedMode3ArrayFromALumaqCExportBuildsAndShows) {
         "unsigned short int titleBitmap[] = {\r\n";
     for (unsigned i = 0; i < 240 * 160; ++i) {
         char value[8];
-        std::snprintf(value, sizeof value, "0x%04X", mode5Color(i % 240, i / 240));
+        std::snprintf(value, sizeof value, "0x%04X", Mode5Color(i % 240, i / 240));
         exported += (i % 8 == 0 ? "    " : "") + std::string(value);
         exported += i + 1 == 240 * 160 ? "\r\n" : (i % 8 == 7 ? ",\r\n" : ",");
     }
@@ -169,8 +169,8 @@ TEST(KilnorgbaEmulator, InitialisedMode3ArrayFromALumaqCExportBuildsAndShows) {
         "  *(volatile unsigned short*)0x04000000 = 3 | 0x0400;\n"
         "  for (;;) {}\n"
         "}\n";
-    const std::string rom = buildRom({{"main.c", mainC}, {"title.c", exported}, {"ee.dat", ""}});
-    expectPicture(runRom(rom), {240, 160, mode5Color});
+    const std::string rom = BuildRom({{"main.c", mainC}, {"title.c", exported}, {"ee.dat", ""}});
+    ExpectPicture(RunRom(rom), {240, 160, Mode5Color});
 }
 
 } // namespace

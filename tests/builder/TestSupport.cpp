@@ -1,7 +1,7 @@
 // Helpers of the builder tests: the current folder, the binaries under test and their data.
-#include "test_support.h"
+#include "TestSupport.h"
 
-#include "executable_folder.h"
+#include "ExecutableFolder.h"
 
 #include <cstdlib>
 
@@ -17,25 +17,25 @@ CurrentFolder::~CurrentFolder() {
     fs::current_path(saved_);
 }
 
-std::string kilnorgbaPath() {
+std::string KilnorgbaPath() {
     const char* underTest = std::getenv("KILNORGBA_UNDER_TEST");
     return underTest && *underTest ? underTest : KILNORGBA_PATH;
 }
 
-fs::path devkitadvPath() {
-    return kiln::toolchainFolder(fs::path(kilnorgbaPath()).parent_path());
+fs::path DevkitadvPath() {
+    return kiln::ToolchainFolder(fs::path(KilnorgbaPath()).parent_path());
 }
 
-std::string bootLogo() {
+std::string BootLogo() {
     return ReadFile(BOOT_LOGO_FILE);
 }
 
-fs::path exampleFolder() {
+fs::path ExampleFolder() {
     return EXAMPLE_FOLDER;
 }
 
-std::string exampleMainC() {
-    return ReadFile(exampleFolder() / "main.c");
+std::string ExampleMainC() {
+    return ReadFile(ExampleFolder() / "main.c");
 }
 
 } // namespace kiln::test

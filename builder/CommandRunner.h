@@ -10,11 +10,11 @@ class CommandRunner {
 public:
     virtual ~CommandRunner() = default;
     /// Runs `line` to completion and returns its exit status: 0 means success.
-    virtual int run(const std::string& line) = 0;
+    virtual int Run(const std::string& line) = 0;
 };
 
 /// The command interpreter of this platform: the system's own on Windows, our small stand-in
 /// elsewhere, with C:\devkitadv mapped to the devkitadv folder beside the running executable.
-std::unique_ptr<CommandRunner> makeSystemCommandRunner();
+std::unique_ptr<CommandRunner> MakeSystemCommandRunner();
 
 } // namespace kiln

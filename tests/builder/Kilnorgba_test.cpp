@@ -1,5 +1,5 @@
 // The step sequence of the driver, run against a scripted console, command runner and file probe.
-#include "kilnorgba.h"
+#include "Kilnorgba.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +16,21 @@ public:
     std::map<std::string, bool> opens;
     std::vector<std::string> events;
 
-    void setTitle(std::string_view title) override {
+    void SetTitle(std::string_view title) override {
         events.push_back("title " + std::string(title));
     }
-    void setAttribute(kiln::Attribute attribute) override {
+    void SetAttribute(kiln::Attribute attribute) override {
         char text[16];
         std::snprintf(text, sizeof text, "color %02X", attribute);
         events.emplace_back(text);
     }
-    void write(std::string_view text) override { events.push_back("write " + std::string(text)); }
-    void endLine() override { events.emplace_back("endl"); }
-    int run(const std::string& line) override {
+    void Write(std::string_view text) override { events.push_back("write " + std::string(text)); }
+    void EndLine() override { events.emplace_back("endl"); }
+    int Run(const std::string& line) override {
         events.push_back("run " + line);
         return statuses.count(line) ? statuses[line] : 0;
     }
-    bool opensForReading(const std::string& name) override {
+    bool OpensForReading(const std::string& name) override {
         events.push_back("open " + name);
         return opens[name];
     }
@@ -38,9 +38,9 @@ public:
 
 using Events = std::vector<std::string>;
 
-const std::string kCompile = "C:\\devkitadv\\bin\\gcc -c -O3 -mthumb-interwork main.c";
-const std::string kLink = "C:\\devkitadv\\bin\\gcc -marm -mthumb-interwork -o main.elf *.o";
-const std::string kImage = "C:\\devkitadv\\bin\\objcopy -O binary main.elf main.gba";
+const std::string Compile = "C:\\devkitadv\\bin\\gcc -c -O3 -mthumb-interwork main.c";
+const std::string Link = "C:\\devkitadv\\bin\\gcc -marm -mthumb-interwork -o main.elf *.o";
+const std::string Image = "C:\\devkitadv\\bin\\objcopy -O binary main.elf main.gba";
 
 Events start() {
     return {
@@ -80,26 +80,26 @@ Events failure(const std::string& message) {
     return {"color 0B", "write " + message, "endl", "color 0D", "run pause", "run exit"};
 }
 
-Events compileStage() {
-    return stage("Compiling source and data...", kCompile);
+Events CompileStage() {
+    return stage("Compiling source and data...", Compile);
 }
-Events compileSuccess() {
+Events CompileSuccess() {
     return success("No errors were found. In the process, object files were created.");
 }
-Events linkStage() {
-    return stage("Making an .elf file from the .o file...", kLink);
+Events LinkStage() {
+    return stage("Making an .elf file from the .o file...", Link);
 }
-Events imageStage() {
-    return stage("Making GBA ROM file from the .elf file...", kImage);
+Events ImageStage() {
+    return stage("Making GBA ROM file from the .elf file...", Image);
 }
 
-Events successfulRun() {
+Events SuccessfulRun() {
     Events expected = start();
-    append(expected, compileStage());
-    append(expected, compileSuccess());
-    append(expected, linkStage());
+    append(expected, CompileStage());
+    append(expected, CompileSuccess());
+    append(expected, LinkStage());
     append(expected, success(std::string("ELF Built! \x02", 12)));
-    append(expected, imageStage());
+    append(expected, ImageStage());
     append(expected, success(std::string("ROM Built! \x02", 12)));
     append(expected, {"run copy /b main.gba+ee.dat qtx.gba>nul", "run del main.gba>nul",
                       "run del main.o>nul", "run del main.elf>nul",
@@ -111,7 +111,7 @@ Events successfulRun() {
 TEST(KilnorgbaSequence, SuccessfulBuildRunsEveryStepInOrder) {
     ScriptedHost host;
     EXPECT_EQ(kiln::Kilnorgba(host, host, host).main(), 0);
-    EXPECT_EQ(host.events, successfulRun());
+    EXPECT_EQ(host.events, SuccessfulRun());
 }
 
 TEST(KilnorgbaSequence, UncheckedCommandsThatFailChangeNothing) {
@@ -121,7 +121,7 @@ TEST(KilnorgbaSequence, UncheckedCommandsThatFailChangeNothing) {
           "C:\\devkitadv\\tools\\gbafix qtx.gba -tQTX_Advance -cQTXA -v1>nul", "PAUSE", "cls"})
         host.statuses[line] = 1;
     EXPECT_EQ(kiln::Kilnorgba(host, host, host).main(), 0);
-    EXPECT_EQ(host.events, successfulRun());
+    EXPECT_EQ(host.events, SuccessfulRun());
 }
 
 struct FailureCase {
@@ -132,12 +132,12 @@ struct FailureCase {
 };
 
 TEST(KilnorgbaSequence, EachFailedStageEndsWithItsReport) {
-    Events link = compileStage();
-    append(link, compileSuccess());
-    append(link, linkStage());
+    Events link = CompileStage();
+    append(link, CompileSuccess());
+    append(link, LinkStage());
     Events image = link;
     append(image, success(std::string("ELF Built! \x02", 12)));
-    append(image, imageStage());
+    append(image, ImageStage());
 
     auto with = [](Events events, const Events& more) {
         append(events, more);
@@ -146,18 +146,18 @@ TEST(KilnorgbaSequence, EachFailedStageEndsWithItsReport) {
     const std::string compileMessage = "Compilation failed. Either there is an error in the coding "
                                        "of one of the stuff, or a file doesn't exist.";
     const std::vector<FailureCase> cases = {
-        {"compile", kCompile, false, with(compileStage(), failure(compileMessage))},
-        {"compile, main.o present", kCompile, true, with(compileStage(), failure(compileMessage))},
-        {"link, main.o missing", kLink, false,
+        {"compile", Compile, false, with(CompileStage(), failure(compileMessage))},
+        {"compile, main.o present", Compile, true, with(CompileStage(), failure(compileMessage))},
+        {"link, main.o missing", Link, false,
          with(with(link, {"open main.o"}),
               failure("The main.o file doesn't exist. Failed to make the main.elf file."))},
-        {"link, main.o opens", kLink, true,
+        {"link, main.o opens", Link, true,
          with(with(link, {"open main.o"}),
               failure("There are problems with main.o. Please fix your source code."))},
-        {"image, main.elf missing", kImage, false,
+        {"image, main.elf missing", Image, false,
          with(with(image, {"open main.elf"}),
               failure("The main.elf file doesn't exist. Failed to make the main.elf file."))},
-        {"image, main.elf opens", kImage, true,
+        {"image, main.elf opens", Image, true,
          with(with(image, {"open main.elf"}),
               failure("There are problems with main.elf. Please fix your source code."))},
     };

@@ -1,7 +1,7 @@
 // The POSIX stand-in for the Windows command interpreter: exactly the commands kilnorgba issues.
 #pragma once
 
-#include "command_runner.h"
+#include "CommandRunner.h"
 
 #include <filesystem>
 #include <string>
@@ -10,11 +10,11 @@
 namespace kiln {
 
 /// Splits `text` on runs of blanks and tabs.
-std::vector<std::string> splitWords(const std::string& text);
+std::vector<std::string> SplitWords(const std::string& text);
 
 /// `arguments` with every one holding * or ? replaced by the sorted names in the current folder
 /// that it matches; one that matches nothing stays as it is (as the Windows runtime does).
-std::vector<std::string> expandWildcards(const std::vector<std::string>& arguments);
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& arguments);
 
 /// Knows `del PATTERN...`, `copy /b A+B C`, `cls`, `pause`, `exit`, a trailing `>nul` and
 /// programs under `C:\devkitadv\`, which run from `devkitadvRoot` with fork/exec, never through a
@@ -25,11 +25,11 @@ class PosixCommandRunner final : public CommandRunner {
 public:
     explicit PosixCommandRunner(std::filesystem::path devkitadvRoot);
     /// 0 on success; 9009 for a program that is unknown or cannot be started, as cmd.exe answers.
-    int run(const std::string& line) override;
+    int Run(const std::string& line) override;
 
 private:
-    int runWords(const std::vector<std::string>& words);
-    int runToolchain(const std::vector<std::string>& words);
+    int RunWords(const std::vector<std::string>& words);
+    int RunToolchain(const std::vector<std::string>& words);
 
     std::filesystem::path devkitadvRoot_;
 };

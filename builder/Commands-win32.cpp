@@ -1,5 +1,5 @@
 // The command interpreter on Windows: each line goes to cmd.exe as it is.
-#include "command_runner.h"
+#include "CommandRunner.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +10,7 @@ namespace {
 
 class Win32CommandRunner final : public CommandRunner {
 public:
-    int run(const std::string& line) override {
+    int Run(const std::string& line) override {
         std::cout.flush();
         std::fflush(stdout);
         return std::system(line.c_str());
@@ -19,7 +19,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<CommandRunner> makeSystemCommandRunner() {
+std::unique_ptr<CommandRunner> MakeSystemCommandRunner() {
     return std::make_unique<Win32CommandRunner>();
 }
 

@@ -1,5 +1,5 @@
 // The console on Windows: the title and text attributes through the console API.
-#include "console.h"
+#include "Console.h"
 
 #include <iostream>
 #include <string>
@@ -10,9 +10,9 @@ namespace {
 
 class Win32Console final : public StandardOutputConsole {
 public:
-    void setTitle(std::string_view title) override { SetConsoleTitleA(std::string(title).c_str()); }
+    void SetTitle(std::string_view title) override { SetConsoleTitleA(std::string(title).c_str()); }
 
-    void setAttribute(Attribute attribute) override {
+    void SetAttribute(Attribute attribute) override {
         // Text still buffered belongs to the attribute before this one.
         std::cout.flush();
         SetConsoleTextAttribute(GetStdHandle(STD_OUTPUT_HANDLE), attribute);
@@ -21,7 +21,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<Console> makeSystemConsole() {
+std::unique_ptr<Console> MakeSystemConsole() {
     return std::make_unique<Win32Console>();
 }
 

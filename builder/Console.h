@@ -15,24 +15,24 @@ class Console {
 public:
     virtual ~Console() = default;
     /// Sets the window title; failures are ignored.
-    virtual void setTitle(std::string_view title) = 0;
+    virtual void SetTitle(std::string_view title) = 0;
     /// Makes `attribute` govern all output that follows, that of child commands included; has no
     /// effect and reports nothing when standard output is no console.
-    virtual void setAttribute(Attribute attribute) = 0;
+    virtual void SetAttribute(Attribute attribute) = 0;
     /// Writes `text` unchanged, without flushing.
-    virtual void write(std::string_view text) = 0;
+    virtual void Write(std::string_view text) = 0;
     /// Writes a newline and flushes.
-    virtual void endLine() = 0;
+    virtual void EndLine() = 0;
 };
 
 /// Text goes to std::cout; title and attributes are the platform's.
 class StandardOutputConsole : public Console {
 public:
-    void write(std::string_view text) override;
-    void endLine() override;
+    void Write(std::string_view text) override;
+    void EndLine() override;
 };
 
 /// The console of this platform, writing to standard output.
-std::unique_ptr<Console> makeSystemConsole();
+std::unique_ptr<Console> MakeSystemConsole();
 
 } // namespace kiln

@@ -1,8 +1,8 @@
 // The kilnorgba build driver: its step sequence, colour routine and failure reports.
 #pragma once
 
-#include "command_runner.h"
-#include "console.h"
+#include "CommandRunner.h"
+#include "Console.h"
 
 #include <string>
 
@@ -12,13 +12,13 @@ class FileProbe {
 public:
     virtual ~FileProbe() = default;
     /// Whether the named file in the current folder opens for reading; nothing is read.
-    virtual bool opensForReading(const std::string& name) = 0;
+    virtual bool OpensForReading(const std::string& name) = 0;
 };
 
 /// Opens the file with an input file stream; any reason it fails counts as absence.
 class StreamFileProbe final : public FileProbe {
 public:
-    bool opensForReading(const std::string& name) override;
+    bool OpensForReading(const std::string& name) override;
 };
 
 class Kilnorgba {
@@ -33,8 +33,8 @@ public:
     void gbaerrorcheck();
 
 private:
-    void writeLine(std::string_view text);
-    void reportFailure(std::string_view message);
+    void WriteLine(std::string_view text);
+    void ReportFailure(std::string_view message);
 
     Console& console_;
     CommandRunner& commands_;

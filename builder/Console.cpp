@@ -1,15 +1,15 @@
 // What every console shares: plain text on standard output.
-#include "console.h"
+#include "Console.h"
 
 #include <iostream>
 
 namespace kiln {
 
-void StandardOutputConsole::write(std::string_view text) {
+void StandardOutputConsole::Write(std::string_view text) {
     std::cout << text;
 }
 
-void StandardOutputConsole::endLine() {
+void StandardOutputConsole::EndLine() {
     std::cout << std::endl;
 }
 

@@ -1,6 +1,6 @@
 // gbafix: the boot logo, the header fields, the complement check, and its refusals.
-#include "cartridge_header.h"
-#include "test_support.h"
+#include "CartridgeHeader.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +18,12 @@ using kiln::test::RunProgram;
 using kiln::test::TempFolder;
 using kiln::test::WriteFile;
 
-std::string gbafix() {
-    return (kiln::test::devkitadvPath() / "tools" / "gbafix").string();
+std::string GbafixPath() {
+    return (kiln::test::DevkitadvPath() / "tools" / "gbafix").string();
 }
 
 // A 256-byte file whose every byte is its own offset, so any stray write shows.
-std::string countingFile() {
+std::string CountingFile() {
     std::string bytes(256, '\0');
     std::iota(bytes.begin(), bytes.end(), '\0');
     return bytes;
@@ -31,15 +31,15 @@ std::string countingFile() {
 
 TEST(Gbafix, WritesTheLogoTheFieldsAndTheCheckAndNothingElse) {
     TempFolder folder;
-    const std::string original = countingFile();
+    const std::string original = CountingFile();
     WriteFile(folder / "qtx.gba", original);
     const auto result =
-        RunProgram(gbafix(), {"qtx.gba", "-tQTX_Advance", "-cQTXA", "-v1"}, folder.path());
+        RunProgram(GbafixPath(), {"qtx.gba", "-tQTX_Advance", "-cQTXA", "-v1"}, folder.path());
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string rom = ReadFile(folder / "qtx.gba");
     ASSERT_EQ(rom.size(), original.size());
 
-    const std::string logo = kiln::test::bootLogo();
+    const std::string logo = kiln::test::BootLogo();
     ASSERT_EQ(logo.size(), 156u) << "the boot logo file of builder/toolchain is missing";
     std::string expected = original;
     expected.replace(0x04, logo.size(), logo);
@@ -58,13 +58,13 @@ TEST(Gbafix, WritesTheLogoTheFieldsAndTheCheckAndNothingElse) {
 // The options of the usual devkit tool that build scripts pass: each changes only its own bytes
 // (and the complement), and -p pads with 0xFF to the next power of two.
 TEST(Gbafix, VersionDebugMakerAndPaddingAsBuildScriptsPassThem) {
-    const std::string logo = kiln::test::bootLogo();
+    const std::string logo = kiln::test::BootLogo();
     ASSERT_EQ(logo.size(), 156u);
     const struct {
         const char* name;
         std::vector<std::string> options;
         std::size_t size;
-        std::size_t paddedSize;
+        std::size_t PaddedSize;
         std::vector<std::pair<std::size_t, std::string>> fields;
     } cases[] = {
         {"version and padding", {"-r1", "-p"}, 300, 512, {{0xBC, "\x01"}}},
@@ -81,7 +81,7 @@ TEST(Gbafix, VersionDebugMakerAndPaddingAsBuildScriptsPassThem) {
         WriteFile(folder / "rom.gba", original);
         std::vector<std::string> arguments{"rom.gba"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        const auto result = RunProgram(gbafix(), arguments, folder.path());
+        const auto result = RunProgram(GbafixPath(), arguments, folder.path());
         ASSERT_EQ(result.exitCode, 0) << result.err;
 
         std::string expected = original;
@@ -94,25 +94,25 @@ TEST(Gbafix, VersionDebugMakerAndPaddingAsBuildScriptsPassThem) {
         for (int i = 0xA0; i <= 0xBC; ++i)
             sum += static_cast<unsigned char>(expected[i]);
         expected[0xBD] = static_cast<char>(-sum & 0xFF);
-        expected.resize(c.paddedSize, '\xFF');
+        expected.resize(c.PaddedSize, '\xFF');
         EXPECT_EQ(ReadFile(folder / "rom.gba"), expected);
     }
 }
 
 TEST(Gbafix, PaddedSizeStopsAtTheCartridgeSpace) {
-    EXPECT_EQ(kiln::paddedSize(192), 256u);
-    EXPECT_EQ(kiln::paddedSize(4u << 20), 4u << 20);
-    EXPECT_EQ(kiln::paddedSize((16u << 20) + 1), 32u << 20);
-    EXPECT_EQ(kiln::paddedSize((32u << 20) + 1), 0u);
+    EXPECT_EQ(kiln::PaddedSize(192), 256u);
+    EXPECT_EQ(kiln::PaddedSize(4u << 20), 4u << 20);
+    EXPECT_EQ(kiln::PaddedSize((16u << 20) + 1), 32u << 20);
+    EXPECT_EQ(kiln::PaddedSize((32u << 20) + 1), 0u);
 }
 
 TEST(Gbafix, ComplementMakesTheHeaderSumCome0) {
-    std::array<std::uint8_t, kiln::kHeaderSize> header{};
+    std::array<std::uint8_t, kiln::HeaderSize> header{};
     kiln::HeaderFields fields;
     fields.title = "ANY";
     fields.gameCode = "ABCD";
     fields.version = 200;
-    kiln::writeHeader(header, fields);
+    kiln::WriteHeader(header, fields);
     unsigned sum = 0x19;
     for (std::size_t i = 0xA0; i <= 0xBD; ++i)
         sum += header[i];
@@ -122,7 +122,7 @@ TEST(Gbafix, ComplementMakesTheHeaderSumCome0) {
 TEST(Gbafix, RefusesBadFilesAndOptionsWithOneLine) {
     TempFolder folder;
     WriteFile(folder / "short.gba", std::string(0xBF, 'x'));
-    WriteFile(folder / "good.gba", countingFile());
+    WriteFile(folder / "good.gba", CountingFile());
     fs::create_directory(folder / "folder.gba");
     // A named pipe with no writer: opening it for reading would wait for ever.
     ASSERT_EQ(mkfifo((folder / "pipe.gba").c_str(), 0644), 0);
@@ -145,13 +145,13 @@ TEST(Gbafix, RefusesBadFilesAndOptionsWithOneLine) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const auto result = RunProgram(gbafix(), test.arguments, folder.path());
+        const auto result = RunProgram(GbafixPath(), test.arguments, folder.path());
         EXPECT_NE(result.exitCode, 0);
         EXPECT_FALSE(result.err.empty());
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
     }
     EXPECT_EQ(ReadFile(folder / "short.gba"), std::string(0xBF, 'x'));
-    EXPECT_EQ(ReadFile(folder / "good.gba"), countingFile());
+    EXPECT_EQ(ReadFile(folder / "good.gba"), CountingFile());
 }
 
 } // namespace

@@ -6,11 +6,11 @@
 namespace kiln {
 
 /// The folder that holds the running executable (from /proc/self/exe); empty when unknown.
-std::filesystem::path executableFolder();
+std::filesystem::path ExecutableFolder();
 
 /// The devkitadv tree of a kilnorgba that lies in `kilnorgbaFolder`: devkitadv/ beside it in a
 /// build folder, else the tree that an install puts under lib/ of the same prefix. Found from
 /// the executable alone, never through PATH, so an installed kit still works once moved.
-std::filesystem::path toolchainFolder(const std::filesystem::path& kilnorgbaFolder);
+std::filesystem::path ToolchainFolder(const std::filesystem::path& kilnorgbaFolder);
 
 } // namespace kiln

@@ -1,7 +1,7 @@
 // Running a tool of Debian's ARM toolchain in place of a devkitadv stand-in.
-#include "exec_tool.h"
+#include "ExecTool.h"
 
-#include "executable_folder.h"
+#include "ExecutableFolder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,7 +10,7 @@
 
 namespace kiln {
 
-int execTool(const std::string& program, const std::vector<std::string>& arguments) {
+int ExecTool(const std::string& program, const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     std::string name = program;
     argv.push_back(name.data());
@@ -23,13 +23,13 @@ int execTool(const std::string& program, const std::vector<std::string>& argumen
     return 127;
 }
 
-int refuse(const char* tool, const std::string& message) {
+int Refuse(const char* tool, const std::string& message) {
     std::cerr << tool << ": " << message << std::endl;
     return 2;
 }
 
-std::filesystem::path devkitadvFolder() {
-    return executableFolder().parent_path();
+std::filesystem::path DevkitadvFolder() {
+    return ExecutableFolder().parent_path();
 }
 
 } // namespace kiln

@@ -1,5 +1,5 @@
 // The ANSI colours and title sequence of the POSIX console, and its silence off a terminal.
-#include "console-posix.h"
+#include "Console-posix.h"
 
 #include <gtest/gtest.h>
 
@@ -26,23 +26,23 @@ TEST(PosixConsole, EachDriverAttributeShowsItsForegroundAndBackground) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.shows);
-        EXPECT_EQ(kiln::ansiSequence(test.attribute), test.sequence);
+        EXPECT_EQ(kiln::AnsiSequence(test.attribute), test.sequence);
     }
 }
 
 TEST(PosixConsole, TitleIsTheTerminalTitleSequence) {
-    EXPECT_EQ(kiln::titleSequence("KilnorGBA"), "\033]0;KilnorGBA\007");
+    EXPECT_EQ(kiln::TitleSequence("KilnorGBA"), "\033]0;KilnorGBA\007");
 }
 
 TEST(PosixConsole, OffATerminalOnlyTheTextsAreWritten) {
     std::ostringstream captured;
     auto* saved = std::cout.rdbuf(captured.rdbuf());
     kiln::PosixConsole console(false);
-    console.setTitle("title");
-    console.setAttribute(0x6E);
-    console.write(std::string("ELF Built! \x02", 12));
-    console.endLine();
-    console.write("\n");
+    console.SetTitle("title");
+    console.SetAttribute(0x6E);
+    console.Write(std::string("ELF Built! \x02", 12));
+    console.EndLine();
+    console.Write("\n");
     std::cout.rdbuf(saved);
     EXPECT_EQ(captured.str(), std::string("ELF Built! \x02\n\n", 14));
 }
