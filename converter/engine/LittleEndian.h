@@ -30,6 +30,11 @@ constexpr std::uint16_t LoadHalfword(const std::uint8_t* in) {
     return static_cast<std::uint16_t>(in[0] | in[1] << 8);
 }
 
+/// The word stored low byte first at `in[0..3]`.
+constexpr std::uint32_t LoadWord(const std::uint8_t* in) {
+    return LoadHalfword(in) | static_cast<std::uint32_t>(LoadHalfword(in + 2)) << 16;
+}
+
 /// `halfwords` as bytes, each low byte first.
 inline std::vector<std::uint8_t> HalfwordBytes(const std::vector<std::uint16_t>& halfwords) {
     std::vector<std::uint8_t> bytes;

@@ -2,6 +2,7 @@
 #include "PictureLoader.h"
 
 #include "Exception.h"
+#include "LittleEndian.h"
 #include "PathNames.h"
 #include "PictureCapture.h"
 #include "PictureColors.h"
@@ -30,12 +31,13 @@ std::int64_t MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
 constexpr int ScreenPixelsPerInch = 96;
 constexpr int HundredthMillimetresPerInch = 2540;
 
+// The little-endian field at `at` of `b`.
 std::uint32_t U16(const QByteArray& b, qsizetype at) {
-    return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8;
+    return LoadHalfword(reinterpret_cast<const std::uint8_t*>(b.constData()) + at);
 }
 
 std::uint32_t U32(const QByteArray& b, qsizetype at) {
-    return U16(b, at) | U16(b, at + 2) << 16;
+    return LoadWord(reinterpret_cast<const std::uint8_t*>(b.constData()) + at);
 }
 
 std::int32_t I32(const QByteArray& b, qsizetype at) {
