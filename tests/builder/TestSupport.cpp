@@ -1,4 +1,4 @@
-// Helpers of the builder tests: the current folder, the binaries under test and their data.
+// Helpers of the builder tests: the binaries under test and their data.
 #include "TestSupport.h"
 
 #include "ExecutableFolder.h"
@@ -8,14 +8,6 @@
 namespace kiln::test {
 
 namespace fs = std::filesystem;
-
-CurrentFolder::CurrentFolder(const fs::path& folder) : saved_(fs::current_path()) {
-    fs::current_path(folder);
-}
-
-CurrentFolder::~CurrentFolder() {
-    fs::current_path(saved_);
-}
 
 std::string KilnorgbaPath() {
     const char* underTest = std::getenv("KILNORGBA_UNDER_TEST");

@@ -1,6 +1,7 @@
-// Helpers of the builder tests: temporary folders, files, the binaries under test and their data.
+// Helpers of the builder tests: the binaries under test and their data, beside the shared ones.
 #pragma once
 
+#include "CurrentFolder.h"
 #include "FileContents.h"
 #include "ProcessRun.h"
 #include "TempFolder.h"
@@ -13,24 +14,13 @@
 
 namespace kiln::test {
 
+using gbakit::test::CurrentFolder;
 using gbakit::test::FolderNames;
 using gbakit::test::ReadFile;
 using gbakit::test::RunProgram;
 using gbakit::test::RunResult;
 using gbakit::test::TempFolder;
 using gbakit::test::WriteFile;
-
-/// Changes the current folder while it lives.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::filesystem::path& folder);
-    ~CurrentFolder();
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
-
-private:
-    std::filesystem::path saved_;
-};
 
 /// The kilnorgba binary under test: that of this build, or the one named by the environment
 /// variable KILNORGBA_UNDER_TEST (an installed or unpacked kit); and its devkitadv folder.
