@@ -47,14 +47,15 @@ BENCHMARK_CAPTURE(Compression, RlSunsetMode3, Compression::Rl, Picture::Sunset, 
 
 enum class SourceForm { Assembler, C, Header };
 
-// The Mode 3 picture's 76,800 bytes as one array of halfwords.
+// The Mode 3 picture's 76,800 bytes as one array of words, as lumaqc writes bitmaps.
 void SourceText(benchmark::State& state) {
     const auto form = static_cast<SourceForm>(state.range(0));
     const std::vector<std::uint8_t> bitmap = test::PhotoPicture(GbaMode::Mode3).bitmap;
     const SourceFile file{"photo.png",
                           "photo.h",
-                          {{"photoBitmap", bitmap, 2, "Mode 3 bitmap, 76800 bytes"}},
-                          {{"photoMode", 3}, {"photoWidth", 240}, {"photoHeight", 160}}};
+                          {{"photoBitmap", bitmap, 4, "Mode 3 bitmap, 76800 bytes"}},
+                          {{"photoMode", 3}, {"photoWidth", 240}, {"photoHeight", 160}},
+                          {}};
     for (auto _ : state) {
         const std::string text = form == SourceForm::Assembler ? GnuAssemblerText(file)
                                  : form == SourceForm::C       ? CSourceText(file)

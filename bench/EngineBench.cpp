@@ -47,7 +47,7 @@ void Convert(benchmark::State& state) {
         ws->Saturation = 9;
     }
     LinearCongruentialRandom random(ClockSeed());
-    const Dithering dither = adjusted ? Dithering::Rough : Dithering::None;
+    const NoiseDithering dither = adjusted ? NoiseDithering::Rough : NoiseDithering::None;
     for (auto _ : state) {
         const ConvertResult result = ConvertPixels(*ws, mode, dither, random);
         benchmark::DoNotOptimize(result);
@@ -73,7 +73,7 @@ void Export(benchmark::State& state) {
     auto ws = std::make_unique<ConversionWorkspace>();
     FillPhoto(*ws, mode == GbaMode::Mode4);
     LinearCongruentialRandom random(ClockSeed());
-    if (ConvertPixels(*ws, mode, Dithering::None, random) != ConvertResult::Success) {
+    if (ConvertPixels(*ws, mode, NoiseDithering::None, random) != ConvertResult::Success) {
         state.SkipWithError("the picture did not convert");
         return;
     }

@@ -5,8 +5,11 @@
 #include "Console.h"
 #include "InputPicture.h"
 #include "OrderedWork.h"
+#include "Outputs.h"
 #include "PathNames.h"
 #include "Platform.h"
+#include "SharedPalette.h"
+#include "SourceWriters.h"
 #include "TileConversion.h"
 #include "TiledGraphics.h"
 
@@ -16,6 +19,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -46,30 +51,34 @@ std::string Identity(const std::string& path) {
     return error ? fs::path(path).lexically_normal().string() : canonical.string();
 }
 
-// A folder for the outputs: made when missing; anything else in its place is refused.
+// A folder for the outputs, or the folder of an output file: made when missing; anything else in
+// its place is refused.
 bool PrepareFolder(const Destination& destination, Console& console) {
-    if (!destination.folder)
+    if (destination.path.empty() || StreamDescriptor(destination.path))
+        return true;
+    std::string path =
+        destination.folder ? destination.path : fs::path(destination.path).parent_path().string();
+    if (path.empty())
         return true;
     std::error_code error;
-    fs::create_directories(destination.path, error);
+    fs::create_directories(path, error);
     if (!error)
         return true;
-    std::string path = destination.path;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     struct stat status {};
     if (stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
-        console.Error({}, destination.path + " is not a folder");
+        console.Error({}, (destination.folder ? destination.path : path) + " is not a folder");
     else
-        console.Error(destination.path, error.message());
+        console.Error(destination.folder ? destination.path : path, error.message());
     return false;
 }
 
 // The bitmap or tile conversion that the options ask for, with its own workspace.
 class Converter {
 public:
-    Converter(const Options& options, Console& console)
-        : options_(options), bitmaps_(options, console), tiles_(options, console) {}
+    Converter(const Options& options, const SharedPalette* shared, Console& console)
+        : options_(options), bitmaps_(options, shared, console), tiles_(options, shared, console) {}
 
     bool Run(const Job& job, const ReadPicture& read) {
         return options_.tiles ? tiles_.Run(job, read) : bitmaps_.Run(job, read);
@@ -83,8 +92,8 @@ private:
 
 // What one thread of a batch keeps: its conversions, and what they tell the user until shown.
 struct Worker {
-    Worker(const Options& options, const Console& like)
-        : console(Console::Keeping(like)), converter(options, console) {}
+    Worker(const Options& options, const SharedPalette* shared, const Console& like)
+        : console(Console::Keeping(like)), converter(options, shared, console) {}
 
     Console console;
     Converter converter;
@@ -94,6 +103,31 @@ struct Outcome {
     bool converted = false;
     Console told;
 };
+
+// The shared palette's own file (and header), once every picture is converted.
+bool WriteSharedPalette(const Options& options, const SharedPalette& shared, Console& console) {
+    const Job job = SharedPaletteJob(options);
+    OutputWriter out(job, console);
+    const std::vector<std::uint8_t> palette = PaletteArray(shared.colors, options.paletteRange);
+    const PackedData packed = Pack(palette, options.paletteCompression);
+    if (options.format == OutputFormat::Binary)
+        return out.WriteBytes(job.output, packed.bytes);
+    lumaq::SourceFile file;
+    file.origin = "shared palette of " + std::to_string(options.inputs.size()) + " pictures";
+    file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
+    file.arrays.push_back({job.label + "Pal", packed.bytes, 2,
+                           "shared palette: " + std::to_string(palette.size() / 2) +
+                               " GBA colours, " + DataSizeText(packed, palette.size())});
+    file.constants = {{job.label + "PalCompression", CompressionType(packed.kind)}};
+    const std::string text = options.format == OutputFormat::C ? lumaq::CSourceText(file)
+                                                               : lumaq::GnuAssemblerText(file);
+    if (!out.WriteText(job.output, text) ||
+        (!job.header.empty() && !out.WriteText(job.header, lumaq::CHeaderText(file))))
+        return false;
+    console.Verbose("shared palette -> " + job.output + " (" + std::to_string(palette.size() / 2) +
+                    " entries)");
+    return true;
+}
 
 } // namespace
 
@@ -112,7 +146,9 @@ std::vector<Job> PlanJobs(const Options& options) {
         if (!added)
             throw PlanError{writer->second + " and " + input + " would both write " + path};
     };
-    const bool tiledBinary = options.tiles && options.format == OutputFormat::Binary;
+    const bool paletteBinary = options.paletteOnly && options.format == OutputFormat::Binary;
+    const bool tiledBinary =
+        options.tiles && options.format == OutputFormat::Binary && !options.paletteOnly;
     if (tiledBinary && options.output.path == "-")
         throw PlanError{"tiles as bin are two or three files: give --output a file name"};
     for (const std::string& input : options.inputs) {
@@ -121,9 +157,13 @@ std::vector<Job> PlanJobs(const Options& options) {
         Job job;
         job.input = input;
         job.output = PathIn(options.output, input, ExtensionOf(options.format));
-        job.label =
-            options.name.empty() ? IdentifierFrom(lumaq::ImageBaseName(named)) : options.name;
-        if (tiledBinary) {
+        job.label = options.name.empty() || options.sharedPalette
+                        ? IdentifierFrom(lumaq::ImageBaseName(named))
+                        : options.name;
+        if (paletteBinary) {
+            job.palette = lumaq::ChangeFileExt(job.output, "") + ".pal.bin";
+            claim(job.palette, input);
+        } else if (tiledBinary) {
             const std::string base = lumaq::ChangeFileExt(job.output, "");
             job.tiles = base + ".img.bin";
             claim(job.tiles, input);
@@ -131,8 +171,10 @@ std::vector<Job> PlanJobs(const Options& options) {
                 job.map = base + ".map.bin";
                 claim(job.map, input);
             }
-            job.palette = base + ".pal.bin";
-            claim(job.palette, input);
+            if (!options.sharedPalette) {
+                job.palette = base + ".pal.bin";
+                claim(job.palette, input);
+            }
         } else {
             claim(job.output, input);
         }
@@ -146,7 +188,32 @@ std::vector<Job> PlanJobs(const Options& options) {
         }
         jobs.push_back(std::move(job));
     }
+    if (options.sharedPalette) {
+        const Job shared = SharedPaletteJob(options);
+        claim(shared.output, "--shared-palette");
+        if (!shared.header.empty())
+            claim(shared.header, "--shared-palette");
+    }
     return jobs;
+}
+
+Job SharedPaletteJob(const Options& options) {
+    // In the output folder, else beside the first input.
+    std::string folder = options.output.folder
+                             ? options.output.path
+                             : fs::path(options.inputs.front()).parent_path().string();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    Job job;
+    job.input = options.name;
+    job.label = options.name;
+    job.output =
+        folder + options.name +
+        (options.format == OutputFormat::Binary ? ".pal.bin" : ExtensionOf(options.format));
+    job.palette = job.output;
+    if (options.header)
+        job.header = folder + options.name + ".h";
+    return job;
 }
 
 int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& console) {
@@ -154,14 +221,28 @@ int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& conso
         console.Warning({}, "dithering has no effect in Mode 4");
     if (!PrepareFolder(options.output, console) || !PrepareFolder(options.preview, console))
         return 1;
+    // A bitmap of the picture's own size, a part of it or its palette may come from any picture
+    // that tiles could.
+    const bool anySize = options.tiles || options.mode || options.area || options.paletteOnly;
+    std::optional<SharedPalette> sharedPalette;
+    if (options.sharedPalette) {
+        try {
+            sharedPalette = MakeSharedPalette(options, options.inputs);
+        } catch (const std::runtime_error& error) {
+            console.Error({}, error.what());
+            return 1;
+        }
+    }
+    const SharedPalette* shared = sharedPalette ? &*sharedPalette : nullptr;
     const lumaq::PictureLimits limits =
-        options.tiles ? lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide}
-                      : lumaq::PictureLimits{lumaq::GridWidth, lumaq::GridHeight};
+        anySize ? lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide}
+                : lumaq::PictureLimits{lumaq::GridWidth, lumaq::GridHeight};
     if (jobs.size() == 1) {
         // One picture has nothing to overlap with: it runs here, with no thread to start.
-        Converter converter(options, console);
+        Converter converter(options, shared, console);
         const bool converted = converter.Run(jobs.front(), ReadInput(jobs.front().input, limits));
-        return converted ? 0 : 1;
+        const bool paletteWritten = !shared || WriteSharedPalette(options, *shared, console);
+        return converted && paletteWritten ? 0 : 1;
     }
 
     // Decoding, converting and writing run for several pictures at once, one per processor; what
@@ -171,7 +252,7 @@ int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& conso
     std::vector<std::unique_ptr<Worker>> workers(threads);
     OrderedWork<Outcome> work(jobs.size(), threads, [&](std::size_t index, std::size_t thread) {
         if (!workers[thread])
-            workers[thread] = std::make_unique<Worker>(options, console);
+            workers[thread] = std::make_unique<Worker>(options, shared, console);
         Worker& worker = *workers[thread];
         const bool converted =
             worker.converter.Run(jobs[index], ReadInput(jobs[index].input, limits));
@@ -185,7 +266,8 @@ int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& conso
         allConverted = outcome.converted && allConverted;
     }
     console.EndProgress();
-    return allConverted ? 0 : 1;
+    const bool paletteWritten = !shared || WriteSharedPalette(options, *shared, console);
+    return allConverted && paletteWritten ? 0 : 1;
 }
 
 } // namespace lumaqc

@@ -16,7 +16,7 @@ struct Job {
     std::string output; ///< the data file; for tiles as binary, the name the three files share
     std::string header; ///< the C header; empty for none
     std::string tiles;  ///< tiles as binary: NAME.img.bin, NAME.map.bin (empty without a map),
-    std::string map;    ///< NAME.pal.bin; all empty otherwise
+    std::string map;    ///< NAME.pal.bin (alone for --palette-only); all empty otherwise
     std::string palette;
     std::string preview; ///< the preview PNG; empty for none
     std::string label;   ///< base name of the labels and arrays in .asm, .c and .s
@@ -26,6 +26,9 @@ struct Job {
 /// the same file or an output would replace an input; looks at the file system only to compare
 /// paths.
 std::vector<Job> PlanJobs(const Options& options);
+
+/// Where `--shared-palette` writes NAMEPal: the output folder, else beside the first input.
+Job SharedPaletteJob(const Options& options);
 
 /// Thrown by `PlanJobs`.
 struct PlanError {

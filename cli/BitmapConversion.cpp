@@ -1,16 +1,24 @@
 // One picture converted into a GBA bitmap mode and written in the chosen form.
 #include "BitmapConversion.h"
 
+#include "AdjustedGbaColors.h"
+#include "ColorReduction.h"
 #include "Console.h"
 #include "ConvertPixels.h"
 #include "ExportWriters.h"
 #include "GbaFormats.h"
+#include "IndexedBitmap.h"
 #include "InputPicture.h"
 #include "Outputs.h"
 #include "PathNames.h"
 #include "PictureCapture.h"
+#include "SharedPalette.h"
 #include "SourceWriters.h"
+#include "TiledGraphics.h"
 
+#include <algorithm>
+#include <array>
+#include <set>
 #include <span>
 
 namespace lumaqc {
@@ -23,8 +31,9 @@ std::string SizeText(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-BitmapConversion::BitmapConversion(const Options& options, Console& console)
-    : options_(options), console_(console),
+BitmapConversion::BitmapConversion(const Options& options, const SharedPalette* shared,
+                                   Console& console)
+    : options_(options), shared_(shared), console_(console),
       workspace_(std::make_unique<lumaq::ConversionWorkspace>()) {
     workspace_->Brightness = options.brightness;
     workspace_->Contrast = options.contrast;
@@ -35,16 +44,35 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
     OutputWriter out(job, console_);
     if (!read.failure.empty())
         return out.Fail(read.failure);
-    const lumaq::Picture& picture = read.picture;
+    lumaq::Picture cropped;
+    if (options_.area) {
+        std::string failure;
+        if (!PartOf(read.picture, *options_.area, cropped, failure))
+            return out.Fail(failure);
+    }
+    const lumaq::Picture& picture = options_.area ? cropped : read.picture;
+    for (const std::string& warning : picture.warnings)
+        console_.Warning(job.input, warning);
+    if (options_.paletteOnly)
+        return RunPaletteOnly(job, picture);
     const bool large = picture.width == lumaq::Mode3Geometry.width &&
                        picture.height == lumaq::Mode3Geometry.height;
     const bool small = picture.width == lumaq::Mode5Geometry.width &&
                        picture.height == lumaq::Mode5Geometry.height;
-    if (!large && !small)
-        return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
-                        "; it must be 240x160 or 160x128");
-    for (const std::string& warning : picture.warnings)
-        console_.Warning(job.input, warning);
+    if (!large && !small) {
+        if (!options_.mode)
+            return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
+                            "; it must be 240x160 or 160x128, or give --mode for a bitmap of its "
+                            "own size");
+        if (options_.window || options_.format == OutputFormat::Assembler)
+            return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
+                            "; the window's forms hold 240x160 and 160x128 bitmaps only");
+        if (!picture.Decoded())
+            return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
+                            "; a bitmap is at most " +
+                            SizeText(lumaq::LargestTiledSide, lumaq::LargestTiledSide));
+        return RunAnySize(job, picture, *options_.mode);
+    }
     const int mode = options_.mode.value_or(small ? lumaq::Mode5Index : lumaq::Mode3Index);
     if (small != (mode == lumaq::Mode5Index)) {
         const lumaq::ModeGeometry geometry = lumaq::GeometryOf(mode);
@@ -55,36 +83,197 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
                            SizeText(geometry.width, geometry.height) +
                            (small ? ", white around it" : ""));
     }
-    if (lumaq::HasTranslucentPixels(picture))
-        console_.Warning(job.input, "the picture has pixels that are not fully opaque; their "
-                                    "colour is taken as it is and the alpha ignored");
+    WarnOfTranslucentPixels(job, picture);
 
     lumaq::ConversionWorkspace& ws = *workspace_;
     lumaq::CapturePixels(picture, ws.SourcePixels);
     // Each input starts the noise afresh, so its bytes do not depend on the rest of the batch.
     random_.Seed(options_.seed);
-    if (lumaq::ConvertPixels(ws, mode, options_.dither, random_) ==
-        lumaq::ConvertResult::Mode4Overflow) {
+    const bool overflow = lumaq::ConvertPixels(ws, mode, options_.dither, random_) ==
+                          lumaq::ConvertResult::Mode4Overflow;
+    if (mode == lumaq::Mode4Index && options_.quantize.enabled &&
+        (overflow || ws.ColorCount > options_.quantize.colors.value_or(lumaq::PaletteEntries)))
+        return RunReduced(job, Mode4Source(), mode);
+    if (overflow) {
         // The scan stops at the row that overflows; a Mode 3 run counts the whole picture.
         lumaq::ConvertPixels(ws, lumaq::Mode3Index, lumaq::DitherNone, random_);
-        return out.Fail("Couldn't convert to Mode 4 - More than 256 unique colors! (the picture "
-                        "has " +
-                        std::to_string(ws.ColorCount) + " GBA colours)");
+        return out.Fail(Mode4Overflow(ws.ColorCount));
     }
+    bitmap_.assign(ws.BitmapData.begin(), ws.BitmapData.begin() + ws.BitmapDataSize);
+    palette_.clear();
+    if (mode == lumaq::Mode4Index) {
+        for (int entry = 0; entry < lumaq::PaletteEntries; ++entry)
+            palette_.push_back(std::uint16_t(ws.PaletteData[std::size_t(2 * entry)] |
+                                             ws.PaletteData[std::size_t(2 * entry + 1)] << 8));
+        if (!options_.window) {
+            // The colours as converted, row by row: what any palette must show.
+            std::vector<std::uint16_t> colors;
+            colors.reserve(bitmap_.size());
+            for (const std::uint8_t index : bitmap_)
+                colors.push_back(palette_[index]);
+            if (!IndexMode4(job, picture, colors, ws.GBAWidth, ws.GBAHeight, true))
+                return false;
+        }
+    }
+    std::vector<std::uint32_t> preview;
+    preview.reserve(std::size_t(ws.GBAWidth) * std::size_t(ws.GBAHeight));
+    for (int y = 0; y < ws.GBAHeight; ++y)
+        for (int x = 0; x < ws.GBAWidth; ++x)
+            preview.push_back(ws.PreviewPixels[lumaq::CellIndex(x, y)]);
+    return Finish(job, mode, ws.GBAWidth, ws.GBAHeight, ws.ColorCount, preview);
+}
 
-    if (!WriteData(job, mode))
-        return false;
-    if (!job.preview.empty()) {
-        std::vector<std::uint32_t> preview;
-        preview.reserve(std::size_t(ws.GBAWidth) * std::size_t(ws.GBAHeight));
-        for (int y = 0; y < ws.GBAHeight; ++y)
-            for (int x = 0; x < ws.GBAWidth; ++x)
-                preview.push_back(ws.PreviewPixels[lumaq::CellIndex(x, y)]);
-        if (!out.WritePreview(ws.GBAWidth, ws.GBAHeight, preview))
+bool BitmapConversion::RunAnySize(const Job& job, const lumaq::Picture& picture, int mode) {
+    WarnOfTranslucentPixels(job, picture);
+    const std::vector<std::uint16_t> colors = GbaColorsOf(picture, mode);
+    std::vector<std::uint32_t> preview(colors.size());
+    std::transform(colors.begin(), colors.end(), preview.begin(), lumaq::PreviewColor);
+    std::vector<bool> met(lumaq::GbaColorCount, false);
+    int colorCount = 0;
+    for (const std::uint16_t color : colors)
+        if (!met[color & 0x7FFF]) {
+            met[color & 0x7FFF] = true;
+            ++colorCount;
+        }
+    palette_.clear();
+    if (mode == lumaq::Mode4Index) {
+        if (options_.quantize.enabled &&
+            colorCount > options_.quantize.colors.value_or(lumaq::PaletteEntries))
+            return RunReduced(job, ReductionSource(picture, colors, options_), mode);
+        if (colorCount > lumaq::PaletteEntries)
+            return OutputWriter(job, console_).Fail(Mode4Overflow(colorCount));
+        if (!IndexMode4(job, picture, colors, picture.width, picture.height, true))
             return false;
+    } else {
+        bitmap_.clear();
+        bitmap_.reserve(colors.size() * 2);
+        for (const std::uint16_t color : colors) {
+            bitmap_.push_back(std::uint8_t(color & 0xFF));
+            bitmap_.push_back(std::uint8_t(color >> 8));
+        }
     }
+    return Finish(job, mode, picture.width, picture.height, colorCount, preview);
+}
+
+bool BitmapConversion::RunPaletteOnly(const Job& job, const lumaq::Picture& picture) {
+    OutputWriter out(job, console_);
+    if (!picture.Decoded())
+        return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
+                        "; a palette is taken from at most " +
+                        SizeText(lumaq::LargestTiledSide, lumaq::LargestTiledSide));
+    const std::vector<std::uint16_t> colors = GbaColorsOf(picture, lumaq::Mode4Index);
+    const std::set<std::uint16_t> distinct(colors.begin(), colors.end());
+    if (distinct.size() > std::size_t(lumaq::PaletteEntries))
+        return out.Fail("the picture has " + std::to_string(distinct.size()) +
+                        " GBA colours; a palette holds at most 256");
+    if (!IndexMode4(job, picture, colors, picture.width, picture.height, false))
+        return false;
+    const std::vector<std::uint8_t> palette = PaletteArray(palette_, options_.paletteRange);
+    const PackedData packed = Pack(palette, options_.paletteCompression);
+    bool written = false;
+    if (options_.format == OutputFormat::Binary) {
+        written = out.WriteBytes(job.palette, packed.bytes);
+    } else {
+        lumaq::SourceFile file;
+        file.origin = lumaq::ExtractFileName(job.input);
+        file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
+        file.arrays.push_back({job.label + "Pal", packed.bytes, 2,
+                               "palette: " + std::to_string(palette.size() / 2) + " GBA colours, " +
+                                   DataSizeText(packed, palette.size())});
+        file.constants = {{job.label + "PalCompression", CompressionType(packed.kind)}};
+        const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
+                                                                    : lumaq::GnuAssemblerText(file);
+        written = out.WriteText(job.output, text) &&
+                  (job.header.empty() || out.WriteText(job.header, lumaq::CHeaderText(file)));
+    }
+    if (!written)
+        return false;
+    console_.Verbose(job.input + " -> " +
+                     (options_.format == OutputFormat::Binary ? job.palette : job.output) +
+                     " (palette, " + std::to_string(palette.size() / 2) + " entries)");
+    if (!job.header.empty())
+        console_.Verbose(job.input + " -> " + job.header + " (header)");
+    return true;
+}
+
+std::vector<std::uint16_t> BitmapConversion::GbaColorsOf(const lumaq::Picture& picture, int mode) {
+    const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
+    std::vector<std::uint32_t> source(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint8_t* rgba = &picture.rgba[4 * i];
+        source[i] = rgba[0] | std::uint32_t(rgba[1]) << 8 | std::uint32_t(rgba[2]) << 16;
+    }
+    random_.Seed(options_.seed);
+    // Mode 4 is never dithered, as the window converts it.
+    return lumaq::AdjustedGbaColors(source, picture.width, picture.height, options_.brightness,
+                                    options_.contrast, options_.saturation,
+                                    mode == lumaq::Mode4Index ? lumaq::DitherNone : options_.dither,
+                                    random_);
+}
+
+void BitmapConversion::WarnOfTranslucentPixels(const Job& job, const lumaq::Picture& picture) {
+    if (lumaq::HasTranslucentPixels(picture))
+        console_.Warning(job.input, "the picture has pixels that are not fully opaque; their "
+                                    "colour is taken as it is and the alpha ignored");
+}
+
+bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
+                                  std::span<const std::uint16_t> colors, int width, int height,
+                                  bool wholeBlock) {
+    if (shared_ && !shared_->fromFiles) {
+        const std::vector<std::uint16_t> shown(colors.begin(), colors.end());
+        if (!IndexIntoShared(*shared_, 8, shown, std::vector<bool>(shown.size(), false), width,
+                             height, bitmap_))
+            return OutputWriter(job, console_)
+                .Fail("the picture has colours that the shared palette lacks");
+        palette_ = shared_->colors;
+        palette_.resize(lumaq::PaletteEntries, 0);
+        return true;
+    }
+    std::string misfit;
+    if (options_.palette != PaletteChoice::Used) {
+        if (picture.indices.empty())
+            misfit = "the picture has no palette of its own";
+        else if (options_.brightness != 0 || options_.contrast != 0 || options_.saturation != 0)
+            misfit = "the adjustments change its colours";
+        else if (picture.width != width || picture.height != height)
+            misfit = "the picture is not the size of the bitmap";
+        else {
+            std::vector<std::uint16_t> filePalette;
+            for (const std::uint32_t entry : picture.palette)
+                filePalette.push_back(lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF),
+                                                      int((entry >> 16) & 0xFF)));
+            misfit = lumaq::FilePaletteMisfit(picture.indices, filePalette, colors, width);
+            if (misfit.empty()) {
+                bitmap_ = picture.indices;
+                palette_ = std::move(filePalette);
+                return true;
+            }
+        }
+        if (options_.palette == PaletteChoice::File || shared_)
+            return OutputWriter(job, console_).Fail("the file's palette cannot be kept: " + misfit);
+        if (!picture.indices.empty())
+            console_.Warning(job.input, "the file's palette is not kept: " + misfit);
+    }
+    lumaq::IndexedBitmap indexed = lumaq::IndexByColorOrder(colors);
+    bitmap_ = std::move(indexed.indices);
+    palette_ = std::move(indexed.palette);
+    // The palette block keeps its full size unless only the used entries are asked for.
+    if (wholeBlock && options_.palette != PaletteChoice::Used)
+        palette_.resize(lumaq::PaletteEntries, 0);
+    return true;
+}
+
+bool BitmapConversion::Finish(const Job& job, int mode, int width, int height, int colorCount,
+                              std::span<const std::uint32_t> preview) {
+    OutputWriter out(job, console_);
+    if (!WriteData(job, mode, width, height))
+        return false;
+    if (!job.preview.empty() && !out.WritePreview(width, height, preview))
+        return false;
     console_.Verbose(job.input + " -> " + job.output + " (" + ModeName(mode) + ", " +
-                     std::to_string(ws.ColorCount) + " colours)");
+                     std::to_string(colorCount) + " colours" +
+                     (reducedPsnr_ ? ", reduced, PSNR " + PsnrText(*reducedPsnr_) : "") + ")");
     if (!job.header.empty())
         console_.Verbose(job.input + " -> " + job.header + " (header)");
     if (!job.preview.empty())
@@ -92,11 +281,64 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
     return true;
 }
 
-bool BitmapConversion::WriteData(const Job& job, int mode) {
-    const lumaq::ConversionWorkspace& ws = *workspace_;
-    const std::span<const std::uint8_t> bitmap(ws.BitmapData.data(),
-                                               std::size_t(ws.BitmapDataSize));
-    const lumaq::ExportData data{mode, bitmap, ws.PaletteData};
+bool BitmapConversion::RunReduced(const Job& job, const lumaq::RgbPicture& source, int mode) {
+    if (options_.palette == PaletteChoice::File)
+        return OutputWriter(job, console_)
+            .Fail("the file's palette cannot be kept: the picture's colours are reduced");
+    lumaq::ReducedBitmap reduced = ReduceMode4(source, options_.quantize);
+    std::vector<std::uint16_t> shown(reduced.indices.size());
+    std::vector<std::uint32_t> preview(reduced.indices.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        shown[i] = reduced.palette[reduced.indices[i]];
+        preview[i] = lumaq::PreviewColor(shown[i]);
+    }
+    const int colorCount = static_cast<int>(reduced.palette.size());
+    bitmap_ = std::move(reduced.indices);
+    palette_ = std::move(reduced.palette);
+    // The palette block keeps its full size unless only the used entries are asked for.
+    if (options_.palette != PaletteChoice::Used)
+        palette_.resize(lumaq::PaletteEntries, 0);
+    reducedPsnr_ = lumaq::Psnr(source, shown);
+    const bool finished = Finish(job, mode, source.width, source.height, colorCount, preview);
+    reducedPsnr_.reset();
+    return finished;
+}
+
+lumaq::RgbPicture BitmapConversion::Mode4Source() {
+    lumaq::ConversionWorkspace& ws = *workspace_;
+    const lumaq::ModeGeometry geometry = lumaq::Mode4Geometry;
+    lumaq::RgbPicture source{geometry.width, geometry.height, {}, {}};
+    const bool unchanged =
+        options_.brightness == 0 && options_.contrast == 0 && options_.saturation == 0;
+    if (!unchanged) {
+        // The adjustments as Mode 3 makes them (Mode 4 takes no noise), row by row.
+        lumaq::ConvertPixels(ws, lumaq::Mode3Index, lumaq::DitherNone, random_);
+    }
+    for (int y = 0; y < geometry.height; ++y) {
+        for (int x = 0; x < geometry.width; ++x) {
+            if (unchanged) {
+                const std::uint32_t cell = ws.SourcePixels[std::size_t(lumaq::CellIndex(x, y))];
+                source.pixels.push_back(
+                    {int(cell & 0xFF), int((cell >> 8) & 0xFF), int((cell >> 16) & 0xFF)});
+            } else {
+                const std::size_t at = 2 * (std::size_t(y) * std::size_t(geometry.width) + x);
+                source.pixels.push_back(lumaq::ShownColor(
+                    std::uint16_t(ws.BitmapData[at] | ws.BitmapData[at + 1] << 8)));
+            }
+        }
+    }
+    return source;
+}
+
+bool BitmapConversion::WriteData(const Job& job, int mode, int width, int height) {
+    const std::span<const std::uint8_t> bitmap(bitmap_);
+    // The window's forms hold the whole 256-entry palette block.
+    std::array<std::uint8_t, lumaq::PaletteBytes> paletteBlock{};
+    for (std::size_t entry = 0; entry < palette_.size() && entry < lumaq::PaletteEntries; ++entry) {
+        paletteBlock[2 * entry] = std::uint8_t(palette_[entry] & 0xFF);
+        paletteBlock[2 * entry + 1] = std::uint8_t(palette_[entry] >> 8);
+    }
+    const lumaq::ExportData data{mode, bitmap, paletteBlock};
     const lumaq::ImageNames names{lumaq::ExtractFileName(job.input), job.label};
     OutputWriter out(job, console_);
     const bool mode4 = mode == lumaq::Mode4Index;
@@ -106,15 +348,11 @@ bool BitmapConversion::WriteData(const Job& job, int mode) {
     case OutputFormat::WindowC:
         return out.WriteText(job.output, lumaq::CExportText(data, names));
     case OutputFormat::Binary: {
-        if (options_.compression == CompressionChoice::None)
-            return out.WriteWith(job.output, [&](lumaq::FileSink& sink) {
-                return lumaq::WriteBinaryExport(sink, job.output, data) ==
-                       lumaq::BinaryWriteOutcome::Complete;
-            });
+        // The window's layout: the palette block (Mode 4), then the pixel data.
         const PackedData packed = Pack(bitmap, options_.compression);
         std::vector<std::uint8_t> bytes;
         if (mode4)
-            bytes.assign(ws.PaletteData.begin(), ws.PaletteData.end());
+            bytes.assign(paletteBlock.begin(), paletteBlock.end());
         bytes.insert(bytes.end(), packed.bytes.begin(), packed.bytes.end());
         return out.WriteBytes(job.output, bytes);
     }
@@ -122,30 +360,45 @@ bool BitmapConversion::WriteData(const Job& job, int mode) {
     case OutputFormat::GnuAssembler:
         break;
     }
-    const PackedData packed = Pack(bitmap, options_.compression);
-    const lumaq::ModeGeometry geometry = lumaq::GeometryOf(mode);
-    const std::string size = SizeText(geometry.width, geometry.height);
+    PackedData packed = Pack(bitmap, options_.compression);
+    // A bitmap of an odd width in Mode 4 ends within a word: zeros fill its last element.
+    while (packed.bytes.size() % std::size_t(options_.wordBytes) != 0)
+        packed.bytes.push_back(0);
+    const std::string size = SizeText(width, height);
     lumaq::SourceFile file;
     file.origin = names.fileName;
     file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
-    if (mode4)
-        file.arrays.push_back({job.label + "Palette", ws.PaletteData, 2,
-                               "Mode 4 palette: 256 GBA colours, 512 bytes"});
-    file.arrays.push_back({job.label + "Bitmap", packed.bytes,
-                           packed.kind == lumaq::Compression::None ? 2 : 4,
+    const std::vector<std::uint8_t> palette = PaletteArray(palette_, options_.paletteRange);
+    const PackedData packedPalette = Pack(palette, options_.paletteCompression);
+    if (mode4 && !shared_) {
+        file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
+                               "Mode 4 palette: " + std::to_string(palette.size() / 2) +
+                                   " GBA colours, " + DataSizeText(packedPalette, palette.size())});
+        // The name of earlier releases, for one release more.
+        file.aliases.push_back({job.label + "Palette", job.label + "Pal"});
+    }
+    file.arrays.push_back({job.label + "Bitmap", packed.bytes, options_.wordBytes,
                            std::string(ModeName(mode)) + " bitmap, " + size + ": " +
                                DataSizeText(packed, bitmap.size())});
     file.constants = {{job.label + "Mode", mode == lumaq::Mode5Index   ? 5
                                            : mode == lumaq::Mode4Index ? 4
                                                                        : 3},
-                      {job.label + "Width", geometry.width},
-                      {job.label + "Height", geometry.height},
+                      {job.label + "Width", width},
+                      {job.label + "Height", height},
                       {job.label + "BitmapCompression", CompressionType(packed.kind)},
                       {job.label + "BitmapUnpackedLen", std::int64_t(bitmap.size())}};
+    if (mode4 && !shared_)
+        file.constants.push_back(
+            {job.label + "PalCompression", CompressionType(packedPalette.kind)});
     const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
                                                                 : lumaq::GnuAssemblerText(file);
     return out.WriteText(job.output, text) &&
            (job.header.empty() || out.WriteText(job.header, lumaq::CHeaderText(file)));
+}
+
+std::string Mode4Overflow(int colorCount) {
+    return "Couldn't convert to Mode 4 - More than 256 unique colors! (the picture has " +
+           std::to_string(colorCount) + " GBA colours)";
 }
 
 } // namespace lumaqc

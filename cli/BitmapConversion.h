@@ -4,35 +4,70 @@
 #include "Batch.h"
 #include "ConversionWorkspace.h"
 #include "Options.h"
+#include "Picture.h"
 #include "RandomSource.h"
+#include "ShownColor.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace lumaqc {
 
 class Console;
+struct SharedPalette;
 struct ReadPicture;
 
 /// Holds one workspace for a whole batch; converts and writes one job at a time.
 class BitmapConversion {
 public:
-    BitmapConversion(const Options& options, Console& console);
+    /// With `shared`, every picture is indexed into that palette and writes none of its own.
+    BitmapConversion(const Options& options, const SharedPalette* shared, Console& console);
 
     /// Converts `read` and writes `job`'s files; reports its own failures and answers whether it
     /// succeeded.
     bool Run(const Job& job, const ReadPicture& read);
 
 private:
-    bool WriteData(const Job& job, int mode);
+    /// A picture of any size, as large as the bitmap it gives.
+    bool RunAnySize(const Job& job, const lumaq::Picture& picture, int mode);
+    /// Only the palette that the picture's Mode 4 bitmap would take.
+    bool RunPaletteOnly(const Job& job, const lumaq::Picture& picture);
+    std::vector<std::uint16_t> GbaColorsOf(const lumaq::Picture& picture, int mode);
+    void WarnOfTranslucentPixels(const Job& job, const lumaq::Picture& picture);
+    /// Mode 4's pixel data and palette for `colors` (`width` x `height`, row by row): the file's
+    /// palette where the options let it and it fits, else the colours in ascending order (with
+    /// `wholeBlock`, zeros fill the 256 entries unless only the used ones are asked for). False
+    /// when the file's palette was required and does not fit.
+    bool IndexMode4(const Job& job, const lumaq::Picture& picture,
+                    std::span<const std::uint16_t> colors, int width, int height, bool wholeBlock);
+    /// Writes the data, the preview and the verbose lines.
+    bool Finish(const Job& job, int mode, int width, int height, int colorCount,
+                std::span<const std::uint32_t> preview);
+    bool WriteData(const Job& job, int mode, int width, int height);
+    /// Mode 4 from `source` with its colours reduced to the palette (--quantize).
+    bool RunReduced(const Job& job, const lumaq::RgbPicture& source, int mode);
+    /// The 240x160 picture that a reduced Mode 4 conversion starts from.
+    lumaq::RgbPicture Mode4Source();
 
     const Options& options_;
+    const SharedPalette* shared_;
     Console& console_;
     std::unique_ptr<lumaq::ConversionWorkspace> workspace_;
     lumaq::LinearCongruentialRandom random_;
+    std::vector<std::uint8_t> bitmap_;   ///< the pixel data to write
+    std::vector<std::uint16_t> palette_; ///< Mode 4's palette to write; empty otherwise
+    std::optional<double> reducedPsnr_;  ///< set while a reduced picture is written
 };
 
 /// "Mode 3", "Mode 4" or "Mode 5".
 const char* ModeName(int mode);
+
+/// The window's message for a picture of too many colours for Mode 4, with their count.
+std::string Mode4Overflow(int colorCount);
 
 /// "240x160".
 std::string SizeText(int width, int height);

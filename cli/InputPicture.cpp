@@ -10,6 +10,39 @@
 
 namespace lumaqc {
 
+bool PartOf(const lumaq::Picture& picture, const Area& area, lumaq::Picture& part,
+            std::string& failure) {
+    const auto text = [](int a, int b, const char* between) {
+        return std::to_string(a) + between + std::to_string(b);
+    };
+    if (area.x + area.width > picture.width || area.y + area.height > picture.height) {
+        failure = "the area " + text(area.x, area.y, ",") + " of " +
+                  text(area.width, area.height, "x") + " does not lie within the " +
+                  text(picture.width, picture.height, "x") + " picture";
+        return false;
+    }
+    if (!picture.Decoded()) {
+        failure =
+            "the picture is " + text(picture.width, picture.height, "x") + ", too large to read";
+        return false;
+    }
+    part.width = area.width;
+    part.height = area.height;
+    part.palette = picture.palette;
+    part.warnings = picture.warnings;
+    part.rgba.clear();
+    part.indices.clear();
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const std::size_t row = std::size_t(y) * std::size_t(picture.width) + std::size_t(area.x);
+        part.rgba.insert(part.rgba.end(), picture.rgba.begin() + std::ptrdiff_t(4 * row),
+                         picture.rgba.begin() + std::ptrdiff_t(4 * (row + area.width)));
+        if (!picture.indices.empty())
+            part.indices.insert(part.indices.end(), picture.indices.begin() + std::ptrdiff_t(row),
+                                picture.indices.begin() + std::ptrdiff_t(row + area.width));
+    }
+    return true;
+}
+
 ReadPicture ReadInput(const std::string& path, const lumaq::PictureLimits& limits) {
     ReadPicture read;
     try {

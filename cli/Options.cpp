@@ -38,6 +38,14 @@ constexpr std::array<Choice, 4> Compressions{{{"none", int(CompressionChoice::No
                                               {"lz77", int(CompressionChoice::Lz77)},
                                               {"rl", int(CompressionChoice::Rl)},
                                               {"auto", int(CompressionChoice::Auto)}}};
+constexpr std::array<Choice, 2> Palettes{
+    {{"file", int(PaletteChoice::File)}, {"used", int(PaletteChoice::Used)}}};
+constexpr std::array<Choice, 2> Arrangements{
+    {{"screenblocks", int(MapArrangement::Screenblocks)}, {"flat", int(MapArrangement::Flat)}}};
+constexpr std::array<Choice, 3> Reductions{{{"none", int(TileReduction::None)},
+                                            {"tiles", int(TileReduction::Tiles)},
+                                            {"flips", int(TileReduction::Flips)}}};
+constexpr std::array<Choice, 3> Words{{{"8", 1}, {"16", 2}, {"32", 4}}};
 constexpr std::array<Choice, 2> TileDepths{{{"4", 4}, {"8", 8}}};
 constexpr std::array<Choice, 3> MapLayouts{{{"regular", int(MapLayout::Regular)},
                                             {"affine", int(MapLayout::Affine)},
@@ -52,9 +60,14 @@ struct UsageError {
 struct Given {
     std::vector<std::string> inputs;
     std::optional<std::string> mode, brightness, contrast, saturation, dither, seed, format, output,
-        name, preview, compress, tiles, map, sprite, transparent, paletteOffset;
+        name, preview, compress, tiles, map, sprite, transparent, paletteOffset, palette,
+        paletteRange, word, compressTiles, compressMap, compressPalette, mapLayout, reduce,
+        tileOffset, mapBank, area;
+    // Colour reduction and tile merging.
+    bool quantize = false;
+    std::optional<std::string> colors, banks, maxTiles;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
-         windowC = false;
+         windowC = false, window = false, paletteOnly = false, sharedPalette = false;
 };
 
 enum LongOnly : int {
@@ -66,6 +79,24 @@ enum LongOnly : int {
     SpriteOption,
     TransparentOption,
     PaletteOffsetOption,
+    QuantizeOption,
+    ColorsOption,
+    BanksOption,
+    MaxTilesOption,
+    WindowOption,
+    PaletteOption,
+    PaletteRangeOption,
+    WordOption,
+    CompressTilesOption,
+    CompressMapOption,
+    CompressPaletteOption,
+    MapLayoutOption,
+    ReduceOption,
+    TileOffsetOption,
+    MapBankOption,
+    AreaOption,
+    PaletteOnlyOption,
+    SharedPaletteOption,
 };
 
 constexpr option LongOptions[] = {
@@ -80,13 +111,31 @@ constexpr option LongOptions[] = {
     {"name", required_argument, nullptr, 'n'},
     {"preview", required_argument, nullptr, PreviewOption},
     {"compress", required_argument, nullptr, 'z'},
+    {"compress-tiles", required_argument, nullptr, CompressTilesOption},
+    {"compress-map", required_argument, nullptr, CompressMapOption},
+    {"compress-palette", required_argument, nullptr, CompressPaletteOption},
     {"header", no_argument, nullptr, 'H'},
     {"window-c", no_argument, nullptr, WindowCOption},
+    {"window", no_argument, nullptr, WindowOption},
+    {"palette", required_argument, nullptr, PaletteOption},
+    {"palette-range", required_argument, nullptr, PaletteRangeOption},
+    {"word", required_argument, nullptr, WordOption},
+    {"area", required_argument, nullptr, AreaOption},
+    {"palette-only", no_argument, nullptr, PaletteOnlyOption},
+    {"shared-palette", no_argument, nullptr, SharedPaletteOption},
     {"tiles", required_argument, nullptr, 't'},
     {"map", required_argument, nullptr, MapOption},
+    {"map-layout", required_argument, nullptr, MapLayoutOption},
+    {"reduce", required_argument, nullptr, ReduceOption},
+    {"tile-offset", required_argument, nullptr, TileOffsetOption},
+    {"map-bank", required_argument, nullptr, MapBankOption},
     {"sprite", required_argument, nullptr, SpriteOption},
     {"transparent", required_argument, nullptr, TransparentOption},
     {"palette-offset", required_argument, nullptr, PaletteOffsetOption},
+    {"quantize", no_argument, nullptr, QuantizeOption},
+    {"colors", required_argument, nullptr, ColorsOption},
+    {"banks", required_argument, nullptr, BanksOption},
+    {"max-tiles", required_argument, nullptr, MaxTilesOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -152,17 +201,59 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
         case 'z':
             given.compress = value;
             break;
+        case CompressTilesOption:
+            given.compressTiles = value;
+            break;
+        case CompressMapOption:
+            given.compressMap = value;
+            break;
+        case CompressPaletteOption:
+            given.compressPalette = value;
+            break;
         case 'H':
             given.header = true;
             break;
         case WindowCOption:
             given.windowC = true;
             break;
+        case WindowOption:
+            given.window = true;
+            break;
+        case PaletteOption:
+            given.palette = value;
+            break;
+        case PaletteRangeOption:
+            given.paletteRange = value;
+            break;
+        case WordOption:
+            given.word = value;
+            break;
+        case AreaOption:
+            given.area = value;
+            break;
+        case PaletteOnlyOption:
+            given.paletteOnly = true;
+            break;
+        case SharedPaletteOption:
+            given.sharedPalette = true;
+            break;
         case 't':
             given.tiles = value;
             break;
         case MapOption:
             given.map = value;
+            break;
+        case MapLayoutOption:
+            given.mapLayout = value;
+            break;
+        case ReduceOption:
+            given.reduce = value;
+            break;
+        case TileOffsetOption:
+            given.tileOffset = value;
+            break;
+        case MapBankOption:
+            given.mapBank = value;
             break;
         case SpriteOption:
             given.sprite = value;
@@ -172,6 +263,18 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case PaletteOffsetOption:
             given.paletteOffset = value;
+            break;
+        case QuantizeOption:
+            given.quantize = true;
+            break;
+        case ColorsOption:
+            given.colors = value;
+            break;
+        case BanksOption:
+            given.banks = value;
+            break;
+        case MaxTilesOption:
+            given.maxTiles = value;
             break;
         case 'q':
             given.quiet = true;
@@ -186,9 +289,10 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             given.version = true;
             break;
         case ':':
-            throw UsageError{"Missing value after '" + words[std::size_t(optind - 1)] + "'."};
+            throw UsageError{"Missing value after '" + std::string(argv[std::size_t(optind - 1)]) +
+                             "'."};
         default: {
-            const std::string word = words[std::size_t(optind - 1)];
+            const std::string word = argv[std::size_t(optind - 1)];
             if (optopt != 0 && word.starts_with("--") && word.find('=') != std::string::npos)
                 throw UsageError{"Unexpected value after '--" + OptionWord(word) + "'."};
             if (optopt != 0 && !word.starts_with("--"))
@@ -197,8 +301,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
         }
         }
     }
+    // getopt_long moves the inputs behind the options as it scans, in `argv` but not in `words`.
     for (int i = optind; i < argc; ++i)
-        given.inputs.push_back(words[std::size_t(i)]);
+        given.inputs.push_back(argv[std::size_t(i)]);
     return given;
 }
 
@@ -327,6 +432,54 @@ void SpriteSize(const std::string& text, TileOptions& tiles) {
                      "' for --sprite (a size the hardware draws: " + sizes + ")"};
 }
 
+// A whole number from `first` to `last`.
+int NumberFrom(const std::string& text, const char* option, int first, int last) {
+    const std::optional<long long> value = WholeNumber(text);
+    if (!value || *value < first || *value > last)
+        throw UsageError{"invalid value '" + text + "' for --" + option + " (a whole number from " +
+                         std::to_string(first) + " to " + std::to_string(last) + ")"};
+    return int(*value);
+}
+
+// "X,Y,W,H": a rectangle of at least one pixel, within the largest picture read.
+Area AreaFrom(const std::string& text) {
+    std::vector<long long> numbers;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::optional<long long> value = WholeNumber(text.substr(start, comma - start));
+        if (!value)
+            break;
+        numbers.push_back(*value);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    const long long largest = lumaq::LargestTiledSide;
+    const bool valid = numbers.size() == 4 && text.back() != ',' && numbers[0] >= 0 &&
+                       numbers[1] >= 0 && numbers[2] > 0 && numbers[3] > 0 &&
+                       numbers[0] + numbers[2] <= largest && numbers[1] + numbers[3] <= largest;
+    if (!valid)
+        throw UsageError{"invalid value '" + text +
+                         "' for --area (X,Y,W,H: a rectangle of at least one pixel within "
+                         "1024x1024)"};
+    return {int(numbers[0]), int(numbers[1]), int(numbers[2]), int(numbers[3])};
+}
+
+// "START:END", two palette entries, the first not after the last.
+PaletteRange RangeOfPalette(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    const std::optional<long long> first =
+        colon == std::string::npos ? std::nullopt : WholeNumber(text.substr(0, colon));
+    const std::optional<long long> last =
+        colon == std::string::npos ? std::nullopt : WholeNumber(text.substr(colon + 1));
+    if (!first || !last || *first < 0 || *last >= lumaq::PaletteEntries || *first > *last)
+        throw UsageError{"invalid value '" + text +
+                         "' for --palette-range (START:END, entries from 0 to 255, START not "
+                         "after END)"};
+    return {int(*first), int(*last)};
+}
+
 TileOptions CheckTiles(const Given& given, const Options& options) {
     TileOptions tiles;
     tiles.bitsPerPixel = Choose(TileDepths, *given.tiles, "tiles");
@@ -347,6 +500,32 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
         throw UsageError{"--map affine needs --tiles 8: affine backgrounds have 8 bits a pixel"};
     if (given.transparent)
         tiles.transparent = TransparentColour(*given.transparent);
+    const bool mapped = tiles.map != MapLayout::None;
+    for (const auto& [value, option] : {std::pair{&given.mapLayout, "map-layout"},
+                                        {&given.reduce, "reduce"},
+                                        {&given.tileOffset, "tile-offset"},
+                                        {&given.mapBank, "map-bank"}})
+        if (*value && !mapped)
+            throw UsageError{std::string("--") + option +
+                             " needs a map: tiles without one (--map "
+                             "none, --sprite) are written in order"};
+    if (given.mapLayout) {
+        tiles.arrangement = MapArrangement(Choose(Arrangements, *given.mapLayout, "map-layout"));
+        if (tiles.map == MapLayout::Affine)
+            throw UsageError{"--map-layout is for regular maps: an affine map is always flat"};
+    }
+    if (given.reduce)
+        tiles.reduction = TileReduction(Choose(Reductions, *given.reduce, "reduce"));
+    if (given.tileOffset) {
+        const int last =
+            (tiles.map == MapLayout::Affine ? lumaq::AffineTileLimit : lumaq::RegularTileLimit) - 1;
+        tiles.tileOffset = NumberFrom(*given.tileOffset, "tile-offset", 0, last);
+    }
+    if (given.mapBank) {
+        if (tiles.map == MapLayout::Affine)
+            throw UsageError{"--map-bank is for regular maps: affine entries have no bank"};
+        tiles.mapBank = NumberFrom(*given.mapBank, "map-bank", 0, lumaq::PaletteBankCount - 1);
+    }
     if (given.paletteOffset) {
         const int last = tiles.bitsPerPixel == 4 ? 15 : 255;
         const std::optional<long long> value = WholeNumber(*given.paletteOffset);
@@ -360,23 +539,86 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
     return tiles;
 }
 
+// A whole number in [low..high] for `option`, or the usage error that says so.
+int Bounded(const std::string& text, const char* option, int low, int high, const char* what) {
+    const std::optional<long long> value = WholeNumber(text);
+    if (!value || *value < low || *value > high)
+        throw UsageError{"invalid value '" + text + "' for --" + option + " (" + what +
+                         ", a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ")"};
+    return static_cast<int>(*value);
+}
+
+// --quantize, --colors, --banks, --max-tiles and the reduced pictures' -d ordered|diffuse.
+void CheckReduction(const Given& given, Options& options) {
+    QuantizeOptions& quantize = options.quantize;
+    quantize.enabled = given.quantize || given.colors || given.banks;
+    if (quantize.enabled && options.window)
+        throw UsageError{"--window writes exactly the window's bytes, which reduce no colours: "
+                         "leave out --quantize, --colors and --banks"};
+    // Reducing each picture alone would give each a palette of its own.
+    if (quantize.enabled && options.sharedPalette)
+        throw UsageError{"--shared-palette takes the pictures' colours as they are: leave out "
+                         "--quantize, --colors and --banks"};
+    const bool bitmap = !options.tiles;
+    const int depth = bitmap ? 0 : options.tiles->bitsPerPixel;
+    if (given.colors) {
+        const int most = bitmap       ? lumaq::PaletteEntries
+                         : depth == 8 ? lumaq::IndexedColors - options.tiles->paletteOffset
+                                      : lumaq::BankColors;
+        quantize.colors = Bounded(*given.colors, "colors", 1, most, "palette colours");
+        if (bitmap && options.mode != lumaq::Mode4Index)
+            throw UsageError{"--colors needs -m 4 or --tiles: Modes 3 and 5 have no palette"};
+    }
+    if (given.banks) {
+        if (depth != 4)
+            throw UsageError{"--banks needs --tiles 4: only 4bpp tiles have palette banks"};
+        quantize.banks = Bounded(*given.banks, "banks", 1,
+                                 lumaq::PaletteBankCount - options.tiles->paletteOffset,
+                                 "palette banks after --palette-offset");
+    }
+    if (given.quantize && bitmap && options.mode != lumaq::Mode4Index)
+        throw UsageError{"--quantize needs -m 4 or --tiles: Modes 3 and 5 show every colour"};
+    if (given.dither && (*given.dither == "ordered" || *given.dither == "diffuse")) {
+        if (!quantize.enabled)
+            throw UsageError{"-d " + *given.dither +
+                             " dithers reduced colours: it needs --quantize"};
+        quantize.dither = *given.dither == "ordered" ? QuantizeOptions::Dither::Ordered
+                                                     : QuantizeOptions::Dither::Diffuse;
+    }
+    if (given.maxTiles) {
+        if (bitmap || options.tiles->map == MapLayout::None)
+            throw UsageError{"--max-tiles needs --tiles with a map: only a map can share tiles"};
+        if (options.tiles->reduction == TileReduction::None)
+            throw UsageError{"--max-tiles shares tiles, which --reduce none forbids"};
+        const int most = options.tiles->map == MapLayout::Affine ? lumaq::AffineTileLimit
+                                                                 : lumaq::RegularTileLimit;
+        options.maxTiles = Bounded(*given.maxTiles, "max-tiles", 1, most, "tiles");
+    }
+}
+
 std::string HelpText() {
     std::string formats;
     for (const std::string& format : lumaq::PictureFormats())
         formats += (formats.empty() ? "" : ", ") + format;
     return R"(Usage: lumaqc [options] INPUT...
-Converts pictures into Game Boy Advance data: bitmaps of 240x160 and 160x128 for
-Modes 3, 4 and 5, byte for byte as the lumaq window exports them, or tiles, maps
-and sprites; as raw binary, GNU assembler or C source with a header.
+Converts pictures into Game Boy Advance data: bitmaps for Modes 3, 4 and 5 (the
+window's 240x160 and 160x128, or any size with --mode), or tiles, maps and
+sprites; as raw binary, GNU assembler or C source with a header. Options may
+come before or after the inputs; '--' ends them.
 
 Bitmaps:
   -m, --mode <3|4|5>              GBA mode. Default: 5 for a 160x128 picture, 3
-                                  for a 240x160 one.
+                                  for a 240x160 one; given, a picture of any
+                                  other size gives a bitmap of its own size.
   -b, --brightness <N>            Brightness, -16..16 (default 0).
   -c, --contrast <N>              Contrast, -16..16 (default 0).
   -s, --saturation <N>            Saturation, -16..16 (default 0).
-  -d, --dither <none|smooth|rough>
+  -d, --dither <none|smooth|rough|ordered|diffuse>
                                   Noise dithering (default none); not in Mode 4.
+                                  ordered (4x4 Bayer on the 15-bit grid) and
+                                  diffuse (error diffusion) dither reduced
+                                  colours (--quantize).
   --seed <N>                      Seed of the dithering noise, 0..2^64-1; the
                                   default is fixed, so the same inputs and
                                   options always give the same bytes.
@@ -384,38 +626,87 @@ Tiles (instead of a bitmap; the adjustments above apply too):
   -t, --tiles <4|8>               8x8 tiles of 4 or 8 bits a pixel; any picture
                                   whose sides are multiples of 8, up to
                                   1024x1024.
-  --map <regular|affine|none>     The map: regular (default; tiles deduplicated
-                                  with flips, 32x32-entry screenblocks), affine
-                                  (8-bit entries, --tiles 8, square maps), or
-                                  none (tiles in reading order).
+  --map <regular|affine|none>     The map: regular (default; 16-bit entries),
+                                  affine (8-bit entries, --tiles 8, square
+                                  maps), or none (tiles in reading order).
+  --map-layout <screenblocks|flat>
+                                  A regular map in 32x32-entry screenblocks
+                                  (default) or row by row, as wide as the
+                                  picture.
+  --reduce <none|tiles|flips>     Tiles a map shares: those equal as they are or
+                                  flipped (flips, default), only as they are
+                                  (tiles), or none (every tile kept).
+  --tile-offset <N>               Added to every map entry's tile index.
+  --map-bank <N>                  The palette bank of every regular map entry.
   --sprite <WxH>                  A sprite sheet of WxH frames (8x8 to 64x64),
                                   tiles in 1D mapping order, no map.
-  --transparent <RRGGBB>          The colour of index 0. Default: the colour of
-                                  the top-left pixel.
+  --transparent <RRGGBB>          The colour of index 0. Default: the file's
+                                  entry 0, or the colour of the top-left pixel.
   --palette-offset <N>            The first palette bank (4 bits a pixel) or
                                   index (8) to use (default 0).
+Colour reduction:
+  --quantize                      Reduce the colours of a picture that has too
+                                  many for -m 4 or --tiles, instead of refusing
+                                  it: 256 in Mode 4, 255 at 8bpp, at 4bpp up to
+                                  16 banks of 15 chosen per tile (one bank for
+                                  --sprite and --map none); a map that cannot
+                                  address every tile gets the most alike merged.
+                                  A picture that fits is converted as without
+                                  it.
+  --colors <N>                    At most N palette colours (Mode 4, 8bpp, or a
+                                  4bpp bank); implies --quantize.
+  --banks <N>                     At most N 4bpp palette banks; implies
+                                  --quantize.
+  --max-tiles <N>                 Merge the most alike tiles until the map uses
+                                  at most N (a regular map takes 1024).
+Palettes:
+  --palette <file|used>           An indexed picture (PNG, BMP, GIF) keeps its
+                                  file's palette, in its order, when it fits;
+                                  file: or fails; used: only the colours its
+                                  pixels show, in ascending order, as for
+                                  other pictures.
+  --palette-range <START:END>     Write only palette entries START..END.
+  --palette-only                  Write only the palette, NAMEPal.
+  --shared-palette                One palette for all inputs (-m 4 or -t),
+                                  NAMEPal in NAME.s (or .c, .pal.bin) of its
+                                  own, named by --name; the pictures' outputs
+                                  hold none.
 Output:
   -f, --format <bin|asm|c|s>      bin: raw binary; asm: the window's assembler
                                   source; c: C for today's compilers (const, in
                                   ROM); s: GNU assembler. Default: from the
-                                  --output file's extension.
-  --window-c                      C source exactly as the window exports it.
+                                  --output file's extension; with neither, s
+                                  and its header beside the input.
+  --window                        bin, asm and c exactly as the window exports
+                                  them (its Mode 4 palette in order of first
+                                  appearance).
+  --window-c                      The same as --window -f c.
   -H, --header                    Also write NAME.h beside each .c or .s output.
+  --word <8|16|32>                The element of bitmap and tile arrays in c
+                                  and s (default 32).
   -z, --compress <none|lz77|rl|auto>
                                   Compress bitmaps, tiles and maps in the BIOS's
                                   LZ77 or RL format; auto keeps the smallest
-                                  (default none). Palettes stay as they are.
+                                  (default none).
+  --compress-tiles <none|lz77|rl|auto>
+                                  The bitmap's or the tiles' own compression.
+  --compress-map <none|lz77|rl|auto>
+                                  The map's own compression.
+  --compress-palette <none|lz77|rl|auto>
+                                  The palette's (never compressed otherwise).
+  --area <X,Y,W,H>                Convert only this rectangle of the picture.
   -o, --output <PATH>             The output file for one input ('-': standard
                                   output); the folder for all outputs with
                                   several inputs, or when PATH is a folder or
-                                  ends in '/'. Default: beside each input.
+                                  ends in '/'. Missing folders are made.
   -n, --name <NAME>               Base name of the labels and arrays (one input
                                   only). Default: the input's name made a C
                                   identifier.
   --preview <PATH>                Also write what the GBA shows as PNG: a file
                                   for one input, else a folder.
   -q, --quiet                     Show no warnings and no progress.
-  -v, --verbose                   Show one line per output written.
+  -v, --verbose                   Show one line per output written, and the
+                                  PSNR of each reduced picture.
   -h, --help                      Show this help and exit.
   --version                       Show the version and exit.
 
@@ -447,7 +738,7 @@ Options Check(const Given& given) {
 
     if (given.mode)
         options.mode = Choose(Modes, *given.mode, "mode");
-    if (given.dither)
+    if (given.dither && *given.dither != "ordered" && *given.dither != "diffuse")
         options.dither = Choose(DitherLevels, *given.dither, "dither");
     options.brightness = Adjustment(given.brightness, "brightness");
     options.contrast = Adjustment(given.contrast, "contrast");
@@ -459,23 +750,66 @@ Options Check(const Given& given) {
     options.preview = DestinationOf(given.preview, "preview", inputs);
     if (given.format)
         options.format = OutputFormat(Choose(Formats, *given.format, "format"));
+    options.header = given.header;
     if (given.windowC) {
         if (given.format && options.format != OutputFormat::C)
             throw UsageError{"--window-c writes C source; it takes no --format but c"};
         options.format = OutputFormat::WindowC;
+        options.window = true;
+    } else if (!given.format && options.output.path.empty() && !given.window) {
+        // As grit does: GNU assembler and its header beside the input.
+        options.format = OutputFormat::GnuAssembler;
+        options.header = true;
     } else if (!given.format) {
         options.format = FormatOfOutput(options.output);
     }
+    if (given.window) {
+        if (options.format == OutputFormat::GnuAssembler)
+            throw UsageError{"--window writes what the window exports: bin, asm or c, not s"};
+        if (options.format == OutputFormat::C)
+            options.format = OutputFormat::WindowC;
+        options.window = true;
+    }
+    if (options.window)
+        for (const auto& [value, option] : {std::pair{&given.palette, "palette"},
+                                            {&given.paletteRange, "palette-range"},
+                                            {&given.word, "word"},
+                                            {&given.tiles, "tiles"}})
+            if (*value)
+                throw UsageError{std::string("--") + option +
+                                 " does not go with --window, which writes exactly what the "
+                                 "window exports"};
     if (options.inputs.front() == "-" && options.output.path.empty())
         throw UsageError{"- (standard input) needs --output"};
 
-    if (given.compress) {
-        options.compression = CompressionChoice(Choose(Compressions, *given.compress, "compress"));
-        if (options.format == OutputFormat::Assembler || options.format == OutputFormat::WindowC)
-            throw UsageError{"--compress does not go with the window's own forms (-f asm, "
-                             "--window-c), which stay exactly as the window writes them"};
-    }
-    options.header = given.header;
+    // -z sets the tiles (or bitmap) and the map; each array's own option overrides it.
+    if (given.compress)
+        options.compression = options.mapCompression =
+            CompressionChoice(Choose(Compressions, *given.compress, "compress"));
+    if (given.compressTiles)
+        options.compression =
+            CompressionChoice(Choose(Compressions, *given.compressTiles, "compress-tiles"));
+    if (given.compressMap)
+        options.mapCompression =
+            CompressionChoice(Choose(Compressions, *given.compressMap, "compress-map"));
+    if (given.compressPalette)
+        options.paletteCompression =
+            CompressionChoice(Choose(Compressions, *given.compressPalette, "compress-palette"));
+    if ((given.compress || given.compressTiles || given.compressMap || given.compressPalette) &&
+        (options.format == OutputFormat::Assembler || options.window))
+        throw UsageError{"--compress does not go with the window's own forms (-f asm, --window, "
+                         "--window-c), which stay exactly as the window writes them"};
+    if (given.palette)
+        options.palette = PaletteChoice(Choose(Palettes, *given.palette, "palette"));
+    if (given.paletteRange)
+        options.paletteRange = RangeOfPalette(*given.paletteRange);
+    if (given.word)
+        options.wordBytes = Choose(Words, *given.word, "word");
+    if (given.area)
+        options.area = AreaFrom(*given.area);
+    options.paletteOnly = given.paletteOnly;
+    if (options.paletteOnly && (options.window || options.format == OutputFormat::Assembler))
+        throw UsageError{"--palette-only writes NAMEPal as bin, c or s"};
     if (options.header && options.format != OutputFormat::C &&
         options.format != OutputFormat::GnuAssembler)
         throw UsageError{"--header goes with C or GNU assembler output (-f c or -f s)"};
@@ -486,6 +820,10 @@ Options Check(const Given& given) {
         options.tiles = CheckTiles(given, options);
     } else {
         for (const auto& [value, option] : {std::pair{&given.map, "map"},
+                                            {&given.mapLayout, "map-layout"},
+                                            {&given.reduce, "reduce"},
+                                            {&given.tileOffset, "tile-offset"},
+                                            {&given.mapBank, "map-bank"},
                                             {&given.sprite, "sprite"},
                                             {&given.transparent, "transparent"},
                                             {&given.paletteOffset, "palette-offset"}})
@@ -493,15 +831,40 @@ Options Check(const Given& given) {
                 throw UsageError{std::string("--") + option + " needs --tiles"};
     }
 
+    if (options.paletteRange && !options.tiles &&
+        (options.format == OutputFormat::Binary || options.format == OutputFormat::Assembler))
+        throw UsageError{"--palette-range goes with -f c or s for bitmaps: bin and asm hold the "
+                         "whole 256-entry palette"};
+    if (given.compressPalette && !options.tiles && options.format == OutputFormat::Binary)
+        throw UsageError{"--compress-palette goes with -f c or s for bitmaps: bin holds the whole "
+                         "256-entry palette as it is"};
+    if (given.compressMap && (!options.tiles || options.tiles->map == MapLayout::None ||
+                              options.tiles->spriteWidth != 0))
+        throw UsageError{"--compress-map needs tiles with a map"};
+
+    options.sharedPalette = given.sharedPalette;
+    if (options.sharedPalette) {
+        if (!given.name)
+            throw UsageError{"--shared-palette needs --name: the shared palette is NAMEPal"};
+        if (!options.tiles && options.mode != lumaq::Mode4Index)
+            throw UsageError{"--shared-palette goes with -m 4 or tiles: Modes 3 and 5 have no "
+                             "palette"};
+        if (options.window || options.paletteOnly || options.output.path == "-" ||
+            options.inputs.front() == "-")
+            throw UsageError{"--shared-palette writes a file of its own: it does not go with "
+                             "--window, --palette-only or standard input and output"};
+    }
     if (given.name) {
-        if (inputs > 1)
+        if (inputs > 1 && !options.sharedPalette)
             throw UsageError{"--name takes one input only"};
+        // With a shared palette the name is the palette's; the pictures keep their own.
         options.name = *given.name;
         if (!IsIdentifier(options.name))
             throw UsageError{"invalid value '" + options.name +
                              "' for --name (a C identifier: letters, digits and '_', not "
                              "starting with a digit)"};
     }
+    CheckReduction(given, options);
     options.quiet = given.quiet;
     options.verbose = given.verbose;
     return options;

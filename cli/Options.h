@@ -8,8 +8,9 @@
 
 namespace lumaqc {
 
-/// `Binary`, `Assembler` and `WindowC` are byte for byte the window's exports; `GnuAssembler` and
-/// `C` are the sources for today's GNU toolchain.
+/// `Binary` and `Assembler` are laid out as the window's exports (and are them byte for byte with
+/// `Options::window`), as is `WindowC`; `GnuAssembler` and `C` are the sources for today's GNU
+/// toolchain.
 enum class OutputFormat { Binary, Assembler, WindowC, GnuAssembler, C };
 
 /// `Auto` keeps whichever of the other three gives the fewest bytes.
@@ -17,6 +18,34 @@ enum class CompressionChoice { None, Lz77, Rl, Auto };
 
 /// How tiled output lays out its map.
 enum class MapLayout { Regular, Affine, None };
+
+/// The palette of a picture whose file stores palette indices (PNG with PLTE, BMP with a colour
+/// table, GIF); other pictures always take `Used`.
+enum class PaletteChoice {
+    FileWhenItFits, ///< the file's entries in its order, each pixel its index; else as `Used`
+    File,           ///< the file's palette or a failure
+    Used,           ///< only the colours the pixels show, in ascending order
+};
+
+/// Entries START..END of the palette, both inclusive, are written.
+struct PaletteRange {
+    int first = 0;
+    int last = 0;
+};
+
+/// A rectangle of a picture, in pixels.
+struct Area {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+/// How a regular map's entries are laid out.
+enum class MapArrangement { Screenblocks, Flat };
+
+/// Which tiles of a map share one tile.
+enum class TileReduction { Flips, Tiles, None };
 
 /// The seed that makes a run reproducible when `--seed` is not given.
 inline constexpr std::uint64_t DefaultSeed = 0x4C756D6171u; // "Lumaq"
@@ -36,6 +65,19 @@ struct TileOptions {
     int spriteHeight = 0;
     std::optional<std::uint32_t> transparent; ///< 0xRRGGBB as given
     int paletteOffset = 0;                    ///< bank (4 bits a pixel) or index (8)
+    MapArrangement arrangement = MapArrangement::Screenblocks;
+    TileReduction reduction = TileReduction::Flips;
+    int tileOffset = 0;         ///< added to every map entry's tile index
+    std::optional<int> mapBank; ///< every regular map entry's bank; unset: each tile's own
+};
+
+/// Colour reduction of pictures whose colours do not fit their format.
+struct QuantizeOptions {
+    bool enabled = false; ///< --quantize, or implied by --colors and --banks
+    /// Palette colours: Mode 4 [1..256], 8bpp [1..255], a 4bpp bank [1..15].
+    std::optional<int> colors;
+    std::optional<int> banks; ///< 4bpp banks [1..16]
+    enum class Dither { None, Ordered, Diffuse } dither = Dither::None;
 };
 
 struct Options {
@@ -47,9 +89,21 @@ struct Options {
     std::int32_t saturation = 0;     ///< [-16..16]
     std::uint64_t seed = DefaultSeed;
     OutputFormat format = OutputFormat::Binary;
-    CompressionChoice compression = CompressionChoice::None;
+    CompressionChoice compression = CompressionChoice::None;        ///< bitmaps and tiles
+    CompressionChoice mapCompression = CompressionChoice::None;     ///< maps
+    CompressionChoice paletteCompression = CompressionChoice::None; ///< palettes, only when asked
     bool header = false; ///< also a C header beside each .c or .s
+    bool window = false; ///< bin, asm and c exactly as the window exports them
+    int wordBytes = 4;   ///< the element of bitmap and tile arrays in sources: 1, 2 or 4
+    PaletteChoice palette = PaletteChoice::FileWhenItFits;
+    std::optional<PaletteRange> paletteRange; ///< unset: every entry
+    std::optional<Area> area;                 ///< the part converted; unset: the whole picture
+    bool paletteOnly = false;                 ///< only NAMEPal (and its header)
+    bool sharedPalette =
+        false; ///< one NAMEPal (named by `name`) for every input, in a file of its own
     std::optional<TileOptions> tiles;
+    QuantizeOptions quantize;
+    int maxTiles = 0; ///< --max-tiles: a mapped picture's most distinct tiles; 0 for no limit
     Destination output;
     std::string name;    ///< label base name; empty: from the input's name
     Destination preview; ///< no preview when `preview.path` is empty

@@ -36,6 +36,26 @@ int CompressionType(lumaq::Compression kind) {
     return 0;
 }
 
+std::vector<std::uint8_t> PaletteArray(std::span<const std::uint16_t> palette,
+                                       const std::optional<PaletteRange>& range) {
+    std::vector<std::uint16_t> entries(palette.begin(), palette.end());
+    if (range) {
+        entries.assign(std::size_t(range->last - range->first + 1), 0);
+        for (int entry = range->first; entry <= range->last; ++entry)
+            if (std::size_t(entry) < palette.size())
+                entries[std::size_t(entry - range->first)] = palette[std::size_t(entry)];
+    }
+    if (entries.size() % 2 != 0)
+        entries.push_back(0);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(entries.size() * 2);
+    for (const std::uint16_t entry : entries) {
+        bytes.push_back(std::uint8_t(entry & 0xFF));
+        bytes.push_back(std::uint8_t(entry >> 8));
+    }
+    return bytes;
+}
+
 std::string DataSizeText(const PackedData& packed, std::size_t unpacked) {
     if (packed.kind == lumaq::Compression::None)
         return std::to_string(packed.bytes.size()) + " bytes";

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ PackedData Pack(std::span<const std::uint8_t> data, CompressionChoice choice);
 
 /// The BIOS's type byte of a compression, as the header gives it: 0, 0x10 or 0x30.
 int CompressionType(lumaq::Compression kind);
+
+/// `palette` as the bytes of its array: the entries of `range` (those past the palette 0) or
+/// all, with one zero entry after an odd count, so that the array is whole 32-bit words (games
+/// copy palettes a word at a time).
+std::vector<std::uint8_t> PaletteArray(std::span<const std::uint16_t> palette,
+                                       const std::optional<PaletteRange>& range);
 
 /// "N bytes", or "LZ77 stream of N bytes that unpacks to M" for a compressed array's comment.
 std::string DataSizeText(const PackedData& packed, std::size_t unpacked);

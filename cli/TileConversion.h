@@ -8,12 +8,14 @@
 namespace lumaqc {
 
 class Console;
+struct SharedPalette;
 struct ReadPicture;
 
 class TileConversion {
 public:
-    TileConversion(const Options& options, Console& console)
-        : options_(options), console_(console) {}
+    /// With `shared`, every picture is indexed into that palette and writes none of its own.
+    TileConversion(const Options& options, const SharedPalette* shared, Console& console)
+        : options_(options), shared_(shared), console_(console) {}
 
     /// Converts `read` and writes `job`'s files; reports its own failures and answers whether it
     /// succeeded.
@@ -21,6 +23,7 @@ public:
 
 private:
     const Options& options_;
+    const SharedPalette* shared_;
     Console& console_;
     lumaq::LinearCongruentialRandom random_;
 };

@@ -414,7 +414,7 @@ ConvertResult RunAdjusted(ConversionWorkspace& ws, const Scan& s, RandomSource& 
 
 } // namespace
 
-ConvertResult ConvertPixels(ConversionWorkspace& ws, GbaMode mode, Dithering dithering,
+ConvertResult ConvertPixels(ConversionWorkspace& ws, GbaMode mode, NoiseDithering dithering,
                             RandomSource& random) {
     ws.BitmapDataSize = 0;
     ws.ColorCount = 0;

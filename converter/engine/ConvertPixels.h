@@ -15,7 +15,7 @@ enum class ConvertResult {
 /// an adjustment outside [AdjustmentMin..AdjustmentMax] counts as the nearest end of that range.
 /// `random` is asked once per pixel in scan order with the dither amplitude as bound, and never
 /// when the amplitude is 0 (Mode 4 or no dithering). Allocates nothing.
-ConvertResult ConvertPixels(ConversionWorkspace& ws, GbaMode mode, Dithering dithering,
+ConvertResult ConvertPixels(ConversionWorkspace& ws, GbaMode mode, NoiseDithering dithering,
                             RandomSource& random);
 
 /// The same for lumaqc's stored 0, 1, 2 (see `ModeOfIndex`) until it holds the enums.

@@ -11,8 +11,8 @@ namespace lumaq {
 enum class GbaMode { Mode3, Mode4, Mode5 };
 inline constexpr std::array<GbaMode, 3> GbaModes{GbaMode::Mode3, GbaMode::Mode4, GbaMode::Mode5};
 
-/// Random noise added before quantising, in Modes 3 and 5.
-enum class Dithering { None, Smooth, Rough };
+/// The random noise that Modes 3 and 5 add before quantising.
+enum class NoiseDithering { None, Smooth, Rough };
 
 /// The number the hardware and the developer call a mode by: 3, 4 or 5.
 constexpr int ModeNumber(GbaMode mode) {
@@ -30,8 +30,8 @@ constexpr std::optional<GbaMode> ModeOfNumber(int number) {
 }
 
 /// The noise's span: a pixel gains r + 1 - amplitude / 2 for r drawn from [0..amplitude - 1].
-constexpr int DitherAmplitude(Dithering dithering) {
-    return dithering == Dithering::Rough ? 16 : dithering == Dithering::Smooth ? 8 : 0;
+constexpr int DitherAmplitude(NoiseDithering dithering) {
+    return dithering == NoiseDithering::Rough ? 16 : dithering == NoiseDithering::Smooth ? 8 : 0;
 }
 
 /// Every grid of pixels has this many cells, column by column: pixel (x, y) is cell x * 160 + y.
@@ -89,10 +89,10 @@ constexpr GbaMode ModeOfIndex(int index) {
            : index == Mode4Index ? GbaMode::Mode4
                                  : GbaMode::Mode3;
 }
-constexpr Dithering DitheringOfIndex(int index) {
-    return index == DitherRough    ? Dithering::Rough
-           : index == DitherSmooth ? Dithering::Smooth
-                                   : Dithering::None;
+constexpr NoiseDithering DitheringOfIndex(int index) {
+    return index == DitherRough    ? NoiseDithering::Rough
+           : index == DitherSmooth ? NoiseDithering::Smooth
+                                   : NoiseDithering::None;
 }
 constexpr ModeGeometry GeometryOf(int modeIndex) {
     return GeometryOf(ModeOfIndex(modeIndex));

@@ -9,8 +9,8 @@ namespace lumaq {
 
 /// The items of `GBAModeGroup` and `DitherGroup`, in the order the window lists them.
 inline constexpr std::array<GbaMode, 3> ModeItems{GbaMode::Mode3, GbaMode::Mode4, GbaMode::Mode5};
-inline constexpr std::array<Dithering, 3> DitherItems{Dithering::None, Dithering::Smooth,
-                                                      Dithering::Rough};
+inline constexpr std::array<NoiseDithering, 3> DitherItems{
+    NoiseDithering::None, NoiseDithering::Smooth, NoiseDithering::Rough};
 
 /// The mode of item `index`; with no item selected (-1) the window converts as Mode 3.
 constexpr GbaMode ModeOfItem(int index) {
@@ -18,8 +18,9 @@ constexpr GbaMode ModeOfItem(int index) {
 }
 
 /// The dithering of item `index`; with no item selected (-1) nothing is dithered.
-constexpr Dithering DitheringOfItem(int index) {
-    return index >= 0 && index < int(DitherItems.size()) ? DitherItems[index] : Dithering::None;
+constexpr NoiseDithering DitheringOfItem(int index) {
+    return index >= 0 && index < int(DitherItems.size()) ? DitherItems[index]
+                                                         : NoiseDithering::None;
 }
 
 template <typename Value, std::size_t Count>
@@ -36,7 +37,7 @@ constexpr int ItemIndexIn(const std::array<Value, Count>& items, Value value) {
 constexpr int ItemOf(GbaMode mode) {
     return ItemIndexIn(ModeItems, mode);
 }
-constexpr int ItemOf(Dithering dithering) {
+constexpr int ItemOf(NoiseDithering dithering) {
     return ItemIndexIn(DitherItems, dithering);
 }
 

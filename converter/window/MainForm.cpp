@@ -112,10 +112,10 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
     GBAModeGroup->setGeometry(272, 200, 153, 81);
     GBAModeGroup->SetItemIndex(ItemOf(GbaMode::Mode3));
     DitherGroup = new RadioGroup(
-        QStringLiteral("Dithering "),
+        QStringLiteral("NoiseDithering "),
         {QStringLiteral("&None"), QStringLiteral("S&mooth"), QStringLiteral("&Rough")}, this);
     DitherGroup->setGeometry(432, 200, 97, 81);
-    DitherGroup->SetItemIndex(ItemOf(Dithering::Smooth));
+    DitherGroup->SetItemIndex(ItemOf(NoiseDithering::Smooth));
     ExportDialog.Title = QStringLiteral("Export Image");
     ExportDialog.Filter =
         QStringLiteral("Binary (*.bin)|*.bin|Assembler Source (*.asm)|*.asm|C Source (*.c)|*.c");

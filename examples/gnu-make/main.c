@@ -47,7 +47,7 @@ static inline void CopyHalfwords(volatile unsigned short* destination, const voi
 
 int main(void) {
 #if pictureMode == 4
-    CopyHalfwords(PALETTE, picturePalette, 256);
+    CopyHalfwords(PALETTE, picturePal, 256);
 #endif
 #if pictureBitmapCompression == 0x10
     BIOS_UNPACK(0x12, pictureBitmap, VRAM); /* LZ77UnCompVram */

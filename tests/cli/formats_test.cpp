@@ -96,13 +96,32 @@ TEST_F(Formats, TheHeaderNamesTheArraysAndTheirSizes) {
     for (const char* line :
          {"#define titleMode 4", "#define titleWidth 240", "#define titleHeight 160",
           "#define titleBitmapCompression 16", "#define titleBitmapUnpackedLen 38400",
-          "#define titlePaletteLen 512", "extern const uint16_t titlePalette[256];"})
+          "#define titlePalLen 512", "extern const unsigned short titlePal[256];",
+          "extern const unsigned int titleBitmap[",
+          // The name of earlier releases still reaches the palette.
+          "#define titlePalette titlePal\n", "#define titlePaletteLen titlePalLen\n"})
         EXPECT_NE(header.find(line), std::string::npos) << line;
     ASSERT_EQ(Run({"-t", "4", "-f", "s", "-H", "-n", "bg", "pic.png"}).exitCode, 0);
     const std::string tiles = ReadFile(folder / "pic.h");
     for (const char* symbol :
          {"bgTiles", "bgMap", "bgPal", "#define bgBitsPerPixel 4", "#define bgMapWidth 32"})
         EXPECT_NE(tiles.find(symbol), std::string::npos) << symbol;
+}
+
+TEST_F(Formats, AFlatMapOfEveryTileFromAnOffsetInAForcedBank) {
+    const RunResult run = Run({"pic.png", "-t", "4", "--map-layout", "flat", "--reduce", "none",
+                               "--tile-offset", "128", "--map-bank", "3", "-o", "f.bin"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // 30x20 tiles, every one kept: 600 entries row by row, tile 128 + n in bank 3.
+    const std::string map = ReadFile(folder / "f.map.bin");
+    ASSERT_EQ(map.size(), 2u * 30 * 20);
+    for (std::size_t n = 0; n < 600; n += 37) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(static_cast<unsigned char>(map[2 * n]) |
+                      static_cast<unsigned char>(map[2 * n + 1]) << 8,
+                  int(0x3000 | (128 + n)));
+    }
+    EXPECT_EQ(ReadFile(folder / "f.img.bin").size(), 32u * 600);
 }
 
 TEST_F(Formats, ACompressedMode4BinaryIsThePaletteAndThenTheStream) {
@@ -148,9 +167,30 @@ TEST_F(Formats, CombinationsThatMakeNoSenseAreUsageErrors) {
         {{"-H", "-f", "c", "-o", "-", "pic.png"},
          "--header needs a file to write beside: give --output a file name"},
         {{"-z", "lz77", "-f", "asm", "pic.png"},
-         "--compress does not go with the window's own forms (-f asm, --window-c), which stay "
-         "exactly "
-         "as the window writes them"},
+         "--compress does not go with the window's own forms (-f asm, --window, --window-c), "
+         "which stay exactly as the window writes them"},
+        {{"-z", "rl", "--window", "-f", "bin", "pic.png"},
+         "--compress does not go with the window's own forms (-f asm, --window, --window-c), "
+         "which stay exactly as the window writes them"},
+        {{"--window", "-f", "s", "pic.png"},
+         "--window writes what the window exports: bin, asm or c, not s"},
+        {{"--window", "--palette", "file", "-f", "c", "pic.png"},
+         "--palette does not go with --window, which writes exactly what the window exports"},
+        {{"--window-c", "--word", "16", "pic.png"},
+         "--word does not go with --window, which writes exactly what the window exports"},
+        {{"--palette", "some", "-f", "c", "pic.png"},
+         "invalid value 'some' for --palette (choose file, used)"},
+        {{"--word", "64", "-f", "c", "pic.png"},
+         "invalid value '64' for --word (choose 8, 16, 32)"},
+        {{"--palette-range", "9:3", "-f", "c", "pic.png"},
+         "invalid value '9:3' for --palette-range (START:END, entries from 0 to 255, START not "
+         "after END)"},
+        {{"--palette-range", "0:256", "-f", "c", "pic.png"},
+         "invalid value '0:256' for --palette-range (START:END, entries from 0 to 255, START not "
+         "after END)"},
+        {{"--palette-range", "0:15", "-m", "4", "-f", "bin", "pic.png"},
+         "--palette-range goes with -f c or s for bitmaps: bin and asm hold the whole 256-entry "
+         "palette"},
         {{"-z", "zip", "-f", "c", "pic.png"},
          "invalid value 'zip' for --compress (choose none, lz77, rl, auto)"},
         {{"-t", "5", "-f", "c", "pic.png"}, "invalid value '5' for --tiles (choose 4, 8)"},
@@ -177,6 +217,27 @@ TEST_F(Formats, CombinationsThatMakeNoSenseAreUsageErrors) {
         {{"-f", "c", "-", "pic.png"}, "- (standard input) takes one input only"},
         {{"-f", "c", "-"}, "- (standard input) needs --output"},
         {{"--quiet=yes", "-f", "c", "pic.png"}, "Unexpected value after '--quiet'."},
+        {{"--map-layout", "flat", "-f", "c", "pic.png"}, "--map-layout needs --tiles"},
+        {{"-t", "4", "--sprite", "8x8", "--reduce", "none", "-f", "c", "pic.png"},
+         "--reduce needs a map: tiles without one (--map none, --sprite) are written in order"},
+        {{"-t", "4", "--map-layout", "rows", "-f", "c", "pic.png"},
+         "invalid value 'rows' for --map-layout (choose screenblocks, flat)"},
+        {{"-t", "8", "--map", "affine", "--tile-offset", "256", "-f", "c", "pic.png"},
+         "invalid value '256' for --tile-offset (a whole number from 0 to 255)"},
+        {{"-t", "4", "--map-bank", "16", "-f", "c", "pic.png"},
+         "invalid value '16' for --map-bank (a whole number from 0 to 15)"},
+        {{"-t", "4", "--compress-map", "lz77", "--map", "none", "-f", "c", "pic.png"},
+         "--compress-map needs tiles with a map"},
+        {{"--shared-palette", "-m", "4", "-f", "c", "pic.png", "odd.png"},
+         "--shared-palette needs --name: the shared palette is NAMEPal"},
+        {{"--shared-palette", "-n", "all", "-f", "c", "pic.png", "odd.png"},
+         "--shared-palette goes with -m 4 or tiles: Modes 3 and 5 have no palette"},
+        {{"-n", "all", "-m", "4", "-f", "c", "pic.png", "odd.png"}, "--name takes one input only"},
+        {{"--area", "0,0,0,8", "-t", "4", "-f", "c", "pic.png"},
+         "invalid value '0,0,0,8' for --area (X,Y,W,H: a rectangle of at least one pixel within "
+         "1024x1024)"},
+        {{"--palette-only", "-f", "asm", "pic.png"},
+         "--palette-only writes NAMEPal as bin, c or s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

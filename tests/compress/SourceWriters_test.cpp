@@ -41,7 +41,8 @@ struct Data {
                 {{"titleMode", 4},
                  {"titleWidth", 240},
                  {"titleHeight", 160},
-                 {"titleBig", -5000000000}}};
+                 {"titleBig", -5000000000}},
+                {{"titleOldPalette", "titlePalette"}}};
     }
     std::map<std::string, Bytes> Arrays() const {
         return {{"titlePalette", palette}, {"titleBitmap", bitmap}, {"titleNotes", notes}};
@@ -204,9 +205,14 @@ TEST(SourceWriters, HeaderDeclaresTheArraysForCAndCxx) {
                   "CHECK(sizeof titleBitmap[0] == 4 && sizeof titlePalette[0] == 2);\n"
                   "CHECK(titleMode == 4 && titleWidth == 240 && titleHeight == 160);\n"
                   "CHECK(titleBig == -5000000000LL);\n"
+                  "CHECK(sizeof titleOldPalette == titleOldPaletteLen);\n"
                   "#ifdef __cplusplus\nextern \"C\"\n#endif\n"
                   "unsigned useBitmap(unsigned i);\n"
-                  "unsigned useBitmap(unsigned i) { return titleBitmap[i]; }\n");
+                  // Code written for grit keeps unsigned int pointers to its words.
+                  "unsigned useBitmap(unsigned i) {\n"
+                  "    const unsigned int* words = titleBitmap;\n"
+                  "    return words[i];\n"
+                  "}\n");
     RunTool(ARM_AS, {"--fatal-warnings", "-o", "title.o", "title.s"}, folder);
     const struct {
         std::string compiler;
@@ -252,14 +258,16 @@ TEST(SourceWriters, InputThatCannotBeWrittenIsRefused) {
         std::string name;
         SourceFile file;
     } cases[] = {
-        {"symbol with a space", {"a.png", "", {{"my picBitmap", four, 2, ""}}, {}}},
-        {"symbol starting with a digit", {"a.png", "", {{"9Bitmap", four, 2, ""}}, {}}},
-        {"empty symbol", {"a.png", "", {{"", four, 2, ""}}, {}}},
-        {"element of 3 bytes", {"a.png", "", {{"aBitmap", three, 3, ""}}, {}}},
-        {"bytes not a multiple of the element", {"a.png", "", {{"aBitmap", three, 2, ""}}, {}}},
-        {"no bytes", {"a.png", "", {{"aBitmap", {}, 1, ""}}, {}}},
-        {"constant with a dash", {"a.png", "", {{"aBitmap", four, 2, ""}}, {{"a-Mode", 3}}}},
-        {"header name with a quote", {"a.png", "a\".h", {{"aBitmap", four, 2, ""}}, {}}},
+        {"symbol with a space", {"a.png", "", {{"my picBitmap", four, 2, ""}}, {}, {}}},
+        {"symbol starting with a digit", {"a.png", "", {{"9Bitmap", four, 2, ""}}, {}, {}}},
+        {"empty symbol", {"a.png", "", {{"", four, 2, ""}}, {}, {}}},
+        {"element of 3 bytes", {"a.png", "", {{"aBitmap", three, 3, ""}}, {}, {}}},
+        {"bytes not a multiple of the element", {"a.png", "", {{"aBitmap", three, 2, ""}}, {}, {}}},
+        {"no bytes", {"a.png", "", {{"aBitmap", {}, 1, ""}}, {}, {}}},
+        {"constant with a dash", {"a.png", "", {{"aBitmap", four, 2, ""}}, {{"a-Mode", 3}}, {}}},
+        {"header name with a quote", {"a.png", "a\".h", {{"aBitmap", four, 2, ""}}, {}, {}}},
+        {"alias with a dash",
+         {"a.png", "", {{"aBitmap", four, 2, ""}}, {}, {{"a-Old", "aBitmap"}}}},
     };
     using Writer = std::string (*)(const SourceFile&);
     for (const auto& c : cases) {

@@ -41,7 +41,7 @@ inline ConvertedPicture PhotoPicture(GbaMode mode, int grain = 13) {
         }
     }
     LinearCongruentialRandom noDither;
-    ConvertPixels(*ws, mode, Dithering::None, noDither);
+    ConvertPixels(*ws, mode, NoiseDithering::None, noDither);
     return {{ws->BitmapData.begin(), ws->BitmapData.begin() + ws->BitmapDataSize},
             {ws->PaletteData.begin(), ws->PaletteData.end()}};
 }
@@ -62,7 +62,7 @@ inline ConvertedPicture DrawnPicture(GbaMode mode) {
         }
     }
     LinearCongruentialRandom noDither;
-    ConvertPixels(*ws, mode, Dithering::None, noDither);
+    ConvertPixels(*ws, mode, NoiseDithering::None, noDither);
     return {{ws->BitmapData.begin(), ws->BitmapData.begin() + ws->BitmapDataSize},
             {ws->PaletteData.begin(), ws->PaletteData.end()}};
 }

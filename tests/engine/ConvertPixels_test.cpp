@@ -35,7 +35,7 @@ std::unique_ptr<ConversionWorkspace> DirtyWorkspace() {
 }
 
 ConvertResult Convert(ConversionWorkspace& ws, GbaMode mode,
-                      Dithering ditherLevel = Dithering::None) {
+                      NoiseDithering ditherLevel = NoiseDithering::None) {
     ScriptedRandom never([](std::size_t) -> std::int32_t {
         ADD_FAILURE() << "the noise source was asked";
         return 0;
@@ -162,8 +162,8 @@ TEST(ConvertPixels, WorkedValuesInEveryMode) {
             ws->Saturation = row.saturation;
             // Rough: amplitude 16, so n = r + 1 - 8.
             ScriptedRandom noise([&](std::size_t) { return row.noise - 1 + 8; });
-            const ConvertResult result =
-                ConvertPixels(*ws, mode, noisy ? Dithering::Rough : Dithering::None, noise);
+            const ConvertResult result = ConvertPixels(
+                *ws, mode, noisy ? NoiseDithering::Rough : NoiseDithering::None, noise);
 
             ASSERT_EQ(result, ConvertResult::Success);
             ExpectInvariants(*ws, mode);
@@ -190,16 +190,16 @@ TEST(ConvertPixels, KeepsTheInvariantsInEveryMode) {
     struct Case {
         GbaMode mode;
         int contrast, brightness, saturation;
-        Dithering dither;
+        NoiseDithering dither;
     };
     const Case cases[] = {
-        {GbaMode::Mode3, 0, 0, 0, Dithering::None},
-        {GbaMode::Mode3, 9, -9, 9, Dithering::Rough},
-        {GbaMode::Mode5, 0, 0, 0, Dithering::None},
-        {GbaMode::Mode5, -9, 9, -9, Dithering::Smooth},
-        {GbaMode::Mode4, 0, 0, 0, Dithering::Rough},
-        {GbaMode::Mode4, 16, -5, 12, Dithering::None},
-        {GbaMode::Mode4, -16, 0, 0, Dithering::None},
+        {GbaMode::Mode3, 0, 0, 0, NoiseDithering::None},
+        {GbaMode::Mode3, 9, -9, 9, NoiseDithering::Rough},
+        {GbaMode::Mode5, 0, 0, 0, NoiseDithering::None},
+        {GbaMode::Mode5, -9, 9, -9, NoiseDithering::Smooth},
+        {GbaMode::Mode4, 0, 0, 0, NoiseDithering::Rough},
+        {GbaMode::Mode4, 16, -5, 12, NoiseDithering::None},
+        {GbaMode::Mode4, -16, 0, 0, NoiseDithering::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -294,7 +294,7 @@ void PlaceFirst256(ConversionWorkspace& ws) {
 TEST(ConvertPixels, Mode4FillsThePaletteInOrderOfFirstAppearance) {
     auto ws = DirtyWorkspace();
     PlaceFirst256(*ws);
-    ASSERT_EQ(Convert(*ws, GbaMode::Mode4, Dithering::Rough), ConvertResult::Success);
+    ASSERT_EQ(Convert(*ws, GbaMode::Mode4, NoiseDithering::Rough), ConvertResult::Success);
     ExpectInvariants(*ws, GbaMode::Mode4);
     EXPECT_EQ(ws->ColorCount, 256);
     for (int e = 0; e < 256; ++e) {
@@ -382,13 +382,14 @@ TEST(ConvertPixels, Mode4StopsOnTheRowOfThe257thColourAnywhereInThePicture) {
 // results pin the noise n exactly; the three channels lie apart, so each must get the same n.
 TEST(ConvertPixels, NoiseIsDrawnValuePlusOneMinusHalfTheAmplitude) {
     struct Case {
-        Dithering dither;
+        NoiseDithering dither;
         std::int32_t drawn;
         int noise;
     };
     const Case cases[] = {
-        {Dithering::Smooth, 0, -3}, {Dithering::Smooth, 3, 0}, {Dithering::Smooth, 7, 4},
-        {Dithering::Rough, 0, -7},  {Dithering::Rough, 7, 0},  {Dithering::Rough, 15, 8},
+        {NoiseDithering::Smooth, 0, -3}, {NoiseDithering::Smooth, 3, 0},
+        {NoiseDithering::Smooth, 7, 4},  {NoiseDithering::Rough, 0, -7},
+        {NoiseDithering::Rough, 7, 0},   {NoiseDithering::Rough, 15, 8},
     };
     for (const GbaMode mode : {GbaMode::Mode3, GbaMode::Mode5}) {
         for (const Case& c : cases) {
@@ -416,17 +417,17 @@ TEST(ConvertPixels, NoiseIsDrawnValuePlusOneMinusHalfTheAmplitude) {
 TEST(ConvertPixels, DrawsOncePerPixelInRowOrderOnlyWhenDithering) {
     struct Case {
         GbaMode mode;
-        Dithering dither;
+        NoiseDithering dither;
         std::size_t draws;
         std::int32_t bound;
     };
     const Case cases[] = {
-        {GbaMode::Mode3, Dithering::Smooth, 38400, 8},
-        {GbaMode::Mode3, Dithering::Rough, 38400, 16},
-        {GbaMode::Mode5, Dithering::Rough, 20480, 16},
-        {GbaMode::Mode3, Dithering::None, 0, 0},
-        {GbaMode::Mode4, Dithering::Rough, 0, 0},
-        {GbaMode::Mode4, Dithering::Smooth, 0, 0},
+        {GbaMode::Mode3, NoiseDithering::Smooth, 38400, 8},
+        {GbaMode::Mode3, NoiseDithering::Rough, 38400, 16},
+        {GbaMode::Mode5, NoiseDithering::Rough, 20480, 16},
+        {GbaMode::Mode3, NoiseDithering::None, 0, 0},
+        {GbaMode::Mode4, NoiseDithering::Rough, 0, 0},
+        {GbaMode::Mode4, NoiseDithering::Smooth, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -468,9 +469,10 @@ TEST(ConvertPixels, OwnGeneratorDrawsLikeAnyOtherSource) {
     };
     struct Case {
         GbaMode mode;
-        Dithering dither;
+        NoiseDithering dither;
     };
-    const Case cases[] = {{GbaMode::Mode3, Dithering::Rough}, {GbaMode::Mode5, Dithering::Smooth}};
+    const Case cases[] = {{GbaMode::Mode3, NoiseDithering::Rough},
+                          {GbaMode::Mode5, NoiseDithering::Smooth}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "Mode " << ModeNumber(c.mode) << " dither " << int(c.dither));

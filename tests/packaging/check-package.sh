@@ -46,7 +46,7 @@ expected=(bin/lumaq bin/lumaqc bin/kilnorgba "$toolchain/bin/gcc" "$toolchain/bi
   share/man/man1/lumaq.1.gz share/man/man1/lumaqc.1.gz share/man/man1/kilnorgba.1.gz share/man/man1/gbafix.1.gz
   share/doc/$package/copyright share/doc/$package/changelog.gz
   share/doc/$package/examples/gba.mk share/doc/$package/examples/gnu-make/Makefile
-  share/doc/$package/examples/tiles/Makefile)
+  share/doc/$package/examples/tiles/Makefile share/doc/$package/examples/file-palette/Makefile)
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/lumaq.png")
 done
@@ -75,7 +75,7 @@ echo "== The installed examples build with the unpacked lumaqc and kit"
 # The Makefiles find the kit beside lumaqc, as they do in an installed prefix.
 examples=$unpacked/examples-copy
 cp -r "$usr/share/doc/$package/examples" "$examples"
-for example in gnu-make tiles; do
+for example in gnu-make tiles file-palette; do
   if make -s -C "$examples/$example" LUMAQC="$usr/bin/lumaqc" >"$build/example-$example.log" 2>&1; then
     roms=("$examples/$example"/*.gba)
     cmp -s -i 4:0 -n 156 "${roms[0]}" "$repo/../shared/gba-boot-logo.bin" ||

@@ -27,7 +27,7 @@ std::vector<std::uint32_t> Source(int width, int height) {
 
 // Mode 3 of the 240x160 piece of the picture at (left, top), drawing from `random`.
 std::vector<std::uint16_t> Mode3Piece(int left, int top, int brightness, int contrast,
-                                      int saturation, lumaq::Dithering dither,
+                                      int saturation, lumaq::NoiseDithering dither,
                                       lumaq::RandomSource& random) {
     auto ws = std::make_unique<lumaq::ConversionWorkspace>();
     for (int x = 0; x < 240; ++x) {
@@ -50,11 +50,11 @@ std::vector<std::uint16_t> Mode3Piece(int left, int top, int brightness, int con
 TEST(AdjustedGbaColors, EachPieceIsTheMode3ConversionWithTheSameNoise) {
     const struct {
         int brightness, contrast, saturation;
-        lumaq::Dithering dither;
-    } cases[] = {{0, 0, 0, lumaq::Dithering::None},
-                 {3, -2, 5, lumaq::Dithering::None},
-                 {0, 0, 0, lumaq::Dithering::Smooth},
-                 {-4, 6, -7, lumaq::Dithering::Rough}};
+        lumaq::NoiseDithering dither;
+    } cases[] = {{0, 0, 0, lumaq::NoiseDithering::None},
+                 {3, -2, 5, lumaq::NoiseDithering::None},
+                 {0, 0, 0, lumaq::NoiseDithering::Smooth},
+                 {-4, 6, -7, lumaq::NoiseDithering::Rough}};
     for (const auto& test : cases) {
         SCOPED_TRACE(std::to_string(test.brightness) + " " + std::to_string(test.contrast) + " " +
                      std::to_string(test.saturation) + " dither " +
@@ -87,7 +87,7 @@ TEST(AdjustedGbaColors, WithoutAdjustmentsEachPixelKeepsItsTopFiveBits) {
     const int width = 8, height = 168;
     lumaq::LinearCongruentialRandom random(1);
     const auto colors = lumaq::AdjustedGbaColors(Source(width, height), width, height, 0, 0, 0,
-                                                 lumaq::Dithering::None, random);
+                                                 lumaq::NoiseDithering::None, random);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const std::uint32_t s = SourceAt(x, y);

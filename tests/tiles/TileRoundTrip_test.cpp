@@ -67,6 +67,22 @@ TEST(TileRoundTrip, PreviewIsWhatTheOutputsShowAndThatIsTheSource) {
          Scene(32, 64, 2, 20),
          {.bitsPerPixel = 8, .spriteWidth = 8, .spriteHeight = 32},
          0},
+        {"4bpp flat map 3 entries wide, 55 high",
+         Scene(24, 440, 2, 12),
+         {.bitsPerPixel = 4, .arrangement = lumaq::MapArrangement::Flat},
+         2},
+        {"8bpp flat map of 128x128 entries, tiles after 100 others",
+         Scene(1024, 1024, 3, 20),
+         {.bitsPerPixel = 8, .arrangement = lumaq::MapArrangement::Flat, .tileOffset = 100},
+         0},
+        {"4bpp every tile kept, with a map, after tile 512",
+         Scene(128, 64, 2, 12),
+         {.bitsPerPixel = 4, .reduction = lumaq::TileReduction::None, .tileOffset = 512},
+         2},
+        {"8bpp affine without flips, every tile kept",
+         Scene(128, 128, 2, 12),
+         {.bitsPerPixel = 8, .map = TileMap::Affine, .reduction = lumaq::TileReduction::None},
+         0},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -91,6 +107,30 @@ TEST(TileRoundTrip, DeduplicationUsesTheFlipsOfTheScene) {
     EXPECT_EQ(regular.tilesBeforeDedup, 1024);
     EXPECT_EQ(regular.tilesAfterDedup, 4);
     EXPECT_EQ(affine.tilesAfterDedup, 16);
+    const auto unflipped = lumaq::MakeTiledGraphics(
+        scene, {.bitsPerPixel = 8, .reduction = lumaq::TileReduction::Tiles});
+    EXPECT_EQ(unflipped.tilesAfterDedup, 16);
+    const auto everyTile = lumaq::MakeTiledGraphics(
+        scene, {.bitsPerPixel = 8, .reduction = lumaq::TileReduction::None});
+    EXPECT_EQ(everyTile.tilesAfterDedup, 1024);
+    EXPECT_EQ(everyTile.map.size(), 2u * 32 * 32);
+}
+
+TEST(TileRoundTrip, AFlatMapIsRowByRowWithTheOffsetAndTheForcedBank) {
+    // 3 tiles across, 2 down, all different: entries are the tiles in reading order.
+    const GbaPicture picture = Scene(24, 16, 1, 15);
+    const auto g = lumaq::MakeTiledGraphics(picture, {.bitsPerPixel = 4,
+                                                      .arrangement = lumaq::MapArrangement::Flat,
+                                                      .reduction = lumaq::TileReduction::None,
+                                                      .tileOffset = 128,
+                                                      .mapBank = 5});
+    EXPECT_EQ(g.mapWidth, 3);
+    EXPECT_EQ(g.mapHeight, 2);
+    ASSERT_EQ(g.map.size(), 2u * 6);
+    for (std::size_t entry = 0; entry < 6; ++entry) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(tiles_test::Halfword(g.map, 2 * entry), 0x5000 | (128 + entry));
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Tile data, screen entries, deduplication with flips and palette banks of small drawn pictures.
+#include "Exception.h"
 #include "MakeTiledGraphics.h"
 #include "PaletteBanks.h"
+#include "RenderTiledGraphics.h"
 #include "TilesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,10 @@
 
 namespace {
 
+using lumaq::FilePalette;
 using lumaq::GbaPicture;
 using lumaq::MakeTiledGraphics;
+using lumaq::RenderTiledGraphics;
 using lumaq::TileMap;
 using lumaq::TileSettings;
 using tiles_test::DrawTile;
@@ -231,8 +235,9 @@ TEST(TiledGraphics, IndexedPictureKeepsItsOwnIndicesWhereTheyFit) {
     EXPECT_EQ(eight.tiles[1], 18);
     EXPECT_EQ(eight.tiles[2], 17);
     EXPECT_EQ(eight.tiles[64 + 1], 33);
-    EXPECT_EQ(eight.palette,
-              std::vector<std::uint16_t>(picture.palette.begin(), picture.palette.begin() + 34));
+    // Every entry of the file's palette, used or not: a game may take colours no pixel shows.
+    EXPECT_EQ(eight.palette, picture.palette);
+    EXPECT_TRUE(eight.warnings.empty());
 
     const auto four = MakeTiledGraphics(picture, {.bitsPerPixel = 4, .paletteOffset = 1});
     EXPECT_EQ(four.banksUsed, 3);
@@ -241,13 +246,88 @@ TEST(TiledGraphics, IndexedPictureKeepsItsOwnIndicesWhereTheyFit) {
     EXPECT_EQ(four.tiles[0], 0x20);
     EXPECT_EQ(four.tiles[1], 0x01);
     EXPECT_EQ(four.tiles[32], 0x10);
+    EXPECT_EQ(four.palette, picture.palette);
 
-    // A tile mixing file banks 1 and 2 cannot keep them: colours are numbered afresh.
+    // A tile mixing file banks 1 and 2 cannot keep them: colours are numbered afresh, with a
+    // warning that names the tile, or the picture is refused when the file's palette is required.
     paint(3, 0, 33);
     const auto mixed = MakeTiledGraphics(picture, {.bitsPerPixel = 4});
     EXPECT_EQ(mixed.banksUsed, 1);
     EXPECT_EQ(mixed.tiles[0], 0x10);
     EXPECT_EQ(mixed.palette[1], 0x03E0);
+    const std::string why = "the file's palette does not fit the tiles: the tile at (0, 0) uses "
+                            "entries of banks 1 and 2";
+    EXPECT_EQ(mixed.warnings, std::vector<std::string>{why + "; its colours are indexed anew"});
+    try {
+        MakeTiledGraphics(picture, {.bitsPerPixel = 4, .filePalette = FilePalette::Required});
+        ADD_FAILURE() << "a picture that does not fit its required palette was converted";
+    } catch (const lumaq::Exception& error) {
+        EXPECT_EQ(error.Message(), why);
+    }
+}
+
+TEST(TiledGraphics, IndexZeroIsTheFilesEntryZeroUnlessATransparentColourIsGiven) {
+    // The top-left pixel is red, entry 0 of the file dark blue.
+    GbaPicture picture = tiles_test::BlankPicture(8, 8, 0x001F);
+    picture.palette = {0x5000, 0x001F, 0x03E0};
+    picture.indices.assign(64, 1);
+    picture.indices[63] = 2;
+    picture.colors[63] = 0x03E0;
+    const auto kept = MakeTiledGraphics(picture, {.bitsPerPixel = 8, .map = TileMap::None});
+    EXPECT_EQ(kept.palette, picture.palette);
+    EXPECT_EQ(kept.tiles[0], 1);
+    // Red given as transparent cannot be the file's entry 0: the colours are indexed anew.
+    const auto given = MakeTiledGraphics(
+        picture, {.bitsPerPixel = 8, .map = TileMap::None, .transparent = 0x001F});
+    EXPECT_EQ(given.palette, (std::vector<std::uint16_t>{0x001F, 0x03E0}));
+    EXPECT_EQ(given.tiles[0], 0);
+    EXPECT_EQ(given.tiles[63], 1);
+}
+
+TEST(TiledGraphics, A4bppSheetOverSeveralFileBanksKeepsEachTilesBank) {
+    // Three 8x8 sprites drawn with banks 0, 2 and 1 of the file's palette.
+    GbaPicture picture = tiles_test::BlankPicture(24, 8);
+    picture.palette.assign(48, 0);
+    for (int i = 1; i < 48; ++i)
+        picture.palette[static_cast<std::size_t>(i)] = tiles_test::NthColor(i);
+    picture.indices.assign(24 * 8, 0);
+    const std::array<int, 3> banks{0, 2, 1};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const int index = banks[static_cast<std::size_t>(x / 8)] * 16 + 1 + (x + y) % 15;
+            picture.indices[static_cast<std::size_t>(y * 24 + x)] =
+                static_cast<std::uint8_t>(index);
+            picture.colors[static_cast<std::size_t>(y * 24 + x)] =
+                picture.palette[static_cast<std::size_t>(index)];
+        }
+    for (const TileSettings settings :
+         {TileSettings{.bitsPerPixel = 4, .spriteWidth = 8, .spriteHeight = 8},
+          TileSettings{.bitsPerPixel = 4, .map = TileMap::None}}) {
+        const auto g = MakeTiledGraphics(picture, settings);
+        EXPECT_EQ(g.tileBanks, (std::vector<std::uint8_t>{0, 2, 1}));
+        EXPECT_EQ(g.palette, picture.palette);
+        EXPECT_EQ(tiles_test::ConsoleView(g, settings, 24, 8), picture.colors);
+        EXPECT_EQ(RenderTiledGraphics(g, settings, 24, 8), picture.colors);
+    }
+    // As 8x16 sprites, a blank tile takes its frame's bank; a frame over two banks cannot be one
+    // sprite, so the colours are indexed anew.
+    GbaPicture tall = tiles_test::BlankPicture(8, 16);
+    tall.palette = picture.palette;
+    tall.indices.assign(8 * 16, 0);
+    for (std::size_t i = 0; i < 64; ++i) {
+        tall.indices[i] = 2 * 16 + 3;
+        tall.colors[i] = tall.palette[2 * 16 + 3];
+    }
+    const TileSettings sprite{.bitsPerPixel = 4, .spriteWidth = 8, .spriteHeight = 16};
+    EXPECT_EQ(MakeTiledGraphics(tall, sprite).tileBanks, (std::vector<std::uint8_t>{2, 2}));
+    tall.indices[64] = 17;
+    tall.colors[64] = tall.palette[17];
+    const auto split = MakeTiledGraphics(tall, sprite);
+    EXPECT_EQ(split.warnings, std::vector<std::string>{
+                                  "the file's palette does not fit the tiles: the frame at (0, "
+                                  "0) uses banks 2 and 1, and a sprite shows one; its colours "
+                                  "are indexed anew"});
+    EXPECT_EQ(RenderTiledGraphics(split, sprite, 8, 16), tall.colors);
 }
 
 TEST(PaletteBanks, GreedyPackingJoinsSetsWhereTheyGrowABankLeast) {

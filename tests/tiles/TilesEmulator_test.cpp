@@ -1,6 +1,7 @@
-// examples/tiles built as its user builds it, with the real lumaqc, kit and cross toolchain: each
-// layer, and all three together, shows in mGBA exactly what lumaqc's previews show, with tiles
-// and maps copied or unpacked by the BIOS.
+// examples/tiles and examples/file-palette built as their user builds them, with the real lumaqc,
+// kit and cross toolchain: each layer, and all three together, and the background drawn with its
+// file's palette banks, show in mGBA exactly what lumaqc's previews show, with tiles, maps and
+// palettes copied or unpacked by the BIOS.
 #include "ExampleCopy.h"
 #include "FileContents.h"
 #include "GbaEmulator.h"
@@ -63,6 +64,20 @@ Converted ReadConverted(const std::filesystem::path& example, const std::string&
     return c;
 }
 
+// Expects each pixel of the screen to show the frontmost picture that covers it and is not
+// transparent there, else the backdrop.
+void ExpectShows(const std::vector<std::uint32_t>& screen, const std::vector<Converted>& shown) {
+    gbakit::test::ExpectScreenShows(
+        screen, GbaScreenWidth, GbaScreenHeight, [&](unsigned x, unsigned y) {
+            for (const Converted& picture : shown) {
+                if (picture.Covers(x, y) && picture.At(x, y) != picture.transparent) {
+                    return picture.At(x, y);
+                }
+            }
+            return shown.back().transparent;
+        });
+}
+
 TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
     const struct {
         std::string compress;
@@ -113,18 +128,74 @@ TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
             }
             const std::vector<std::uint32_t> screen =
                 gbakit::test::RunRomFileAndCaptureScreen((example / "tiles.gba").string(), Frames);
-            // Each pixel is the frontmost picture's that covers it and is not transparent there,
-            // else the backdrop.
-            gbakit::test::ExpectScreenShows(
-                screen, GbaScreenWidth, GbaScreenHeight, [&](unsigned x, unsigned y) {
-                    for (const Converted& picture : shown) {
-                        if (picture.Covers(x, y) && picture.At(x, y) != picture.transparent) {
-                            return picture.At(x, y);
-                        }
-                    }
-                    return shown.back().transparent;
-                });
+            ExpectShows(screen, shown);
         }
+    }
+}
+
+// A photo in place of the example's background, reduced by lumaqc to 4bpp tiles over all 16
+// banks: the console shows exactly the preview.
+TEST(TilesExample, ShowsAReducedPhotoAsItsPreview) {
+    TempFolder folder;
+    const std::filesystem::path example = CopyExample(EXAMPLES_FOLDER, "tiles", folder.path());
+    std::filesystem::copy_file(PHOTO_PATH, example / "bg.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto built = RunProgram(MAKE_PATH,
+                                  {"-C", example.string(), std::string("KIT=") + KIT_FOLDER,
+                                   std::string("LUMAQC=") + LUMAQC_PATH, "LAYER=1",
+                                   "LUMAQCFLAGS=-q --quantize", "CFLAGS=-O2 -Wall -Wextra -Werror"},
+                                  example);
+    ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+    EXPECT_NE(ReadFile(example / "bg.h").find("#define bgBanksUsed 16\n"), std::string::npos);
+    const std::vector<Converted> shown{ReadConverted(example, "bg")};
+    const std::vector<std::uint32_t> screen =
+        gbakit::test::RunRomFileAndCaptureScreen((example / "tiles.gba").string(), Frames);
+    ASSERT_EQ(screen.size(), std::size_t{GbaScreenWidth} * GbaScreenHeight);
+    ExpectShows(screen, shown);
+}
+
+TEST(FilePaletteExample, ShowsThePictureInItsFilesBanksWithAFlatMapAndEachArrayPacked) {
+    // The picture's own colours, as GBA colours: what the screen must show, the palette kept.
+    const lumaq::Picture level = lumaq::ReadPictureFile(
+        std::string(EXAMPLES_FOLDER) + "/file-palette/level.png", {240, 160});
+    ASSERT_EQ(level.width, GbaScreenWidth);
+    ASSERT_EQ(level.height, GbaScreenHeight);
+    std::vector<std::uint16_t> drawn;
+    for (std::size_t i = 0; i + 3 < level.rgba.size(); i += 4)
+        drawn.push_back(static_cast<std::uint16_t>(
+            level.rgba[i] >> 3 | (level.rgba[i + 1] >> 3) << 5 | (level.rgba[i + 2] >> 3) << 10));
+    const struct {
+        std::string tiles, palette;
+        std::string tilesType, paletteType; // the header's compression macros
+    } cases[] = {
+        {"lz77", "rl", "16", "48"}, {"none", "lz77", "0", "16"}, {"rl", "none", "48", "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("TILES=" + c.tiles + ", PALETTE=" + c.palette);
+        TempFolder folder;
+        const std::filesystem::path example =
+            CopyExample(EXAMPLES_FOLDER, "file-palette", folder.path());
+        const auto built = RunProgram(MAKE_PATH,
+                                      {"-C", example.string(), std::string("KIT=") + KIT_FOLDER,
+                                       std::string("LUMAQC=") + LUMAQC_PATH, "TILES=" + c.tiles,
+                                       "PALETTE=" + c.palette, "LUMAQCFLAGS=-q",
+                                       "CFLAGS=-O2 -Wall -Wextra -Werror"},
+                                      example);
+        ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+        const std::string header = ReadFile(example / "level.h");
+        // Three banks of the file drawn, the fourth's colours kept too; the map 30 entries wide.
+        for (const std::string& line : std::vector<std::string>{
+                 "#define levelBanksUsed 3\n", "/* 64 GBA colours: ", "#define levelMapWidth 30\n",
+                 "#define levelMapHeight 20\n", "#define levelMapCompression 0\n",
+                 "#define levelTilesCompression " + c.tilesType + "\n",
+                 "#define levelPalCompression " + c.paletteType + "\n"})
+            EXPECT_NE(header.find(line), std::string::npos) << line;
+
+        const Converted preview = ReadConverted(example, "level");
+        ASSERT_EQ(preview.colors, drawn);
+        const std::vector<std::uint32_t> screen =
+            gbakit::test::RunRomFileAndCaptureScreen((example / "level.gba").string(), Frames);
+        gbakit::test::ExpectScreenShows(screen, GbaScreenWidth, GbaScreenHeight,
+                                        [&](unsigned x, unsigned y) { return preview.At(x, y); });
     }
 }
 

@@ -62,15 +62,23 @@ inline std::vector<std::uint16_t> ConsoleView(const lumaq::TiledGraphics& g,
             } else if (unmapped) {
                 tile = ty * (width / 8) + tx;
             } else if (s.map == lumaq::TileMap::Affine) {
-                tile = g.map.at(static_cast<std::size_t>(ty * g.mapWidth + tx));
+                tile = g.map.at(static_cast<std::size_t>(ty * g.mapWidth + tx)) - s.tileOffset;
             } else {
                 const int block = (ty / 32) * (g.mapWidth / 32) + tx / 32;
-                const std::uint16_t entry = Halfword(
-                    g.map, static_cast<std::size_t>(2 * (block * 1024 + (ty % 32) * 32 + tx % 32)));
-                tile = entry & 0x3FF;
+                const int entryIndex = s.arrangement == lumaq::MapArrangement::Flat
+                                           ? ty * g.mapWidth + tx
+                                           : block * 1024 + (ty % 32) * 32 + tx % 32;
+                const std::uint16_t entry =
+                    Halfword(g.map, static_cast<std::size_t>(2 * entryIndex));
+                // The tiles are loaded after `tileOffset` others.
+                tile = (entry & 0x3FF) - s.tileOffset;
                 px = (entry & 0x400) != 0 ? 7 - px : px;
                 py = (entry & 0x800) != 0 ? 7 - py : py;
                 bank = entry >> 12;
+            }
+            // Unmapped tiles carry their banks beside them: the program picks each sprite's.
+            if (unmapped && !g.tileBanks.empty()) {
+                bank += g.tileBanks.at(static_cast<std::size_t>(tile));
             }
             int index = 0;
             const std::size_t at = static_cast<std::size_t>(tile * tileBytes);

@@ -159,7 +159,7 @@ TEST_F(MainFormTest, StartsInDesignedStateAndShowsAboutOnce) {
     }
     EXPECT_EQ(form->windowIcon().availableSizes().size(), 6);
     EXPECT_EQ(form->GBAModeGroup->ItemIndex(), ItemOf(GbaMode::Mode3));
-    EXPECT_EQ(form->DitherGroup->ItemIndex(), ItemOf(Dithering::Smooth));
+    EXPECT_EQ(form->DitherGroup->ItemIndex(), ItemOf(NoiseDithering::Smooth));
     EXPECT_TRUE(form->DitherGroup->isEnabled());
     EXPECT_FALSE(form->ExportButton->isEnabled());
     for (const QLineEdit* edit : {form->BrightnessEdit, form->ContrastEdit, form->SaturationEdit}) {
@@ -258,7 +258,7 @@ TEST_F(MainFormTest, ModeChangesLayOutControlsAndKeepDithering) {
         {ItemOf(GbaMode::Mode4), {8, 16, 240, 160}, false},
         {ItemOf(GbaMode::Mode3), {8, 16, 240, 160}, true},
     };
-    form->DitherGroup->SetItemIndex(ItemOf(Dithering::Rough));
+    form->DitherGroup->SetItemIndex(ItemOf(NoiseDithering::Rough));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ModeButton(c.mode)->click();
@@ -266,7 +266,7 @@ TEST_F(MainFormTest, ModeChangesLayOutControlsAndKeepDithering) {
         EXPECT_EQ(form->OrigImage->geometry(), c.placement);
         EXPECT_EQ(form->GBAPaintBox->geometry(), c.placement);
         EXPECT_EQ(form->DitherGroup->isEnabled(), c.ditherEnabled);
-        EXPECT_EQ(form->DitherGroup->ItemIndex(), ItemOf(Dithering::Rough));
+        EXPECT_EQ(form->DitherGroup->ItemIndex(), ItemOf(NoiseDithering::Rough));
     }
     Settle();
     EXPECT_EQ(form->ConversionRuns(), 0);
@@ -290,8 +290,8 @@ TEST_F(MainFormTest, ModeChangesLayOutControlsAndKeepDithering) {
               FewColours(240, 160).copy(0, 0, 160, 128));
 
     const int before = form->ConversionRuns();
-    for (int dither : {ItemOf(Dithering::Rough), ItemOf(Dithering::Rough), ItemOf(Dithering::None),
-                       ItemOf(Dithering::None)}) {
+    for (int dither : {ItemOf(NoiseDithering::Rough), ItemOf(NoiseDithering::Rough),
+                       ItemOf(NoiseDithering::None), ItemOf(NoiseDithering::None)}) {
         form->DitherGroup->Items().at(dither)->click();
     }
     EXPECT_EQ(form->ConversionRuns() - before, 1);
@@ -429,14 +429,14 @@ TEST_F(MainFormTest, LoadsUpperCaseExtensionAndPresetsExportName) {
 TEST_F(MainFormTest, EveryRepaintConvertsAgainWithFreshNoiseOnlyWhenDithering) {
     LoadAndSettle(FewColours(240, 160));
     const ConversionWorkspace& ws = form->Workspace();
-    for (int dither : {ItemOf(Dithering::Smooth), ItemOf(Dithering::None)}) {
+    for (int dither : {ItemOf(NoiseDithering::Smooth), ItemOf(NoiseDithering::None)}) {
         SCOPED_TRACE(dither);
         form->DitherGroup->SetItemIndex(dither);
         const auto before = ws.BitmapData;
         const int runs = form->ConversionRuns();
         form->GBAPaintBox->repaint();
         EXPECT_EQ(form->ConversionRuns() - runs, 1);
-        EXPECT_EQ(ws.BitmapData != before, dither != ItemOf(Dithering::None));
+        EXPECT_EQ(ws.BitmapData != before, dither != ItemOf(NoiseDithering::None));
         ExpectPreviewShowsWorkspace();
     }
 }
@@ -518,12 +518,13 @@ TEST_F(MainFormTest, TypingKeepsTheCaretWhereTheUserTyped) {
 
 TEST_F(MainFormTest, TabReachesTheSelectedItemOfEachRadioGroup) {
     ModeButton(ItemOf(GbaMode::Mode5))->click();
-    form->DitherGroup->SetItemIndex(ItemOf(Dithering::Rough));
+    form->DitherGroup->SetItemIndex(ItemOf(NoiseDithering::Rough));
     form->SaturationEdit->setFocus();
     QTest::keyClick(form->SaturationEdit, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), ModeButton(ItemOf(GbaMode::Mode5)));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form->DitherGroup->Items().at(ItemOf(Dithering::Rough)));
+    EXPECT_EQ(QApplication::focusWidget(),
+              form->DitherGroup->Items().at(ItemOf(NoiseDithering::Rough)));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), form->OpenButton);
 
@@ -542,8 +543,8 @@ TEST_F(MainFormTest, TabReachesTheSelectedItemOfEachRadioGroup) {
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return form->GBAModeGroup->ItemIndex() == ItemOf(GbaMode::Mode3); }));
     QTest::keyClick(form.get(), Qt::Key_N, Qt::AltModifier);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return form->DitherGroup->ItemIndex() == ItemOf(Dithering::None); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form->DitherGroup->ItemIndex() == ItemOf(NoiseDithering::None); }));
 }
 
 // Before a conversion both boxes show only their background inside the frame, and the frame

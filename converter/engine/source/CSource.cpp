@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view CppOpen = "#ifdef __cplusplus\nextern \"C\" {\n#endif\n";
 constexpr std::string_view CppClose = "#ifdef __cplusplus\n}\n#endif\n";
 
-// "extern const uint16_t titleBitmap[38400];"
+// "extern const unsigned int titleBitmap[19200];"
 std::string Declaration(const SourceArray& array) {
     return "extern const " + std::string(source::ElementType(array)) + " " + array.symbol + "[" +
            std::to_string(source::ElementCount(array)) + "];\n";
@@ -76,7 +76,7 @@ std::string CSourceText(const SourceFile& file) {
         }
         text += "const " + std::string(source::ElementType(array)) + " " + array.symbol + "[" +
                 std::to_string(source::ElementCount(array)) + "] __attribute__((aligned(4))) = {\n";
-        source::AppendDataLines(text, array, "    ", true);
+        source::AppendDataLines(text, array, "\t", true);
         text += "};\n";
     }
     text += "\n";
@@ -103,6 +103,13 @@ std::string CHeaderText(const SourceFile& file) {
         }
         text += Declaration(array);
         text += "#define " + array.symbol + "Len " + std::to_string(array.bytes.size()) + "\n";
+    }
+    if (!file.aliases.empty()) {
+        text += "\n";
+    }
+    for (const auto& [alias, symbol] : file.aliases) {
+        text += "#define " + alias + " " + symbol + "\n";
+        text += "#define " + alias + "Len " + symbol + "Len\n";
     }
     text += "\n";
     text += CppClose;

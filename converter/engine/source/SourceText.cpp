@@ -10,7 +10,8 @@
 namespace lumaq::source {
 namespace {
 
-constexpr std::size_t BytesPerLine = 16;
+// Eight words a line, as grit writes them: a 240x160 bitmap in C takes no more text than its.
+constexpr std::size_t BytesPerLine = 32;
 
 bool IsIdentifier(std::string_view name) {
     auto letter = [](char c) {
@@ -59,6 +60,10 @@ void CheckSourceFile(const SourceFile& file) {
     for (const auto& constant : file.constants) {
         CheckIdentifier(constant.first);
     }
+    for (const auto& [alias, symbol] : file.aliases) {
+        CheckIdentifier(alias);
+        CheckIdentifier(symbol);
+    }
 }
 
 void AppendDataLines(std::string& text, const SourceArray& array, std::string_view prefix,
@@ -95,11 +100,11 @@ void AppendDataLines(std::string& text, const SourceArray& array, std::string_vi
 std::string_view ElementType(const SourceArray& array) {
     switch (array.elementBytes) {
     case 1:
-        return "uint8_t";
+        return "unsigned char";
     case 4:
-        return "uint32_t";
+        return "unsigned int";
     default:
-        return "uint16_t";
+        return "unsigned short";
     }
 }
 

@@ -13,13 +13,13 @@ namespace lumaq::source {
 /// between the quotes of an #include (no quote, backslash or control character).
 void CheckSourceFile(const SourceFile& file);
 
-/// Appends `array`'s elements as upper-case hexadecimal literals ("0x1F2E" for 2 bytes), 16 bytes
+/// Appends `array`'s elements as upper-case hexadecimal literals ("0x1F2E" for 2 bytes), 32 bytes
 /// a line: `prefix`, the values with a comma between them (and after the last when
 /// `commaAfterLast`), LF.
 void AppendDataLines(std::string& text, const SourceArray& array, std::string_view prefix,
                      bool commaAfterLast);
 
-/// The C type of the array's elements: "uint8_t", "uint16_t" or "uint32_t".
+/// The C type of the array's elements: "unsigned char", "unsigned short" or "unsigned int".
 std::string_view ElementType(const SourceArray& array);
 
 /// The number of elements of `array`.

@@ -13,8 +13,11 @@ namespace lumaq {
 struct SourceArray {
     std::string symbol;                  ///< a C identifier, e.g. "titleBitmap"
     std::span<const std::uint8_t> bytes; ///< a multiple of elementBytes, not empty
-    int elementBytes = 2; ///< 1, 2 or 4: .byte/.hword/.word, uint8_t/uint16_t/uint32_t
-    std::string comment;  ///< one line on what it holds, without comment markers
+    /// 1, 2 or 4: .byte/.hword/.word, unsigned char/short/int (not uint32_t, which is unsigned
+    /// long on arm-none-eabi: code that keeps an unsigned int pointer to such arrays would not
+    /// compile)
+    int elementBytes = 2;
+    std::string comment; ///< one line on what it holds, without comment markers
 };
 
 /// What a source file and its header hold.
@@ -26,6 +29,8 @@ struct SourceFile {
     std::vector<SourceArray> arrays;
     std::vector<std::pair<std::string, std::int64_t>>
         constants; ///< macros of the header, e.g. {"titleMode", 3}, {"titleWidth", 240}
+    std::vector<std::pair<std::string, std::string>>
+        aliases; ///< macros of the header naming an array by an older name: {"old", "symbol"}
 };
 
 // Each text below ends its lines with LF. Elements are little-endian, as the GBA reads them.
@@ -41,8 +46,8 @@ std::string GnuAssemblerText(const SourceFile& file);
 std::string CSourceText(const SourceFile& file);
 
 /// Include guard from `headerName`, extern "C" for C++, the arrays as extern const declarations
-/// with their element counts, a <symbol>Len macro with each array's size in bytes, and the
-/// constants as macros.
+/// with their element counts, a <symbol>Len macro with each array's size in bytes, the constants
+/// as macros, and each alias as a macro for the array and one for its Len.
 std::string CHeaderText(const SourceFile& file);
 
 } // namespace lumaq

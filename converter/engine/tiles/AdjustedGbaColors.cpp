@@ -14,7 +14,7 @@ namespace lumaq {
 std::vector<std::uint16_t> AdjustedGbaColors(std::span<const std::uint32_t> source, int width,
                                              int height, std::int32_t brightness,
                                              std::int32_t contrast, std::int32_t saturation,
-                                             Dithering dithering, RandomSource& random) {
+                                             NoiseDithering dithering, RandomSource& random) {
     if (width <= 0 || height <= 0 || width > LargestTiledSide || height > LargestTiledSide ||
         source.size() != static_cast<std::size_t>(width) * height) {
         throw Exception("cannot adjust a " + std::to_string(width) + "x" + std::to_string(height) +

@@ -19,7 +19,7 @@ namespace lumaq {
 std::vector<std::uint16_t> AdjustedGbaColors(std::span<const std::uint32_t> source, int width,
                                              int height, std::int32_t brightness,
                                              std::int32_t contrast, std::int32_t saturation,
-                                             Dithering dithering, RandomSource& random);
+                                             NoiseDithering dithering, RandomSource& random);
 
 /// The same for lumaqc's stored dithering level 0, 1, 2 (see `DitheringOfIndex`) until it holds
 /// the enum.

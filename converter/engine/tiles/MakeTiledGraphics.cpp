@@ -28,85 +28,118 @@ TileIndices WithOffset(TileIndices tile, int offset) {
     return tile;
 }
 
-[[noreturn]] void ThrowTooManyTiles(const char* map, int limit, int distinct,
+// The tiles a map keeps, as its reduction says: a dictionary, or every tile as it comes.
+class MapTiles {
+public:
+    MapTiles(TileReduction reduction, bool flipsPossible)
+        : keepAll_(reduction == TileReduction::None),
+          dictionary_(flipsPossible && reduction == TileReduction::Flips) {}
+
+    TileMatch Add(const TileIndices& tile) {
+        if (!keepAll_) {
+            return dictionary_.Add(tile);
+        }
+        all_.push_back(tile);
+        return {static_cast<int>(all_.size()) - 1, false, false, true};
+    }
+    const std::vector<TileIndices>& Tiles() const { return keepAll_ ? all_ : dictionary_.Tiles(); }
+
+private:
+    bool keepAll_;
+    TileDictionary dictionary_;
+    std::vector<TileIndices> all_;
+};
+
+// Thrown when the tiles, from the tile offset on, pass what a map entry can name.
+[[noreturn]] void ThrowTooManyTiles(const char* map, int limit, const TileSettings& settings,
+                                    const std::vector<TileIndices>& tiles, bool flipsPossible,
                                     const TileOrigin& first) {
-    throw Exception(std::string("too many tiles for ") + map + ": " + std::to_string(distinct) +
-                    " distinct tiles, at most " + std::to_string(limit) +
-                    "; the first tile over is at (" + std::to_string(first.x) + ", " +
-                    std::to_string(first.y) + ")");
+    // Count them all for the message before giving up.
+    MapTiles rest(settings.reduction, flipsPossible);
+    for (const TileIndices& tile : tiles) {
+        rest.Add(tile);
+    }
+    const int room = limit - settings.tileOffset;
+    std::string where = settings.tileOffset == 0
+                            ? std::string()
+                            : " from tile offset " + std::to_string(settings.tileOffset);
+    throw Exception(std::string("too many tiles for ") + map + ": " +
+                    std::to_string(rest.Tiles().size()) + " distinct tiles, at most " +
+                    std::to_string(room) + where + "; the first tile over is at (" +
+                    std::to_string(first.x) + ", " + std::to_string(first.y) + ")");
 }
 
 void StoreRegularMap(const GbaPicture& picture, const TileSettings& settings,
                      const std::vector<TileOrigin>& order, const IndexedTiles& indexed,
                      TiledGraphics& out) {
-    TileDictionary dictionary(true);
+    MapTiles kept(settings.reduction, true);
     const int across = picture.width / TileSide;
-    out.mapWidth = (across + ScreenblockSide - 1) / ScreenblockSide * ScreenblockSide;
-    out.mapHeight =
-        (picture.height / TileSide + ScreenblockSide - 1) / ScreenblockSide * ScreenblockSide;
+    const int down = picture.height / TileSide;
+    const bool flat = settings.arrangement == MapArrangement::Flat;
+    const auto roundUp = [](int entries) {
+        return (entries + ScreenblockSide - 1) / ScreenblockSide * ScreenblockSide;
+    };
+    out.mapWidth = flat ? across : roundUp(across);
+    out.mapHeight = flat ? down : roundUp(down);
+    const auto at = [&](int x, int y) {
+        return static_cast<std::size_t>(flat ? y * out.mapWidth + x
+                                             : ScreenblockEntryIndex(x, y, out.mapWidth));
+    };
     std::vector<std::uint16_t> entries(static_cast<std::size_t>(out.mapWidth) * out.mapHeight, 0);
-    // 8bpp tiles ignore the bank bits, so they stay 0 there.
+    // 8bpp tiles ignore the bank bits, so they stay 0 there unless a bank is forced.
     const int bankBase = settings.bitsPerPixel == 4 ? settings.paletteOffset : 0;
+    const auto bankOf = [&](int ownBank) {
+        return settings.mapBank.value_or(settings.bitsPerPixel == 4 ? bankBase + ownBank : 0);
+    };
     for (std::size_t t = 0; t < order.size(); ++t) {
-        const TileMatch match = dictionary.Add(indexed.tiles[t]);
-        if (match.added && match.tile >= RegularTileLimit) {
-            // Count them all for the message before giving up.
-            TileDictionary rest(true);
-            for (const TileIndices& tile : indexed.tiles) {
-                rest.Add(tile);
-            }
-            ThrowTooManyTiles("a regular map", RegularTileLimit,
-                              static_cast<int>(rest.Tiles().size()), order[t]);
+        const TileMatch match = kept.Add(indexed.tiles[t]);
+        if (match.added && match.tile + settings.tileOffset >= RegularTileLimit) {
+            ThrowTooManyTiles("a regular map", RegularTileLimit, settings, indexed.tiles, true,
+                              order[t]);
         }
-        const int bank = settings.bitsPerPixel == 4 ? bankBase + indexed.banks[t] : 0;
-        const int x = order[t].x / TileSide;
-        const int y = order[t].y / TileSide;
-        entries[static_cast<std::size_t>(ScreenblockEntryIndex(x, y, out.mapWidth))] =
-            EncodeScreenEntry({match.tile, match.flipHorizontal, match.flipVertical, bank});
+        entries[at(order[t].x / TileSide, order[t].y / TileSide)] =
+            EncodeScreenEntry({match.tile + settings.tileOffset, match.flipHorizontal,
+                               match.flipVertical, bankOf(indexed.banks[t])});
     }
     // Padding entries point at tile 0 unflipped, in the first bank of the picture.
     for (int y = 0; y < out.mapHeight; ++y) {
         for (int x = 0; x < out.mapWidth; ++x) {
-            if (x >= across || y >= picture.height / TileSide) {
-                entries[static_cast<std::size_t>(ScreenblockEntryIndex(x, y, out.mapWidth))] =
-                    EncodeScreenEntry({0, false, false, bankBase});
+            if (x >= across || y >= down) {
+                entries[at(x, y)] =
+                    EncodeScreenEntry({settings.tileOffset, false, false, bankOf(0)});
             }
         }
     }
     out.map = HalfwordBytes(entries);
-    for (const TileIndices& tile : dictionary.Tiles()) {
+    for (const TileIndices& tile : kept.Tiles()) {
         AppendTile(settings.bitsPerPixel == 8 ? WithOffset(tile, settings.paletteOffset) : tile,
                    settings.bitsPerPixel, out.tiles);
     }
-    out.tilesAfterDedup = static_cast<int>(dictionary.Tiles().size());
+    out.tilesAfterDedup = static_cast<int>(kept.Tiles().size());
 }
 
 void StoreAffineMap(const GbaPicture& picture, const TileSettings& settings,
                     const std::vector<TileOrigin>& order, const IndexedTiles& indexed,
                     TiledGraphics& out) {
-    TileDictionary dictionary(false);
+    MapTiles kept(settings.reduction, false);
     out.mapWidth = picture.width / TileSide;
     out.mapHeight = picture.height / TileSide;
     out.map.assign(static_cast<std::size_t>(out.mapWidth) * out.mapHeight, 0);
     for (std::size_t t = 0; t < order.size(); ++t) {
-        const TileMatch match = dictionary.Add(indexed.tiles[t]);
-        if (match.added && match.tile >= AffineTileLimit) {
-            TileDictionary rest(false);
-            for (const TileIndices& tile : indexed.tiles) {
-                rest.Add(tile);
-            }
-            ThrowTooManyTiles("an affine map (no flips)", AffineTileLimit,
-                              static_cast<int>(rest.Tiles().size()), order[t]);
+        const TileMatch match = kept.Add(indexed.tiles[t]);
+        if (match.added && match.tile + settings.tileOffset >= AffineTileLimit) {
+            ThrowTooManyTiles("an affine map (no flips)", AffineTileLimit, settings, indexed.tiles,
+                              false, order[t]);
         }
         const int x = order[t].x / TileSide;
         const int y = order[t].y / TileSide;
         out.map[static_cast<std::size_t>(y * out.mapWidth + x)] =
-            static_cast<std::uint8_t>(match.tile);
+            static_cast<std::uint8_t>(match.tile + settings.tileOffset);
     }
-    for (const TileIndices& tile : dictionary.Tiles()) {
+    for (const TileIndices& tile : kept.Tiles()) {
         AppendTile8bpp(WithOffset(tile, settings.paletteOffset), out.tiles);
     }
-    out.tilesAfterDedup = static_cast<int>(dictionary.Tiles().size());
+    out.tilesAfterDedup = static_cast<int>(kept.Tiles().size());
 }
 
 } // namespace
@@ -123,6 +156,9 @@ TiledGraphics MakeTiledGraphics(const GbaPicture& picture, const TileSettings& s
     const IndexedTiles indexed = IndexTiles(picture, order, settings, !mapped);
 
     TiledGraphics out;
+    if (!indexed.warning.empty()) {
+        out.warnings.push_back(indexed.warning);
+    }
     out.palette = indexed.palette;
     out.banksUsed = settings.bitsPerPixel == 4 ? indexed.banksUsed : 0;
     out.tilesBeforeDedup = static_cast<int>(order.size());
@@ -133,6 +169,9 @@ TiledGraphics MakeTiledGraphics(const GbaPicture& picture, const TileSettings& s
                        settings.bitsPerPixel, out.tiles);
         }
         out.tilesAfterDedup = out.tilesBeforeDedup;
+        if (settings.bitsPerPixel == 4) {
+            out.tileBanks = indexed.banks;
+        }
     } else if (settings.map == TileMap::Regular) {
         StoreRegularMap(picture, settings, order, indexed, out);
     } else {

@@ -37,22 +37,30 @@ struct Placement {
 Placement PlacementAt(const TiledGraphics& graphics, const TileSettings& settings,
                       const std::vector<int>& unmappedTileAt, int x, int y, int across) {
     if (IsSpriteSheet(settings) || settings.map == TileMap::None) {
-        return {unmappedTileAt[static_cast<std::size_t>(y * across + x)], false, false,
-                settings.paletteOffset};
+        const int tile = unmappedTileAt[static_cast<std::size_t>(y * across + x)];
+        const bool banked = tile >= 0 && static_cast<std::size_t>(tile) < graphics.tileBanks.size();
+        return {tile, false, false,
+                settings.paletteOffset +
+                    (banked ? graphics.tileBanks[static_cast<std::size_t>(tile)] : 0)};
     }
     if (settings.map == TileMap::Affine) {
         const auto at = static_cast<std::size_t>(y * graphics.mapWidth + x);
-        return {at < graphics.map.size() ? graphics.map[at] : -1, false, false, 0};
+        return {at < graphics.map.size() ? graphics.map[at] - settings.tileOffset : -1, false,
+                false, 0};
     }
     if (graphics.mapWidth <= 0) {
         return {-1};
     }
-    const auto at = static_cast<std::size_t>(ScreenblockEntryIndex(x, y, graphics.mapWidth)) * 2;
+    const int entryIndex = settings.arrangement == MapArrangement::Flat
+                               ? y * graphics.mapWidth + x
+                               : ScreenblockEntryIndex(x, y, graphics.mapWidth);
+    const auto at = static_cast<std::size_t>(entryIndex) * 2;
     if (x >= graphics.mapWidth || at + 1 >= graphics.map.size()) {
         return {-1};
     }
     const ScreenEntry entry = DecodeScreenEntry(LoadHalfword(graphics.map.data() + at));
-    return {entry.tile, entry.flipHorizontal, entry.flipVertical, entry.bank};
+    // The tiles were written to be loaded after `tileOffset` others: index them from there.
+    return {entry.tile - settings.tileOffset, entry.flipHorizontal, entry.flipVertical, entry.bank};
 }
 
 } // namespace

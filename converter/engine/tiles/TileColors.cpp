@@ -34,41 +34,53 @@ std::array<T, TilePixels> TilePixelsOf(const std::vector<T>& pixels, int width,
     return out;
 }
 
-std::optional<IndexedTiles> KeepFileIndices(const GbaPicture& picture,
-                                            std::span<const TileOrigin> order,
-                                            const TileSettings& settings, bool oneBank,
-                                            std::uint16_t transparent) {
+// The file's own indices, or (tiles empty) the reason they cannot be kept.
+IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrigin> order,
+                             const TileSettings& settings, std::uint16_t transparent) {
+    IndexedTiles out;
+    const auto refuse = [&out](std::string reason) {
+        out.warning = "the file's palette does not fit the tiles: " + std::move(reason);
+        return out;
+    };
     const std::size_t count = picture.colors.size();
-    if (picture.indices.size() != count || picture.palette.empty() ||
-        picture.palette.size() > PaletteEntries ||
-        (picture.palette[0] & ColorBits) != transparent) {
-        return std::nullopt;
+    if (picture.palette.size() > PaletteEntries) {
+        return refuse("it has more than " + std::to_string(PaletteEntries) + " entries");
+    }
+    if ((picture.palette[0] & ColorBits) != transparent) {
+        return refuse("its entry 0 is not the transparent colour");
     }
     int highest = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t index = picture.indices[i];
         if (index >= picture.palette.size() ||
             (picture.palette[index] & ColorBits) != (picture.colors[i] & ColorBits)) {
-            return std::nullopt;
+            const auto width = static_cast<std::size_t>(picture.width);
+            return refuse("the pixel at (" + std::to_string(i % width) + ", " +
+                          std::to_string(i / width) + ") does not show its entry's colour");
         }
         highest = std::max<int>(highest, index);
     }
-    IndexedTiles out;
     out.tiles.reserve(order.size());
     out.banks.reserve(order.size());
     if (settings.bitsPerPixel == 8) {
         if (settings.paletteOffset + highest > IndexedColors) {
-            return std::nullopt;
+            return refuse("index " + std::to_string(highest) + " lies past entry " +
+                          std::to_string(IndexedColors) + " from palette offset " +
+                          std::to_string(settings.paletteOffset));
         }
         for (const TileOrigin& origin : order) {
             out.tiles.push_back(
                 TilePixelsOf<std::uint8_t>(picture.indices, picture.width, origin, 0xFF));
             out.banks.push_back(0);
         }
-        out.palette.assign(picture.palette.begin(), picture.palette.begin() + highest + 1);
+        const std::size_t room = static_cast<std::size_t>(PaletteEntries - settings.paletteOffset);
+        out.palette.assign(picture.palette.begin(),
+                           picture.palette.begin() +
+                               static_cast<std::ptrdiff_t>(std::min(room, picture.palette.size())));
         return out;
     }
     int highestBank = 0;
+    std::vector<int> ownBanks; // -1 for a tile of index 0 alone, which any bank shows alike
     for (const TileOrigin& origin : order) {
         TileIndices tile = TilePixelsOf<std::uint8_t>(picture.indices, picture.width, origin, 0xFF);
         int bank = -1;
@@ -77,27 +89,62 @@ std::optional<IndexedTiles> KeepFileIndices(const GbaPicture& picture,
                 continue;
             }
             // A bank's entry 0 shows as transparent on the console, not as the file's colour.
-            if (index % BankEntries == 0 || (bank >= 0 && index / BankEntries != bank)) {
-                return std::nullopt;
+            if (index % BankEntries == 0) {
+                out.tiles.clear();
+                return refuse("the tile at " + At(origin) + " uses entry " + std::to_string(index) +
+                              ", which a 4bpp tile shows as transparent");
+            }
+            if (bank >= 0 && index / BankEntries != bank) {
+                out.tiles.clear();
+                return refuse("the tile at " + At(origin) + " uses entries of banks " +
+                              std::to_string(bank) + " and " + std::to_string(index / BankEntries));
             }
             bank = index / BankEntries;
             index = static_cast<std::uint8_t>(index % BankEntries);
         }
+        ownBanks.push_back(bank);
         bank = std::max(bank, 0);
-        if ((oneBank && bank != 0) || settings.paletteOffset + bank >= PaletteBankCount) {
-            return std::nullopt;
+        if (settings.paletteOffset + bank >= PaletteBankCount) {
+            out.tiles.clear();
+            return refuse("the tile at " + At(origin) + " uses bank " + std::to_string(bank) +
+                          ", past bank " + std::to_string(PaletteBankCount - 1) + " from bank " +
+                          std::to_string(settings.paletteOffset));
         }
         highestBank = std::max(highestBank, bank);
         out.tiles.push_back(tile);
         out.banks.push_back(static_cast<std::uint8_t>(bank));
     }
+    if (IsSpriteSheet(settings)) {
+        // A sprite takes one bank for all its tiles: a frame's tiles must agree.
+        const std::size_t perFrame = static_cast<std::size_t>(settings.spriteWidth / TileSide) *
+                                     static_cast<std::size_t>(settings.spriteHeight / TileSide);
+        for (std::size_t first = 0; first < order.size(); first += perFrame) {
+            int frameBank = -1;
+            for (std::size_t t = first; t < first + perFrame; ++t) {
+                if (ownBanks[t] >= 0 && frameBank >= 0 && ownBanks[t] != frameBank) {
+                    out.tiles.clear();
+                    return refuse("the frame at " + At(order[first]) + " uses banks " +
+                                  std::to_string(frameBank) + " and " +
+                                  std::to_string(ownBanks[t]) + ", and a sprite shows one");
+                }
+                frameBank = std::max(frameBank, ownBanks[t]);
+            }
+            std::fill(out.banks.begin() + static_cast<std::ptrdiff_t>(first),
+                      out.banks.begin() + static_cast<std::ptrdiff_t>(first + perFrame),
+                      static_cast<std::uint8_t>(std::max(frameBank, 0)));
+        }
+    }
     out.banksUsed = highestBank + 1;
-    out.palette.assign(static_cast<std::size_t>(out.banksUsed) * BankEntries, 0);
-    std::copy_n(picture.palette.begin(), std::min(out.palette.size(), picture.palette.size()),
-                out.palette.begin());
+    const std::size_t room =
+        static_cast<std::size_t>(PaletteBankCount - settings.paletteOffset) * BankEntries;
+    out.palette.assign(picture.palette.begin(),
+                       picture.palette.begin() +
+                           static_cast<std::ptrdiff_t>(std::min(room, picture.palette.size())));
     return out;
 }
 
+// Colours take entries in ascending order, so pictures drawn with the same colours get the same
+// palette wherever the colours first appear.
 IndexedTiles Index8bpp(const GbaPicture& picture, std::span<const TileOrigin> order,
                        const TileSettings& settings, std::uint16_t transparent) {
     const int limit = IndexedColors - settings.paletteOffset;
@@ -110,30 +157,44 @@ IndexedTiles Index8bpp(const GbaPicture& picture, std::span<const TileOrigin> or
             ++total;
         }
     }
-    std::ranges::fill(indexOf, std::int16_t{-1});
-    indexOf[transparent] = 0;
+    if (total > limit) {
+        // The first tile whose colours take the running count past the limit.
+        std::ranges::fill(indexOf, std::int16_t{-1});
+        indexOf[transparent] = 0;
+        int seen = 0;
+        for (const TileOrigin& origin : order) {
+            for (const std::uint16_t color :
+                 TilePixelsOf<std::uint16_t>(picture.colors, picture.width, origin, ColorBits)) {
+                if (indexOf[color] < 0) {
+                    indexOf[color] = 0;
+                    ++seen;
+                }
+            }
+            if (seen > limit) {
+                throw Exception("too many colours for 8bpp: " + std::to_string(total) +
+                                " colours besides index 0, at most " + std::to_string(limit) +
+                                " from palette offset " + std::to_string(settings.paletteOffset) +
+                                "; the first tile over is at " + At(origin));
+            }
+        }
+    }
 
     IndexedTiles out;
     out.palette.push_back(transparent);
+    for (int color = 0; color < GbaColorCount; ++color) {
+        if (indexOf[static_cast<std::size_t>(color)] == 0 && color != transparent) {
+            indexOf[static_cast<std::size_t>(color)] =
+                static_cast<std::int16_t>(out.palette.size());
+            out.palette.push_back(static_cast<std::uint16_t>(color));
+        }
+    }
     out.tiles.reserve(order.size());
     for (const TileOrigin& origin : order) {
         const auto colors =
             TilePixelsOf<std::uint16_t>(picture.colors, picture.width, origin, ColorBits);
         TileIndices tile;
         for (int i = 0; i < TilePixels; ++i) {
-            std::int16_t& index = indexOf[colors[i]];
-            if (index < 0) {
-                if (static_cast<int>(out.palette.size()) > limit) {
-                    throw Exception("too many colours for 8bpp: " + std::to_string(total) +
-                                    " colours besides index 0, at most " + std::to_string(limit) +
-                                    " from palette offset " +
-                                    std::to_string(settings.paletteOffset) +
-                                    "; the first tile over is at " + At(origin));
-                }
-                index = static_cast<std::int16_t>(out.palette.size());
-                out.palette.push_back(colors[i]);
-            }
-            tile[i] = static_cast<std::uint8_t>(index);
+            tile[i] = static_cast<std::uint8_t>(indexOf[colors[i]]);
         }
         out.tiles.push_back(tile);
     }
@@ -312,15 +373,29 @@ IndexedTiles Index4bpp(const GbaPicture& picture, std::span<const TileOrigin> or
 
 IndexedTiles IndexTiles(const GbaPicture& picture, std::span<const TileOrigin> order,
                         const TileSettings& settings, bool oneBank) {
+    const bool filePalette = !picture.indices.empty() && !picture.palette.empty() &&
+                             picture.indices.size() == picture.colors.size();
     const std::uint16_t transparent =
-        settings.transparent.value_or(picture.colors.empty() ? 0 : picture.colors[0]) & ColorBits;
-    if (auto kept = KeepFileIndices(picture, order, settings, oneBank, transparent)) {
-        return std::move(*kept);
+        settings.transparent.value_or(filePalette              ? picture.palette[0]
+                                      : picture.colors.empty() ? 0
+                                                               : picture.colors[0]) &
+        ColorBits;
+    std::string warning;
+    if (filePalette) {
+        IndexedTiles kept = KeepFileIndices(picture, order, settings, transparent);
+        if (kept.warning.empty()) {
+            return kept;
+        }
+        if (settings.filePalette == FilePalette::Required) {
+            throw Exception(kept.warning);
+        }
+        warning = kept.warning + "; its colours are indexed anew";
     }
-    if (settings.bitsPerPixel == 8) {
-        return Index8bpp(picture, order, settings, transparent);
-    }
-    return Index4bpp(picture, order, settings, oneBank, transparent);
+    IndexedTiles out = settings.bitsPerPixel == 8
+                           ? Index8bpp(picture, order, settings, transparent)
+                           : Index4bpp(picture, order, settings, oneBank, transparent);
+    out.warning = warning;
+    return out;
 }
 
 } // namespace lumaq

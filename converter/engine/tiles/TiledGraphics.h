@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace lumaq {
@@ -54,6 +55,25 @@ enum class TileMap {
     None,    ///< tiles in reading order, no map, no deduplication
 };
 
+/// How a regular map's entries are laid out.
+enum class MapArrangement {
+    Screenblocks, ///< 32x32-entry blocks, as the hardware reads a background of several
+    Flat,         ///< row by row, as wide as the picture: for code that reads the map itself
+};
+
+/// Which tiles a map shares.
+enum class TileReduction {
+    Flips, ///< tiles equal as they are or flipped share one (regular maps; affine ones cannot flip)
+    Tiles, ///< only tiles equal as they are share one
+    None,  ///< every tile is written, in reading order, each with its entry
+};
+
+/// How a picture's own palette (`GbaPicture::indices`) is taken when it has one.
+enum class FilePalette {
+    WhenItFits, ///< kept when it fits the tiles; otherwise the colours are indexed anew, warned
+    Required,   ///< kept, or the picture is refused
+};
+
 struct TileSettings {
     int bitsPerPixel = 4; ///< 4 or 8
     /// Ignored for a sprite sheet, which never has a map.
@@ -62,8 +82,17 @@ struct TileSettings {
     /// size, read left to right, top to bottom, each frame's tiles in 1D object mapping order.
     int spriteWidth = 0;
     int spriteHeight = 0;
-    /// GBA colour of index 0; unset: the colour of the top-left pixel.
+    /// GBA colour of index 0; unset: the file's entry 0 when the picture has a palette, else the
+    /// colour of the top-left pixel.
     std::optional<std::uint16_t> transparent;
+    FilePalette filePalette = FilePalette::WhenItFits;
+    MapArrangement arrangement = MapArrangement::Screenblocks; ///< regular maps; affine are flat
+    TileReduction reduction = TileReduction::Flips;            ///< mapped tiles only
+    /// Added to every map entry's tile index: the tiles are loaded after this many others.
+    int tileOffset = 0;
+    /// Every regular map entry's palette bank [0..PaletteBankCount - 1], whatever the tile's own;
+    /// unset: its own.
+    std::optional<int> mapBank;
     /// 4bpp: the first palette bank; 8bpp: the first palette index; [0..LargestPaletteOffset].
     int paletteOffset = 0;
 };
@@ -86,16 +115,23 @@ struct TiledGraphics {
     /// 8bpp (one byte a pixel).
     std::vector<std::uint8_t> tiles;
     /// Regular: 2 bytes an entry, little-endian, screenblock after screenblock (entries beyond the
-    /// picture, which fill the last blocks, point at tile 0 unflipped). Affine: 1 byte an entry,
-    /// row by row. Empty for TileMap::None and sprite sheets.
+    /// picture, which fill the last blocks, point at tile 0 unflipped), or flat: row by row, as
+    /// wide as the picture. Affine: 1 byte an entry, row by row. Each entry's tile index includes
+    /// the tile offset. Empty for TileMap::None and sprite sheets.
     std::vector<std::uint8_t> map;
     /// What to load into palette memory at bank N (4bpp, 16 entries a used bank, entry 0 of each
     /// the transparent colour, unused entries 0) or at index N (8bpp, entry 0 the transparent
-    /// colour).
+    /// colour, the others in ascending colour order). A kept file palette is the file's, whole
+    /// as far as palette memory reaches from the offset.
     std::vector<std::uint16_t> palette;
     int tilesBeforeDedup = 0;
     int tilesAfterDedup = 0;
     int banksUsed = 0; ///< 4bpp banks; 0 at 8bpp
+    /// Unmapped tiles and sheets at 4bpp: each written tile's bank counted from the offset (a
+    /// map's entries hold the banks otherwise); empty when there is no map to hold them.
+    std::vector<std::uint8_t> tileBanks;
+    /// What the conversion noticed without refusing the picture, each a plain sentence.
+    std::vector<std::string> warnings;
     int mapWidth = 0;  ///< entries; a regular map is whole screenblocks wide
     int mapHeight = 0; ///< entries
 };

@@ -1,0 +1,187 @@
+// One palette for several pictures of a run: made from all their colours before any converts.
+#include "SharedPalette.h"
+
+#include "AdjustedGbaColors.h"
+#include "GbaFormats.h"
+#include "InputPicture.h"
+#include "PaletteBanks.h"
+#include "RandomSource.h"
+#include "TiledGraphics.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+namespace lumaqc {
+namespace {
+
+// A 4bpp bank: the transparent entry and its colours.
+constexpr std::size_t BankEntries = lumaq::BankColors + 1;
+
+std::vector<std::uint16_t> FilePalette(const lumaq::Picture& picture) {
+    std::vector<std::uint16_t> palette;
+    for (const std::uint32_t entry : picture.palette)
+        palette.push_back(lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF),
+                                          int((entry >> 16) & 0xFF)));
+    return palette;
+}
+
+// The index of every GBA colour in `palette`; -1 for colours it lacks.
+std::vector<std::int16_t> EntriesOf(const std::vector<std::uint16_t>& palette) {
+    std::vector<std::int16_t> entries(lumaq::GbaColorCount, -1);
+    for (std::size_t i = palette.size(); i-- > 0;)
+        entries[palette[i] & 0x7FFF] = std::int16_t(i);
+    return entries;
+}
+
+} // namespace
+
+bool IndexIntoShared(const SharedPalette& shared, int bitsPerPixel,
+                     const std::vector<std::uint16_t>& colors, const std::vector<bool>& clear,
+                     int width, int height, std::vector<std::uint8_t>& indices) {
+    indices.assign(colors.size(), 0);
+    const auto at = [width](int x, int y) { return std::size_t(y) * std::size_t(width) + x; };
+    if (bitsPerPixel != 4) {
+        const std::vector<std::int16_t> entries = EntriesOf(shared.colors);
+        for (std::size_t i = 0; i < colors.size(); ++i) {
+            if (clear[i])
+                continue;
+            if (entries[colors[i] & 0x7FFF] < 0)
+                return false;
+            indices[i] = std::uint8_t(entries[colors[i] & 0x7FFF]);
+        }
+        return true;
+    }
+    const std::uint16_t transparent = shared.colors.empty() ? 0 : shared.colors.front();
+    const std::size_t banks = shared.colors.size() / BankEntries;
+    for (int top = 0; top < height; top += lumaq::TileSide)
+        for (int left = 0; left < width; left += lumaq::TileSide) {
+            // The first bank that holds every colour of the tile.
+            std::size_t bank = 0;
+            for (; bank < banks; ++bank) {
+                const auto first = shared.colors.begin() + std::ptrdiff_t(bank * BankEntries);
+                bool holds = true;
+                for (int y = top; holds && y < top + lumaq::TileSide; ++y)
+                    for (int x = left; holds && x < left + lumaq::TileSide; ++x) {
+                        const std::uint16_t color = colors[at(x, y)] & 0x7FFF;
+                        holds =
+                            clear[at(x, y)] || color == transparent ||
+                            std::find(first + 1, first + BankEntries, color) != first + BankEntries;
+                    }
+                if (holds)
+                    break;
+            }
+            if (bank == banks)
+                return false;
+            const auto first = shared.colors.begin() + std::ptrdiff_t(bank * BankEntries);
+            for (int y = top; y < top + lumaq::TileSide; ++y)
+                for (int x = left; x < left + lumaq::TileSide; ++x) {
+                    const std::uint16_t color = colors[at(x, y)] & 0x7FFF;
+                    if (!clear[at(x, y)] && color != transparent)
+                        indices[at(x, y)] = std::uint8_t(
+                            bank * BankEntries +
+                            std::size_t(std::find(first + 1, first + BankEntries, color) - first));
+                }
+        }
+    return true;
+}
+
+SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::string>& inputs) {
+    const bool unchanged = options.brightness == 0 && options.contrast == 0 &&
+                           options.saturation == 0 &&
+                           (!options.tiles || options.dither == lumaq::DitherNone);
+    const bool tiled = options.tiles.has_value();
+    std::vector<bool> shown(lumaq::GbaColorCount, false);
+    std::optional<std::uint16_t> transparent;
+    if (tiled && options.tiles->transparent) {
+        const std::uint32_t rgb = *options.tiles->transparent;
+        transparent = lumaq::GbaColor(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
+    }
+    const bool banked = tiled && options.tiles->bitsPerPixel == 4;
+    std::set<lumaq::ColorSet> tileSets;
+    std::optional<std::vector<std::uint16_t>> commonFilePalette;
+    bool sameFilePalettes = unchanged && options.palette != PaletteChoice::Used;
+    lumaq::LinearCongruentialRandom random;
+    for (const std::string& input : inputs) {
+        const ReadPicture read =
+            ReadInput(input, {lumaq::LargestTiledSide, lumaq::LargestTiledSide});
+        if (!read.failure.empty() || !read.picture.Decoded())
+            continue;
+        lumaq::Picture part;
+        std::string failure;
+        if (options.area && !PartOf(read.picture, *options.area, part, failure))
+            continue;
+        const lumaq::Picture& picture = options.area ? part : read.picture;
+        const std::vector<std::uint16_t> filePalette = FilePalette(picture);
+        if (picture.indices.empty() || (commonFilePalette && *commonFilePalette != filePalette))
+            sameFilePalettes = false;
+        commonFilePalette = filePalette;
+
+        const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
+        std::vector<std::uint32_t> source(pixels);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const std::uint8_t* rgba = &picture.rgba[4 * i];
+            source[i] = rgba[0] | std::uint32_t(rgba[1]) << 8 | std::uint32_t(rgba[2]) << 16;
+        }
+        // The same noise as the conversion: each input starts it afresh.
+        random.Seed(options.seed);
+        const std::vector<std::uint16_t> colors = lumaq::AdjustedGbaColors(
+            source, picture.width, picture.height, options.brightness, options.contrast,
+            options.saturation, tiled ? options.dither : lumaq::DitherNone, random);
+        if (tiled && !transparent)
+            transparent = picture.indices.empty() || filePalette.empty() ? colors.front()
+                                                                         : filePalette.front();
+        for (std::size_t i = 0; i < pixels; ++i)
+            if (!tiled || picture.rgba[4 * i + 3] != 0)
+                shown[colors[i] & 0x7FFF] = true;
+        if (banked && picture.width % lumaq::TileSide == 0 && picture.height % lumaq::TileSide == 0)
+            for (int top = 0; top < picture.height; top += lumaq::TileSide)
+                for (int left = 0; left < picture.width; left += lumaq::TileSide) {
+                    std::set<std::uint16_t> set;
+                    for (int y = top; y < top + lumaq::TileSide; ++y)
+                        for (int x = left; x < left + lumaq::TileSide; ++x) {
+                            const std::size_t i = std::size_t(y) * std::size_t(picture.width) + x;
+                            const std::uint16_t color = colors[i] & 0x7FFF;
+                            if (picture.rgba[4 * i + 3] != 0 && color != *transparent)
+                                set.insert(color);
+                        }
+                    if (int(set.size()) <= lumaq::BankColors)
+                        tileSets.emplace(set.begin(), set.end());
+                }
+    }
+    SharedPalette shared;
+    if (sameFilePalettes && commonFilePalette) {
+        shared.colors = *commonFilePalette;
+        shared.fromFiles = true;
+        return shared;
+    }
+    if (banked) {
+        const std::vector<lumaq::ColorSet> sets(tileSets.begin(), tileSets.end());
+        const lumaq::BankPacking packing = lumaq::PackColorSets(sets, lumaq::BankColors);
+        if (packing.banks.size() > std::size_t(lumaq::PaletteBankCount))
+            throw std::runtime_error("the pictures' tiles need " +
+                                     std::to_string(packing.banks.size()) +
+                                     " palette banks together; a shared palette holds 16");
+        for (const lumaq::ColorSet& bank : packing.banks) {
+            shared.colors.push_back(*transparent);
+            shared.colors.insert(shared.colors.end(), bank.begin(), bank.end());
+            shared.colors.resize(shared.colors.size() + lumaq::BankColors - bank.size(), 0);
+        }
+        if (shared.colors.empty())
+            shared.colors.push_back(transparent.value_or(0));
+        return shared;
+    }
+    if (transparent) {
+        shared.colors.push_back(*transparent);
+        shown[*transparent] = false;
+    }
+    for (int color = 0; color < lumaq::GbaColorCount; ++color)
+        if (shown[std::size_t(color)])
+            shared.colors.push_back(std::uint16_t(color));
+    if (shared.colors.size() > std::size_t(lumaq::PaletteEntries))
+        throw std::runtime_error("the pictures have " + std::to_string(shared.colors.size()) +
+                                 " colours together; a shared palette holds at most 256");
+    return shared;
+}
+
+} // namespace lumaqc

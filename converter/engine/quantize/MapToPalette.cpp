@@ -1,0 +1,150 @@
+// Each pixel of a picture given the nearest colour of its palette, plainly or dithered.
+#include "MapToPalette.h"
+
+#include "GbaFormats.h"
+#include "NearestColorSearch.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace lumaq {
+namespace {
+
+constexpr std::array<std::array<int, 4>, 4> Bayer4{{
+    {0, 8, 2, 10},
+    {12, 4, 14, 6},
+    {3, 11, 1, 9},
+    {15, 7, 13, 5},
+}};
+constexpr double GridStep = 255.0 / 31.0;
+constexpr double ExactScore = 99.0;
+
+int Clamp(double value) {
+    return std::clamp(static_cast<int>(std::lround(value)), 0, 255);
+}
+
+// One palette's search with a memory of the answer for each grid colour, used as the hint.
+class PaletteLookup {
+public:
+    explicit PaletteLookup(const std::vector<std::uint16_t>& palette) : search_(Shown(palette)) {}
+
+    int Nearest(const Rgb& color) {
+        const std::uint16_t key = NearestGbaColor(color);
+        if (!hints_) {
+            hints_.emplace(GbaColorCount, std::int16_t{-1});
+        }
+        std::int16_t& hint = (*hints_)[key];
+        const int found = search_.Nearest(color, hint < 0 ? 0 : hint);
+        if (hint < 0) {
+            hint = static_cast<std::int16_t>(found);
+        }
+        return found;
+    }
+
+private:
+    static std::vector<Rgb> Shown(const std::vector<std::uint16_t>& palette) {
+        std::vector<Rgb> shown;
+        for (const std::uint16_t color : palette) {
+            shown.push_back(ShownColor(color));
+        }
+        return shown;
+    }
+    NearestColorSearch search_;
+    std::optional<std::vector<std::int16_t>> hints_;
+};
+
+} // namespace
+
+std::vector<std::uint8_t> MapToPalettes(const RgbPicture& picture,
+                                        std::span<const std::vector<std::uint16_t>> palettes,
+                                        std::span<const std::uint8_t> paletteOfPixel,
+                                        Dithering dithering) {
+    const std::size_t count = std::size_t(picture.width) * std::size_t(picture.height);
+    std::vector<std::uint8_t> indices(count, 0);
+    std::vector<PaletteLookup> lookups;
+    lookups.reserve(palettes.size());
+    for (const auto& palette : palettes) {
+        lookups.emplace_back(palette);
+    }
+    auto paletteAt = [&](std::size_t i) -> std::size_t {
+        return paletteOfPixel.empty() ? 0 : paletteOfPixel[i];
+    };
+
+    if (dithering != Dithering::Diffuse) {
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const std::size_t i = std::size_t(y) * std::size_t(picture.width) + std::size_t(x);
+                if (!picture.IsOpaque(i)) {
+                    continue;
+                }
+                Rgb color = picture.pixels[i];
+                if (dithering == Dithering::Ordered) {
+                    const double offset =
+                        ((Bayer4[std::size_t(y & 3)][std::size_t(x & 3)] + 0.5) / 16.0 - 0.5) *
+                        GridStep;
+                    color = {Clamp(color.r + offset), Clamp(color.g + offset),
+                             Clamp(color.b + offset)};
+                }
+                indices[i] = static_cast<std::uint8_t>(lookups[paletteAt(i)].Nearest(color));
+            }
+        }
+        return indices;
+    }
+
+    // Two rows of carried error, three channels each, with a pixel of margin at either side.
+    const std::size_t stride = std::size_t(picture.width) + 2;
+    std::vector<std::array<double, 3>> current(stride), next(stride);
+    for (int y = 0; y < picture.height; ++y) {
+        std::fill(next.begin(), next.end(), std::array<double, 3>{});
+        const bool leftward = (y & 1) != 0;
+        for (int step = 0; step < picture.width; ++step) {
+            const int x = leftward ? picture.width - 1 - step : step;
+            const std::size_t i = std::size_t(y) * std::size_t(picture.width) + std::size_t(x);
+            if (!picture.IsOpaque(i)) {
+                continue;
+            }
+            const std::size_t at = std::size_t(x) + 1;
+            const Rgb source = picture.pixels[i];
+            const std::array<double, 3> wanted{source.r + current[at][0], source.g + current[at][1],
+                                               source.b + current[at][2]};
+            const Rgb clamped{Clamp(wanted[0]), Clamp(wanted[1]), Clamp(wanted[2])};
+            const std::size_t palette = paletteAt(i);
+            const int index = lookups[palette].Nearest(clamped);
+            indices[i] = static_cast<std::uint8_t>(index);
+            const Rgb shown = ShownColor(palettes[palette][std::size_t(index)]);
+            const std::array<double, 3> error{clamped.r - double(shown.r),
+                                              clamped.g - double(shown.g),
+                                              clamped.b - double(shown.b)};
+            const std::size_t ahead = leftward ? at - 1 : at + 1;
+            const std::size_t behind = leftward ? at + 1 : at - 1;
+            for (std::size_t c = 0; c < 3; ++c) {
+                current[ahead][c] += error[c] * 7.0 / 16.0;
+                next[behind][c] += error[c] * 3.0 / 16.0;
+                next[at][c] += error[c] * 5.0 / 16.0;
+                next[ahead][c] += error[c] * 1.0 / 16.0;
+            }
+        }
+        std::swap(current, next);
+    }
+    return indices;
+}
+
+double Psnr(const RgbPicture& picture, std::span<const std::uint16_t> shown) {
+    double squared = 0;
+    std::size_t channels = 0;
+    for (std::size_t i = 0; i < picture.pixels.size() && i < shown.size(); ++i) {
+        if (!picture.IsOpaque(i)) {
+            continue;
+        }
+        squared += SquaredDistance(picture.pixels[i], ShownColor(shown[i]));
+        channels += 3;
+    }
+    if (channels == 0 || squared == 0) {
+        return ExactScore;
+    }
+    return std::min(ExactScore, 10.0 * std::log10(255.0 * 255.0 * double(channels) / squared));
+}
+
+} // namespace lumaq

@@ -1,0 +1,59 @@
+// Colours as the console shows them: each 5-bit channel c lights as (c << 3 | c >> 2).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lumaq {
+
+/// An 8-bit-a-channel colour [0..255] each.
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+/// The 8-bit level the console shows for a 5-bit channel value [0..31].
+constexpr int ShownLevel(int level5) {
+    return level5 << 3 | level5 >> 2;
+}
+
+/// The 5-bit value whose shown level lies nearest `value` [0..255]; ties go down.
+constexpr int NearestLevel(int value) {
+    // The shown levels are not evenly spaced, so compare with both neighbours of the truncation.
+    const int low = value >> 3;
+    if (low < 31 && ShownLevel(low + 1) - value < value - ShownLevel(low)) {
+        return low + 1;
+    }
+    if (low > 0 && value - ShownLevel(low - 1) <= ShownLevel(low) - value) {
+        return low - 1;
+    }
+    return low;
+}
+
+/// BGR555 with every channel rounded to the nearest shown level (not truncated).
+constexpr std::uint16_t NearestGbaColor(const Rgb& color) {
+    return static_cast<std::uint16_t>(NearestLevel(color.b) << 10 | NearestLevel(color.g) << 5 |
+                                      NearestLevel(color.r));
+}
+
+constexpr Rgb ShownColor(std::uint16_t gba) {
+    return {ShownLevel(gba & 31), ShownLevel((gba >> 5) & 31), ShownLevel((gba >> 10) & 31)};
+}
+
+constexpr int SquaredDistance(const Rgb& a, const Rgb& b) {
+    return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
+}
+
+/// A picture of 8-bit colours, row by row, and which pixels are opaque (empty: all of them).
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+    std::vector<std::uint8_t> opaque; ///< 1 opaque, 0 transparent; empty when all are opaque
+    bool IsOpaque(std::size_t i) const { return opaque.empty() || opaque[i] != 0; }
+};
+
+} // namespace lumaq

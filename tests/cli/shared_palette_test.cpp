@@ -1,0 +1,145 @@
+// lumaqc --shared-palette: several pictures indexed into one palette, written once as NAMEPal.
+#include "FileContents.h"
+#include "ProcessRun.h"
+#include "TempFolder.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gbakit::test::FolderNames;
+using gbakit::test::ReadFile;
+using gbakit::test::RunResult;
+
+std::uint16_t Gba(QRgb rgb) {
+    return std::uint16_t(qRed(rgb) >> 3 | (qGreen(rgb) >> 3) << 5 | (qBlue(rgb) >> 3) << 10);
+}
+
+class SharedPalette : public ::testing::Test {
+protected:
+    // Two pictures whose colours overlap in part: `first` colours from `from` on.
+    void Draw(const std::string& name, int from, int colours) {
+        QImage picture(64, 32, QImage::Format_RGB32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int n = from + (x + y * 64) % colours;
+                picture.setPixel(x, y, qRgb((n % 16) * 16, (n / 16) * 12, 96));
+            }
+        ASSERT_TRUE(picture.save(QString::fromStdString(folder.File(name))));
+    }
+
+    RunResult Run(const std::vector<std::string>& arguments) {
+        return gbakit::test::RunProgram(LUMAQC_PATH, arguments, folder.path());
+    }
+
+    gbakit::test::TempFolder folder;
+};
+
+TEST_F(SharedPalette, PicturesAreIndexedIntoOnePaletteWrittenOnce) {
+    Draw("a.png", 0, 20);
+    Draw("b.png", 10, 20);
+    const std::set<std::string> pictures = FolderNames(folder.path());
+
+    // Mode 4 binaries hold the palette block: the shared one, and each pixel indexes it.
+    RunResult run = Run({"--shared-palette", "-n", "sprites", "-m", "4", "-f", "bin", "-o", "out/",
+                         "a.png", "b.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string palette = ReadFile(folder / "out" / "sprites.pal.bin");
+    EXPECT_EQ(palette.size(), 2u * 30);
+    for (const char* name : {"a", "b"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadFile(folder / "out" / (std::string(name) + ".bin"));
+        ASSERT_EQ(bytes.size(), 512u + 64 * 32);
+        EXPECT_EQ(bytes.substr(0, palette.size()), palette);
+        const QImage picture(QString::fromStdString(folder.File(std::string(name) + ".png")));
+        for (int y = 0; y < 32; y += 3)
+            for (int x = 0; x < 64; x += 5) {
+                const auto index = std::uint8_t(bytes[512 + std::size_t(y * 64 + x)]);
+                ASSERT_LT(2u * index, palette.size());
+                EXPECT_EQ(std::uint8_t(palette[2 * index]) | std::uint8_t(palette[2 * index + 1])
+                                                                 << 8,
+                          Gba(picture.pixel(x, y)))
+                    << x << ", " << y;
+            }
+    }
+
+    // 8bpp tiles as GNU assembler: each picture without a palette, the shared one beside them.
+    run = Run({"--shared-palette", "-n", "sprites", "-t", "8", "--map", "none", "-f", "s", "-H",
+               "a.png", "b.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(folder / "a.h").find("aPal["), std::string::npos);
+    EXPECT_NE(ReadFile(folder / "a.h").find("aTiles"), std::string::npos);
+    // Index 0 (the top-left pixel's colour, shown by both) and the 29 others.
+    EXPECT_NE(ReadFile(folder / "sprites.h").find("extern const unsigned short spritesPal[30];"),
+              std::string::npos);
+}
+
+TEST_F(SharedPalette, FourBitTilesShareBanksThatHoldEveryTilesColours) {
+    // Groups of 10 colours, a group a tile: the first picture draws groups 0 and 1, the second
+    // 1 and 2; no two groups fit one bank of 15.
+    const auto draw = [this](const std::string& name, int firstGroup) {
+        QImage picture(64, 32, QImage::Format_RGB32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int group = firstGroup + (x / 8 + y / 8) % 2;
+                const int n = group * 10 + (x * 3 + y) % 10;
+                picture.setPixel(x, y, qRgb((n % 16) * 16, (n / 16) * 12, 200));
+            }
+        ASSERT_TRUE(picture.save(QString::fromStdString(folder.File(name))));
+    };
+    draw("a.png", 0);
+    draw("b.png", 1);
+    const RunResult run = Run({"--shared-palette", "-n", "sprites", "-t", "4", "--map-layout",
+                               "flat", "--reduce", "none", "-f", "bin", "a.png", "b.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string palette = ReadFile(folder / "sprites.pal.bin");
+    ASSERT_EQ(palette.size(), 2u * 16 * 3);
+    const auto entry = [&palette](std::size_t i) {
+        return std::uint8_t(palette[2 * i]) | std::uint8_t(palette[2 * i + 1]) << 8;
+    };
+    for (const char* name : {"a", "b"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(std::filesystem::exists(folder / (std::string(name) + ".pal.bin")));
+        const std::string tiles = ReadFile(folder / (std::string(name) + ".img.bin"));
+        const std::string map = ReadFile(folder / (std::string(name) + ".map.bin"));
+        ASSERT_EQ(map.size(), 2u * 8 * 4);
+        const QImage picture(QString::fromStdString(folder.File(std::string(name) + ".png")));
+        // Read back as the hardware reads a flat map of unflipped tiles.
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const std::size_t at = 2 * std::size_t(y / 8 * 8 + x / 8);
+                const int screenEntry = std::uint8_t(map[at]) | std::uint8_t(map[at + 1]) << 8;
+                const std::size_t tile = std::size_t(screenEntry & 0x3FF);
+                const std::uint8_t pair =
+                    std::uint8_t(tiles[tile * 32 + std::size_t(y % 8 * 4 + x % 8 / 2)]);
+                const int index = x % 2 == 0 ? pair & 15 : pair >> 4;
+                const std::size_t bank = std::size_t(screenEntry >> 12);
+                ASSERT_EQ(entry(index == 0 ? 0 : bank * 16 + std::size_t(index)),
+                          Gba(picture.pixel(x, y)))
+                    << x << ", " << y;
+            }
+    }
+}
+
+TEST_F(SharedPalette, TooManyColoursTogetherConvertNothing) {
+    Draw("a.png", 0, 150);
+    Draw("b.png", 150, 150);
+    const std::set<std::string> pictures = FolderNames(folder.path());
+    const RunResult run =
+        Run({"--shared-palette", "-n", "all", "-m", "4", "-f", "c", "a.png", "b.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(
+        run.err,
+        "lumaqc: the pictures have 300 colours together; a shared palette holds at most 256\n");
+    EXPECT_EQ(FolderNames(folder.path()), pictures);
+}
+
+} // namespace
