@@ -14,7 +14,7 @@ namespace {
 
 enum class Picture { Photo, Sunset };
 
-void Compression(benchmark::State& state, lumaq::Compression kind, Picture picture, int mode) {
+void Compression(benchmark::State& state, lumaq::Compression kind, Picture picture, GbaMode mode) {
     const std::vector<std::uint8_t> bitmap =
         (picture == Picture::Photo ? test::PhotoPicture(mode) : test::DrawnPicture(mode)).bitmap;
     std::size_t size = 0;
@@ -26,23 +26,23 @@ void Compression(benchmark::State& state, lumaq::Compression kind, Picture pictu
     state.counters["stream_bytes"] = static_cast<double>(size);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bitmap.size()));
 }
-BENCHMARK_CAPTURE(Compression, Lz77PhotoMode3, Compression::Lz77, Picture::Photo, Mode3Index)
+BENCHMARK_CAPTURE(Compression, Lz77PhotoMode3, Compression::Lz77, Picture::Photo, GbaMode::Mode3)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Compression, Lz77PhotoMode4, Compression::Lz77, Picture::Photo, Mode4Index)
+BENCHMARK_CAPTURE(Compression, Lz77PhotoMode4, Compression::Lz77, Picture::Photo, GbaMode::Mode4)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Compression, Lz77PhotoMode5, Compression::Lz77, Picture::Photo, Mode5Index)
+BENCHMARK_CAPTURE(Compression, Lz77PhotoMode5, Compression::Lz77, Picture::Photo, GbaMode::Mode5)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Compression, Lz77SunsetMode3, Compression::Lz77, Picture::Sunset, Mode3Index)
+BENCHMARK_CAPTURE(Compression, Lz77SunsetMode3, Compression::Lz77, Picture::Sunset, GbaMode::Mode3)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Compression, Lz77SunsetMode4, Compression::Lz77, Picture::Sunset, Mode4Index)
+BENCHMARK_CAPTURE(Compression, Lz77SunsetMode4, Compression::Lz77, Picture::Sunset, GbaMode::Mode4)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Compression, RlPhotoMode3, Compression::Rl, Picture::Photo, Mode3Index)
+BENCHMARK_CAPTURE(Compression, RlPhotoMode3, Compression::Rl, Picture::Photo, GbaMode::Mode3)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Compression, RlPhotoMode4, Compression::Rl, Picture::Photo, Mode4Index)
+BENCHMARK_CAPTURE(Compression, RlPhotoMode4, Compression::Rl, Picture::Photo, GbaMode::Mode4)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Compression, RlPhotoMode5, Compression::Rl, Picture::Photo, Mode5Index)
+BENCHMARK_CAPTURE(Compression, RlPhotoMode5, Compression::Rl, Picture::Photo, GbaMode::Mode5)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Compression, RlSunsetMode3, Compression::Rl, Picture::Sunset, Mode3Index)
+BENCHMARK_CAPTURE(Compression, RlSunsetMode3, Compression::Rl, Picture::Sunset, GbaMode::Mode3)
     ->Unit(benchmark::kMicrosecond);
 
 enum class SourceForm { Assembler, C, Header };
@@ -50,7 +50,7 @@ enum class SourceForm { Assembler, C, Header };
 // The Mode 3 picture's 76,800 bytes as one array of words, as lumaqc writes bitmaps.
 void SourceText(benchmark::State& state) {
     const auto form = static_cast<SourceForm>(state.range(0));
-    const std::vector<std::uint8_t> bitmap = test::PhotoPicture(Mode3Index).bitmap;
+    const std::vector<std::uint8_t> bitmap = test::PhotoPicture(GbaMode::Mode3).bitmap;
     const SourceFile file{"photo.png",
                           "photo.h",
                           {{"photoBitmap", bitmap, 4, "Mode 3 bitmap, 76800 bytes"}},

@@ -37,17 +37,17 @@ void FillPhoto(ConversionWorkspace& ws, bool posterise) {
 }
 
 void Convert(benchmark::State& state) {
-    const int mode = static_cast<int>(state.range(0));
+    const GbaMode mode = GbaModes[static_cast<std::size_t>(state.range(0))];
     const bool adjusted = state.range(1) != 0;
     auto ws = std::make_unique<ConversionWorkspace>();
-    FillPhoto(*ws, mode == Mode4Index);
+    FillPhoto(*ws, mode == GbaMode::Mode4);
     if (adjusted) {
         ws->Contrast = 9;
         ws->Brightness = -9;
         ws->Saturation = 9;
     }
     LinearCongruentialRandom random(ClockSeed());
-    const int dither = adjusted ? DitherRough : DitherNone;
+    const NoiseDithering dither = adjusted ? NoiseDithering::Rough : NoiseDithering::None;
     for (auto _ : state) {
         const ConvertResult result = ConvertPixels(*ws, mode, dither, random);
         benchmark::DoNotOptimize(result);
@@ -58,22 +58,22 @@ void Convert(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * ws->GBAWidth * ws->GBAHeight);
 }
-// Arguments: mode index; 0 for everything off, 1 for contrast 9, brightness -9, saturation 9
-// and Rough dithering.
+// Arguments: 0 Mode 3, 1 Mode 4, 2 Mode 5; 0 for everything off, 1 for contrast 9, brightness -9,
+// saturation 9 and Rough dithering.
 BENCHMARK(Convert)
     ->ArgNames({"mode", "adjusted"})
-    ->ArgsProduct({{Mode3Index, Mode4Index, Mode5Index}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 enum class Form { Binary, Assembler, C };
 
 void Export(benchmark::State& state) {
     const auto form = static_cast<Form>(state.range(0));
-    const int mode = static_cast<int>(state.range(1));
+    const GbaMode mode = GbaModes[static_cast<std::size_t>(state.range(1))];
     auto ws = std::make_unique<ConversionWorkspace>();
-    FillPhoto(*ws, mode == Mode4Index);
+    FillPhoto(*ws, mode == GbaMode::Mode4);
     LinearCongruentialRandom random(ClockSeed());
-    if (ConvertPixels(*ws, mode, DitherNone, random) != ConvertResult::Success) {
+    if (ConvertPixels(*ws, mode, NoiseDithering::None, random) != ConvertResult::Success) {
         state.SkipWithError("the picture did not convert");
         return;
     }
@@ -102,10 +102,10 @@ void Export(benchmark::State& state) {
     }
     std::filesystem::remove_all(folder);
 }
-// Arguments: 0 binary, 1 assembler, 2 C; mode index.
+// Arguments: 0 binary, 1 assembler, 2 C; 0 Mode 3, 1 Mode 4, 2 Mode 5.
 BENCHMARK(Export)
     ->ArgNames({"form", "mode"})
-    ->ArgsProduct({{0, 1, 2}, {Mode3Index, Mode4Index, Mode5Index}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

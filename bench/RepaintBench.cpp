@@ -1,5 +1,6 @@
 // One repaint of the converter's preview, the whole conversion and the drawing, on a window shown
 // offscreen with a photo-like picture loaded.
+#include "GroupItems.h"
 #include "MainForm.h"
 #include "PaintBox.h"
 #include "RadioGroup.h"
@@ -47,7 +48,7 @@ void EnsureApplication() {
 void BM_PreviewRepaint(benchmark::State& state) {
     EnsureApplication();
     const int mode = static_cast<int>(state.range(0));
-    const lumaq::ModeGeometry geometry = lumaq::GeometryOf(mode);
+    const lumaq::ModeGeometry geometry = lumaq::GeometryOf(lumaq::ModeOfItem(mode));
     QTemporaryDir dir;
     const QString path = dir.filePath("photo.bmp");
     if (!PhotoLike(geometry.width, geometry.height).save(path, "BMP")) {
@@ -77,8 +78,8 @@ void BM_PreviewRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewRepaint)
     ->ArgName("mode")
-    ->Arg(lumaq::Mode3Index)
-    ->Arg(lumaq::Mode5Index)
+    ->Arg(lumaq::ItemOf(lumaq::GbaMode::Mode3))
+    ->Arg(lumaq::ItemOf(lumaq::GbaMode::Mode5))
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,4 +1,4 @@
-// The one set of fixed-size buffers, tables, flags and adjustments that the converter window owns.
+// The one set of fixed-size buffers, tables and adjustments that a bitmap conversion works in.
 #pragma once
 
 #include "GbaFormats.h"
@@ -8,7 +8,11 @@
 
 namespace lumaq {
 
-/// Allocated once for the window's life (value-initialised: every member starts zero or false)
+/// Brightness, contrast and saturation each lie in [AdjustmentMin..AdjustmentMax].
+inline constexpr std::int32_t AdjustmentMin = -16;
+inline constexpr std::int32_t AdjustmentMax = 16;
+
+/// Allocated once for its owner's life (value-initialised: every member starts zero)
 /// and never resized; at about 300 KiB it belongs on the heap, e.g. std::make_unique.
 /// Grids are column by column: pixel (x, y) at cell x * 160 + y, in every mode.
 struct ConversionWorkspace {
@@ -26,17 +30,11 @@ struct ConversionWorkspace {
     std::array<std::uint32_t, GridCells> SourcePixels{};
     /// Preview colour of each converted pixel.
     std::array<std::uint32_t, GridCells> PreviewPixels{};
-    std::int32_t GBAHeight = 0; ///< 160 or 128; 0 until the first mode change or conversion
-    std::int32_t GBAWidth = 0;  ///< 240 or 160; likewise
-    bool ImageLoaded = false;
-    bool AboutPending = false;
+    std::int32_t GBAHeight = 0;  ///< 160 or 128; 0 until the first mode change or conversion
+    std::int32_t GBAWidth = 0;   ///< 240 or 160; likewise
     std::int32_t Brightness = 0; ///< [-16..16]
     std::int32_t Contrast = 0;   ///< [-16..16]
     std::int32_t Saturation = 0; ///< [-16..16]
-    /// Values for which the adjustment edits last asked for a repaint.
-    std::int32_t LastBrightness = 0;
-    std::int32_t LastContrast = 0;
-    std::int32_t LastSaturation = 0;
 };
 
 } // namespace lumaq

@@ -1,13 +1,13 @@
 // The conversion of the captured picture into GBA data, palette and preview colours.
 #include "ConvertPixels.h"
 
+#include "LittleEndian.h"
+
 #include "ProcessorFeatures.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #ifdef LUMAQ_AVX2_COPY
@@ -183,16 +183,6 @@ void QuantiseBand(const Scan& s, std::int32_t top, const BandNoise& noise, BandC
     }
 }
 
-// One 16-bit store where the machine is little-endian, two byte stores elsewhere.
-inline void StoreLittleEndian(std::uint8_t* out, std::uint16_t value) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out, &value, sizeof value);
-    } else {
-        out[0] = static_cast<std::uint8_t>(value & 0xFF);
-        out[1] = static_cast<std::uint8_t>(value >> 8);
-    }
-}
-
 // Where the processor has AVX2 the first pass runs a copy of the same source compiled for 256-bit
 // vectors, which does the same arithmetic on twice the pixels per instruction; the pass takes most
 // of a run's time when adjusting.
@@ -240,8 +230,7 @@ std::int32_t MapBand(const Scan& s, const BandColors& colors, Tally& tally) {
             const auto gba = static_cast<std::uint16_t>(*cell);
             if (histogram[gba]++ == 0) {
                 if (colorCount < PaletteEntries) {
-                    palette[2 * colorCount] = static_cast<std::uint8_t>(gba & 0xFF);
-                    palette[2 * colorCount + 1] = static_cast<std::uint8_t>(gba >> 8);
+                    StoreHalfword(palette + 2 * colorCount, gba);
                     paletteMap[gba] = static_cast<std::uint8_t>(colorCount);
                 }
                 ++colorCount;
@@ -283,7 +272,7 @@ void StoreBandRows(const BandColors& colors, std::int32_t width, std::int32_t x,
     for (std::int32_t row = 0; row < BandRows; ++row) {
         std::uint8_t* out = bitmap + 2 * (row * width + x);
         for (std::int32_t column = x; column < width; ++column, out += 2) {
-            StoreLittleEndian(out, static_cast<std::uint16_t>(colors[column * BandRows + row]));
+            StoreHalfword(out, static_cast<std::uint16_t>(colors[column * BandRows + row]));
         }
     }
 }
@@ -425,21 +414,22 @@ ConvertResult RunAdjusted(ConversionWorkspace& ws, const Scan& s, RandomSource& 
 
 } // namespace
 
-ConvertResult ConvertPixels(ConversionWorkspace& ws, int mode, int ditherLevel,
+ConvertResult ConvertPixels(ConversionWorkspace& ws, GbaMode mode, NoiseDithering dithering,
                             RandomSource& random) {
     ws.BitmapDataSize = 0;
     ws.ColorCount = 0;
-    const bool mode4 = mode == Mode4Index;
-    // A negative level (no item selected) dithers nothing rather than asking for a negative bound.
-    const std::int32_t amplitude = mode4 || ditherLevel <= 0 ? 0 : ditherLevel * 8;
+    const bool mode4 = mode == GbaMode::Mode4;
+    const std::int32_t amplitude = mode4 ? 0 : DitherAmplitude(dithering);
     const ModeGeometry geometry = GeometryOf(mode);
     ws.GBAWidth = geometry.width;
     ws.GBAHeight = geometry.height;
     ws.ColorHistogram.fill(0);
     ws.PaletteData.fill(0);
 
-    // The 16-bit arithmetic holds adjustments in -16..16; a value beyond counts as the nearest end.
-    const auto adjustment = [](std::int32_t v) { return std::clamp<std::int32_t>(v, -16, 16); };
+    // The 16-bit arithmetic holds adjustments in range; a value beyond counts as the nearest end.
+    const auto adjustment = [](std::int32_t v) {
+        return std::clamp(v, AdjustmentMin, AdjustmentMax);
+    };
     const std::int32_t contrast = adjustment(ws.Contrast);
     const Adjustments adjustments{static_cast<Channel>(contrast + 8),
                                   static_cast<Channel>(-16 * contrast),

@@ -12,11 +12,16 @@ enum class ConvertResult {
 };
 
 /// Rebuilds every output of `ws` from `SourcePixels`, `Brightness`, `Contrast` and `Saturation`;
-/// an adjustment outside [-16..16] counts as the nearest end of that range.
-/// `mode` and `ditherLevel` are the radio groups' item indexes, read by the caller when it runs.
+/// an adjustment outside [AdjustmentMin..AdjustmentMax] counts as the nearest end of that range.
 /// `random` is asked once per pixel in scan order with the dither amplitude as bound, and never
 /// when the amplitude is 0 (Mode 4 or no dithering). Allocates nothing.
-ConvertResult ConvertPixels(ConversionWorkspace& ws, int mode, int ditherLevel,
+ConvertResult ConvertPixels(ConversionWorkspace& ws, GbaMode mode, NoiseDithering dithering,
                             RandomSource& random);
+
+/// The same for lumaqc's stored 0, 1, 2 (see `ModeOfIndex`) until it holds the enums.
+inline ConvertResult ConvertPixels(ConversionWorkspace& ws, int modeIndex, int ditherIndex,
+                                   RandomSource& random) {
+    return ConvertPixels(ws, ModeOfIndex(modeIndex), DitheringOfIndex(ditherIndex), random);
+}
 
 } // namespace lumaq

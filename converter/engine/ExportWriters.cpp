@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "FileSink.h"
 #include "GbaFormats.h"
+#include "HexDigits.h"
 
 #include <cstddef>
 #include <string_view>
@@ -30,15 +31,16 @@ constexpr TextForm AssemblerForm{";", "", "Palette:", "Bitmap:", "    DCW ", fal
 constexpr TextForm CForm{"//", "unsigned short int ", "Palette[] = {", "Bitmap[] = {", "    ",
                          true};
 
-std::string_view BitmapSizeComment(int mode) {
-    switch (GeometryOf(mode).dataSize) {
-    case Mode5Geometry.dataSize:
+std::string_view BitmapSizeComment(GbaMode mode) {
+    switch (mode) {
+    case GbaMode::Mode5:
         return " Mode 5 Bitmap Data (0xa000 bytes)";
-    case Mode4Geometry.dataSize:
+    case GbaMode::Mode4:
         return " Mode 4 Bitmap Data (0x9600 bytes)";
-    default:
-        return " Mode 3 Bitmap Data (0x12c00 bytes)";
+    case GbaMode::Mode3:
+        break;
     }
+    return " Mode 3 Bitmap Data (0x12c00 bytes)";
 }
 
 class TextBuilder {
@@ -54,16 +56,13 @@ public:
 
     // One data line per 16 bytes, each pair of bytes one value, high byte's digits first.
     void DataBlock(std::span<const std::uint8_t> block, const TextForm& form) {
-        static constexpr char Hex[] = "0123456789ABCDEF";
         const std::size_t lines = block.size() / BytesPerLine;
         for (std::size_t line = 0; line < lines; ++line) {
             text_ += form.dataPrefix;
             const std::uint8_t* bytes = block.data() + line * BytesPerLine;
             for (std::size_t pair = 0; pair < BytesPerLine / 2; ++pair) {
-                const std::uint8_t low = bytes[2 * pair];
-                const std::uint8_t high = bytes[2 * pair + 1];
-                const char value[] = {'0',           'x',          Hex[high >> 4], Hex[high & 15],
-                                      Hex[low >> 4], Hex[low & 15]};
+                char value[] = {'0', 'x', 0, 0, 0, 0};
+                WriteHexByte(WriteHexByte(value + 2, bytes[2 * pair + 1]), bytes[2 * pair]);
                 text_.append(value, sizeof value);
                 const bool lastOfLine = pair + 1 == BytesPerLine / 2;
                 const bool lastOfBlock = lastOfLine && line + 1 == lines;
@@ -92,7 +91,7 @@ std::string ExportText(const ExportData& data, const ImageNames& names, const Te
     text.Line(form.comment, " Bitmap data exported from Lumaq V1.21");
     text.Line(form.comment, " Original image: ", CommentSafe(names.fileName));
     text.Line();
-    if (data.mode == Mode4Index) {
+    if (data.mode == GbaMode::Mode4) {
         text.Line(form.comment, " Mode 4 Palette (0x200 bytes)");
         text.Line();
         text.Line(form.labelPrefix, names.baseName, form.paletteLabel);
@@ -114,7 +113,7 @@ BinaryWriteOutcome WriteBinaryExport(FileSink& sink, const std::string& targetPa
         return BinaryWriteOutcome::CannotCreate;
     }
     bool complete = true;
-    if (data.mode == Mode4Index) {
+    if (data.mode == GbaMode::Mode4) {
         complete = sink.Write(data.palette.data(), data.palette.size()) ==
                    static_cast<std::int64_t>(data.palette.size());
     }

@@ -1,6 +1,8 @@
 // The three export forms of a conversion: raw binary, assembler source and C source.
 #pragma once
 
+#include "GbaFormats.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,9 +20,17 @@ enum class BinaryWriteOutcome {
 
 /// Inputs every writer takes. `bitmap` is the first `BitmapDataSize` bytes of `BitmapData`.
 struct ExportData {
-    int mode;                                   ///< mode item index: 0 Mode 3, 1 Mode 4, 2 Mode 5
-    std::span<const std::uint8_t> bitmap;       ///< a multiple of 16 bytes
-    std::span<const std::uint8_t, 512> palette; ///< written in Mode 4 only
+    ExportData(GbaMode mode, std::span<const std::uint8_t> bitmap,
+               std::span<const std::uint8_t, PaletteBytes> palette)
+        : mode(mode), bitmap(bitmap), palette(palette) {}
+    /// For lumaqc's stored mode 0, 1, 2 (see `ModeOfIndex`) until it holds the enum.
+    ExportData(int modeIndex, std::span<const std::uint8_t> bitmap,
+               std::span<const std::uint8_t, PaletteBytes> palette)
+        : ExportData(ModeOfIndex(modeIndex), bitmap, palette) {}
+
+    GbaMode mode;
+    std::span<const std::uint8_t> bitmap;                ///< a multiple of 16 bytes
+    std::span<const std::uint8_t, PaletteBytes> palette; ///< written in Mode 4 only
 };
 
 /// Names of the text forms, taken unchanged from the source image path.

@@ -1,19 +1,38 @@
 // The GBA's 15-bit colour, the three bitmap modes and the preview colour of a converted pixel.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 namespace lumaq {
 
-/// Item indexes of the mode radio group; any index other than `Mode5Index` is 240 x 160.
-inline constexpr int Mode3Index = 0;
-inline constexpr int Mode4Index = 1;
-inline constexpr int Mode5Index = 2;
+/// The GBA's three bitmap modes.
+enum class GbaMode { Mode3, Mode4, Mode5 };
+inline constexpr std::array<GbaMode, 3> GbaModes{GbaMode::Mode3, GbaMode::Mode4, GbaMode::Mode5};
 
-/// Item indexes of the dithering radio group.
-inline constexpr int DitherNone = 0;
-inline constexpr int DitherSmooth = 1;
-inline constexpr int DitherRough = 2;
+/// The random noise that Modes 3 and 5 add before quantising.
+enum class NoiseDithering { None, Smooth, Rough };
+
+/// The number the hardware and the developer call a mode by: 3, 4 or 5.
+constexpr int ModeNumber(GbaMode mode) {
+    return mode == GbaMode::Mode5 ? 5 : mode == GbaMode::Mode4 ? 4 : 3;
+}
+
+/// The mode called `number`; none for any number but 3, 4 and 5.
+constexpr std::optional<GbaMode> ModeOfNumber(int number) {
+    for (const GbaMode mode : GbaModes) {
+        if (ModeNumber(mode) == number) {
+            return mode;
+        }
+    }
+    return std::nullopt;
+}
+
+/// The noise's span: a pixel gains r + 1 - amplitude / 2 for r drawn from [0..amplitude - 1].
+constexpr int DitherAmplitude(NoiseDithering dithering) {
+    return dithering == NoiseDithering::Rough ? 16 : dithering == NoiseDithering::Smooth ? 8 : 0;
+}
 
 /// Every grid of pixels has this many cells, column by column: pixel (x, y) is cell x * 160 + y.
 inline constexpr int GridWidth = 240;
@@ -35,10 +54,10 @@ inline constexpr ModeGeometry Mode3Geometry{240, 160, 76800};
 inline constexpr ModeGeometry Mode4Geometry{240, 160, 38400};
 inline constexpr ModeGeometry Mode5Geometry{160, 128, 40960};
 
-/// Geometry of a mode item index; unknown indexes fall back to Mode 3 the way the converter reads
-/// them.
-constexpr ModeGeometry GeometryOf(int mode) {
-    return mode == Mode5Index ? Mode5Geometry : mode == Mode4Index ? Mode4Geometry : Mode3Geometry;
+constexpr ModeGeometry GeometryOf(GbaMode mode) {
+    return mode == GbaMode::Mode5   ? Mode5Geometry
+           : mode == GbaMode::Mode4 ? Mode4Geometry
+                                    : Mode3Geometry;
 }
 
 /// Cell of pixel (x, y) in a column-by-column grid.
@@ -55,6 +74,28 @@ constexpr std::uint16_t GbaColor(int red, int green, int blue) {
 constexpr std::uint32_t PreviewColor(std::uint16_t gba) {
     const std::uint32_t r = gba & 31u, g = (gba >> 5) & 31u, b = (gba >> 10) & 31u;
     return (r * 8 + 4) | (g * 8 + 4) << 8 | (b * 8 + 4) << 16;
+}
+
+/// lumaqc still holds a mode and a dithering level as 0, 1, 2 in the order of the enums above;
+/// these read them until it holds the enums. Unknown values read as Mode 3 and as no dithering.
+inline constexpr int Mode3Index = 0;
+inline constexpr int Mode4Index = 1;
+inline constexpr int Mode5Index = 2;
+inline constexpr int DitherNone = 0;
+inline constexpr int DitherSmooth = 1;
+inline constexpr int DitherRough = 2;
+constexpr GbaMode ModeOfIndex(int index) {
+    return index == Mode5Index   ? GbaMode::Mode5
+           : index == Mode4Index ? GbaMode::Mode4
+                                 : GbaMode::Mode3;
+}
+constexpr NoiseDithering DitheringOfIndex(int index) {
+    return index == DitherRough    ? NoiseDithering::Rough
+           : index == DitherSmooth ? NoiseDithering::Smooth
+                                   : NoiseDithering::None;
+}
+constexpr ModeGeometry GeometryOf(int modeIndex) {
+    return GeometryOf(ModeOfIndex(modeIndex));
 }
 
 } // namespace lumaq

@@ -18,12 +18,21 @@ std::size_t NameStart(const std::string& path) {
     return last == std::string::npos ? 0 : last + 1;
 }
 
+// Position of the extension's dot: npos when the last dot lies in a folder name or there is none.
+std::size_t ExtensionDot(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    return dot != std::string::npos && dot >= NameStart(path) ? dot : std::string::npos;
+}
+
 } // namespace
 
 std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-    const std::size_t dot = path.find_last_of('.');
-    const bool hasExt = dot != std::string::npos && dot >= NameStart(path);
-    return (hasExt ? path.substr(0, dot) : path) + ext;
+    return path.substr(0, ExtensionDot(path)) + ext;
+}
+
+std::string FileExtension(const std::string& path) {
+    const std::size_t dot = ExtensionDot(path);
+    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
 }
 
 std::string ExtractFileName(const std::string& path) {

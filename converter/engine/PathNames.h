@@ -9,6 +9,9 @@ namespace lumaq {
 /// which may be empty. Separators are "/" on POSIX, "\" and ":" on Windows.
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 
+/// The extension of `path` without its dot ("bmp" of "gfx/title.bmp"); empty when there is none.
+std::string FileExtension(const std::string& path);
+
 /// `path` without everything up to and including its last separator.
 std::string ExtractFileName(const std::string& path);
 

@@ -1,3 +1,4 @@
+// A plain picture's pixels into the engine's column-by-column source grid.
 #include "PictureCapture.h"
 
 #include <algorithm>

@@ -5,8 +5,10 @@
 #include "Exception.h"
 #include "GifReader.h"
 #include "JpegReader.h"
+#include "PathNames.h"
 #include "PngReader.h"
 #include "PortableAnymapReader.h"
+#include "PosixFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,11 +48,7 @@ Format FormatOf(std::span<const std::uint8_t> bytes) {
 }
 
 bool HasBitmapExtension(const std::string& name) {
-    const auto slash = name.rfind('/');
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return false;
-    std::string extension = name.substr(dot + 1);
+    std::string extension = FileExtension(name);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     return extension == "bmp";
@@ -79,28 +77,13 @@ Picture ReadFormat(Format format, std::span<const std::uint8_t> bytes, const std
     throw Exception("Unknown picture format");
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 [[noreturn]] void ThrowSystemError(int error) {
     throw Exception(std::strerror(error));
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     // Not blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const gbakit::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0)
         ThrowSystemError(errno);
     struct stat status {};

@@ -1,3 +1,4 @@
+// Writing RGB pixels as a PNG file's bytes through libspng.
 #include "PngWriter.h"
 
 #include "Exception.h"

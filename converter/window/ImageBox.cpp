@@ -8,19 +8,19 @@ namespace lumaq {
 ImageBox::ImageBox(QWidget* parent) : QWidget(parent) {}
 
 void ImageBox::LoadFromFile(const QString& path) {
-    m_picture = LoadPicture(path);
-    if (m_autoSize && m_picture.width > 0 && m_picture.height > 0) {
-        resize(m_picture.width, m_picture.height);
+    picture_ = LoadPicture(path);
+    if (autoSize_ && picture_.width > 0 && picture_.height > 0) {
+        resize(picture_.width, picture_.height);
     }
     update();
 }
 
 void ImageBox::paintEvent(QPaintEvent*) {
-    if (m_picture.image.isNull()) {
+    if (picture_.image.isNull()) {
         return;
     }
     QPainter painter(this);
-    painter.drawImage(0, 0, m_picture.image);
+    painter.drawImage(0, 0, picture_.image);
 }
 
 } // namespace lumaq

@@ -13,18 +13,18 @@ public:
 
     /// Loads by the file name's extension; on failure throws and keeps the former picture.
     void LoadFromFile(const QString& path);
-    const LoadedPicture& Picture() const { return m_picture; }
+    const LoadedPicture& Picture() const { return picture_; }
 
     /// While on, every newly loaded picture larger than 0 x 0 sizes the control to itself.
-    void SetAutoSize(bool autoSize) { m_autoSize = autoSize; }
-    bool AutoSize() const { return m_autoSize; }
+    void SetAutoSize(bool autoSize) { autoSize_ = autoSize; }
+    bool AutoSize() const { return autoSize_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    LoadedPicture m_picture;
-    bool m_autoSize = false;
+    LoadedPicture picture_;
+    bool autoSize_ = false;
 };
 
 } // namespace lumaq

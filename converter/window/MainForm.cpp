@@ -5,6 +5,7 @@
 #include "ConvertPixels.h"
 #include "ErrorReport.h"
 #include "ExportWriters.h"
+#include "GroupItems.h"
 #include "ImageBox.h"
 #include "PaintBox.h"
 #include "PathNames.h"
@@ -35,8 +36,6 @@ namespace {
 
 // The sizes in which the program's icon is built in.
 constexpr std::array IconSizes{16, 32, 48, 64, 128, 256};
-constexpr int AdjustmentMin = -16;
-constexpr int AdjustmentMax = 16;
 // The 240 x 160 area of each group box in which a picture is centred.
 constexpr QPoint PreviewAreaOrigin{8, 16};
 
@@ -82,7 +81,7 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_dialogs(dialogs), m_workspace(std::make_unique<ConversionWorkspace>()) {
+      dialogs_(dialogs), workspace_(std::make_unique<ConversionWorkspace>()) {
     setWindowTitle(
         QStringLiteral("Lumaq - Game Boy Advance Bitmap Mode Graphics Converter - V1.3"));
     setFixedSize(538, 288);
@@ -111,12 +110,12 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
         QStringLiteral("GBA Graphics Mode "),
         {QStringLiteral("Mode &3"), QStringLiteral("Mode &4"), QStringLiteral("Mode &5")}, this);
     GBAModeGroup->setGeometry(272, 200, 153, 81);
-    GBAModeGroup->SetItemIndex(Mode3Index);
+    GBAModeGroup->SetItemIndex(ItemOf(GbaMode::Mode3));
     DitherGroup = new RadioGroup(
-        QStringLiteral("Dithering "),
+        QStringLiteral("NoiseDithering "),
         {QStringLiteral("&None"), QStringLiteral("S&mooth"), QStringLiteral("&Rough")}, this);
     DitherGroup->setGeometry(432, 200, 97, 81);
-    DitherGroup->SetItemIndex(DitherSmooth);
+    DitherGroup->SetItemIndex(ItemOf(NoiseDithering::Smooth));
     ExportDialog.Title = QStringLiteral("Export Image");
     ExportDialog.Filter =
         QStringLiteral("Binary (*.bin)|*.bin|Assembler Source (*.asm)|*.asm|C Source (*.c)|*.c");
@@ -180,7 +179,7 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
 TMainForm::~TMainForm() = default;
 
 template <typename Handler> void TMainForm::Handle(Handler handler) {
-    RunReported(m_dialogs, handler);
+    RunReported(dialogs_, handler);
 }
 
 bool TMainForm::event(QEvent* event) {
@@ -208,10 +207,10 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (QWindow* window = windowHandle()) {
         window->installEventFilter(this);
     }
-    if (m_centred) {
+    if (centred_) {
         return;
     }
-    m_centred = true;
+    centred_ = true;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -226,12 +225,12 @@ void TMainForm::PlaceInPreviewArea(QWidget* control, const ModeGeometry& geometr
 }
 
 void TMainForm::OpenButtonClick() {
-    ConversionWorkspace& ws = *m_workspace;
-    ws.ImageLoaded = false;
+    ConversionWorkspace& ws = *workspace_;
+    ImageLoaded = false;
     OrigImage->hide();
     GBAPaintBox->hide();
     ExportButton->setEnabled(false);
-    if (!m_dialogs.ExecuteOpen(this, OpenDialog)) {
+    if (!dialogs_.ExecuteOpen(this, OpenDialog)) {
         return;
     }
     OrigImage->SetAutoSize(true);
@@ -240,24 +239,24 @@ void TMainForm::OpenButtonClick() {
     const QSize size(picture.width, picture.height);
     if (size != QSize(Mode3Geometry.width, Mode3Geometry.height) &&
         size != QSize(Mode5Geometry.width, Mode5Geometry.height)) {
-        m_dialogs.ShowMessage(QStringLiteral("Bitmap must be either 240x160 or 160x128 in size!"));
+        dialogs_.ShowMessage(QStringLiteral("Bitmap must be either 240x160 or 160x128 in size!"));
         return;
     }
     OrigImage->SetAutoSize(false);
     OrigImage->show();
     GBAPaintBox->show();
-    ws.ImageLoaded = true;
+    ImageLoaded = true;
     CapturePixels(picture, ws.SourcePixels);
     if (picture.width == Mode5Geometry.width) {
         PlaceInPreviewArea(OrigImage, Mode5Geometry);
-        if (GBAModeGroup->ItemIndex() != Mode5Index) {
-            GBAModeGroup->SetItemIndex(Mode5Index);
+        if (ModeOfItem(GBAModeGroup->ItemIndex()) != GbaMode::Mode5) {
+            GBAModeGroup->SetItemIndex(ItemOf(GbaMode::Mode5));
             return;
         }
     } else {
         PlaceInPreviewArea(OrigImage, Mode3Geometry);
-        if (GBAModeGroup->ItemIndex() == Mode5Index) {
-            GBAModeGroup->SetItemIndex(Mode3Index);
+        if (ModeOfItem(GBAModeGroup->ItemIndex()) == GbaMode::Mode5) {
+            GBAModeGroup->SetItemIndex(ItemOf(GbaMode::Mode3));
             return;
         }
     }
@@ -265,23 +264,23 @@ void TMainForm::OpenButtonClick() {
 }
 
 void TMainForm::GBAModeGroupClick() {
-    const int mode = GBAModeGroup->ItemIndex();
-    DitherGroup->setEnabled(mode != Mode4Index);
+    const GbaMode mode = ModeOfItem(GBAModeGroup->ItemIndex());
+    DitherGroup->setEnabled(mode != GbaMode::Mode4);
     const ModeGeometry geometry = GeometryOf(mode);
     PlaceInPreviewArea(OrigImage, geometry);
-    m_workspace->GBAWidth = geometry.width;
-    m_workspace->GBAHeight = geometry.height;
+    workspace_->GBAWidth = geometry.width;
+    workspace_->GBAHeight = geometry.height;
     PlaceInPreviewArea(GBAPaintBox, geometry);
     GBAPaintBox->repaint();
 }
 
 void TMainForm::FormCreate() {
-    m_random.Seed(ClockSeed());
-    ConversionWorkspace& ws = *m_workspace;
-    ws.ImageLoaded = false;
-    ws.AboutPending = true;
+    random_.Seed(ClockSeed());
+    ConversionWorkspace& ws = *workspace_;
+    ImageLoaded = false;
+    AboutPending = true;
     ws.Brightness = ws.Contrast = ws.Saturation = 0;
-    ws.LastBrightness = ws.LastContrast = ws.LastSaturation = 0;
+    LastBrightness = LastContrast = LastSaturation = 0;
     GBAPaintBox->repaint();
 }
 
@@ -290,21 +289,21 @@ void TMainForm::DitherGroupClick() {
 }
 
 void TMainForm::ExportButtonClick() {
-    if (!m_dialogs.ExecuteSave(this, ExportDialog)) {
+    if (!dialogs_.ExecuteSave(this, ExportDialog)) {
         return;
     }
     const int typeIndex = std::clamp(ExportDialog.FilterIndex, 1, int(ExportTypes.size())) - 1;
     const ExportType& type = ExportTypes[typeIndex];
     const std::string target = ChangeFileExt(StdPath(ExportDialog.FileName), type.extension);
     bool written = true;
-    const ConversionWorkspace& ws = *m_workspace;
-    const ExportData data{GBAModeGroup->ItemIndex(),
+    const ConversionWorkspace& ws = *workspace_;
+    const ExportData data{ModeOfItem(GBAModeGroup->ItemIndex()),
                           std::span(ws.BitmapData.data(), std::size_t(ws.BitmapDataSize)),
                           ws.PaletteData};
     if (type.binary) {
         switch (WriteBinaryExport(target, data)) {
         case BinaryWriteOutcome::CannotCreate:
-            m_dialogs.ShowMessage(QStringLiteral("Couldn't create file!"));
+            dialogs_.ShowMessage(QStringLiteral("Couldn't create file!"));
             return;
         case BinaryWriteOutcome::ShortWrite:
             written = false;
@@ -316,8 +315,8 @@ void TMainForm::ExportButtonClick() {
         const std::string source = StdPath(OpenDialog.FileName);
         type.writeText(target, data, ImageNames{ExtractFileName(source), ImageBaseName(source)});
     }
-    m_dialogs.ShowMessage(written ? QStringLiteral("Successfully exported the image!")
-                                  : QStringLiteral("Couldn't write to file!"));
+    dialogs_.ShowMessage(written ? QStringLiteral("Successfully exported the image!")
+                                 : QStringLiteral("Couldn't write to file!"));
 }
 
 void TMainForm::GBAPaintBoxPaint() {
@@ -325,7 +324,7 @@ void TMainForm::GBAPaintBoxPaint() {
 }
 
 void TMainForm::BrightnessEditChange() {
-    ConversionWorkspace& ws = *m_workspace;
+    ConversionWorkspace& ws = *workspace_;
     ws.Brightness = StrToIntDef(BrightnessEdit->text(), 0);
     ws.Contrast = StrToIntDef(ContrastEdit->text(), 0);
     ws.Saturation = StrToIntDef(SaturationEdit->text(), 0);
@@ -339,45 +338,45 @@ void TMainForm::BrightnessEditChange() {
     BrightnessEdit->repaint();
     ContrastEdit->repaint();
     SaturationEdit->repaint();
-    if (ws.Brightness != ws.LastBrightness || ws.Contrast != ws.LastContrast ||
-        ws.Saturation != ws.LastSaturation) {
+    if (ws.Brightness != LastBrightness || ws.Contrast != LastContrast ||
+        ws.Saturation != LastSaturation) {
         GBAPaintBox->repaint();
-        ws.LastBrightness = ws.Brightness;
-        ws.LastContrast = ws.Contrast;
-        ws.LastSaturation = ws.Saturation;
+        LastBrightness = ws.Brightness;
+        LastContrast = ws.Contrast;
+        LastSaturation = ws.Saturation;
     }
 }
 
 void TMainForm::FormActivate() {
-    if (!m_workspace->AboutPending) {
+    if (!AboutPending) {
         return;
     }
-    m_dialogs.ShowMessage(QStringLiteral("Lumaq Version 1.3 - Game Boy Advance bitmap converter, "
-                                         "by the makers of the GBA bitmap kit"));
-    m_workspace->AboutPending = false;
+    dialogs_.ShowMessage(QStringLiteral("Lumaq Version 1.3 - Game Boy Advance bitmap converter, "
+                                        "by the makers of the GBA bitmap kit"));
+    AboutPending = false;
 }
 
 void TMainForm::ConvertImage() {
-    ConversionWorkspace& ws = *m_workspace;
-    if (!ws.ImageLoaded || ws.AboutPending) {
+    ConversionWorkspace& ws = *workspace_;
+    if (!ImageLoaded || AboutPending) {
         return;
     }
     GBAPaintBox->FillRect(QRect(0, 0, ws.GBAWidth, ws.GBAHeight),
                           palette().color(QPalette::Window));
     // The original picture needs no forced redraw here: Qt flushes every pending region of the
     // window together with this paint, so it is on screen no later than the preview.
-    const int mode = GBAModeGroup->ItemIndex();
+    const GbaMode mode = ModeOfItem(GBAModeGroup->ItemIndex());
     PlaceInPreviewArea(GBAPaintBox, GeometryOf(mode));
-    ++m_conversionRuns;
-    if (ConvertPixels(ws, mode, DitherGroup->ItemIndex(), m_random) ==
+    ++conversionRuns_;
+    if (ConvertPixels(ws, mode, DitheringOfItem(DitherGroup->ItemIndex()), random_) ==
         ConvertResult::Mode4Overflow) {
         ExportButton->setEnabled(false);
         // A modal box must not open while this paint is under way: the message and the switch to
         // Mode 3 come right after it returns, and this failed run draws no preview. Repaints until
         // the switch fail alike and are answered by the one report already on its way, which
         // would otherwise come late and speak of Mode 4 with Mode 3 selected.
-        if (!m_overflowReportPending) {
-            m_overflowReportPending = true;
+        if (!overflowReportPending_) {
+            overflowReportPending_ = true;
             QMetaObject::invokeMethod(this, &TMainForm::ReportMode4Overflow, Qt::QueuedConnection);
         }
         return;
@@ -389,11 +388,11 @@ void TMainForm::ConvertImage() {
 
 void TMainForm::ReportMode4Overflow() {
     Handle([this] {
-        m_dialogs.ShowMessage(
+        dialogs_.ShowMessage(
             QStringLiteral("Couldn't convert to Mode 4 - More than 256 unique colors!"));
-        GBAModeGroup->SetItemIndex(Mode3Index);
+        GBAModeGroup->SetItemIndex(ItemOf(GbaMode::Mode3));
     });
-    m_overflowReportPending = false;
+    overflowReportPending_ = false;
 }
 
 } // namespace lumaq

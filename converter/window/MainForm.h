@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 class QGroupBox;
@@ -50,6 +51,13 @@ public:
     UpDown* UpDown3;
     QLabel* Label3;
 
+    bool ImageLoaded = false;
+    bool AboutPending = false;
+    /// The adjustments for which the edits last asked for a repaint.
+    std::int32_t LastBrightness = 0;
+    std::int32_t LastContrast = 0;
+    std::int32_t LastSaturation = 0;
+
     void OpenButtonClick();
     void GBAModeGroupClick();
     void FormCreate();
@@ -59,10 +67,10 @@ public:
     void BrightnessEditChange();
     void FormActivate();
 
-    const ConversionWorkspace& Workspace() const { return *m_workspace; }
+    const ConversionWorkspace& Workspace() const { return *workspace_; }
     /// How many times a paint has run the conversion itself; lets tests count repaints that
     /// convert.
-    int ConversionRuns() const { return m_conversionRuns; }
+    int ConversionRuns() const { return conversionRuns_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -75,12 +83,12 @@ private:
     void PlaceInPreviewArea(QWidget* control, const ModeGeometry& geometry);
     template <typename Handler> void Handle(Handler handler);
 
-    Dialogs& m_dialogs;
-    std::unique_ptr<ConversionWorkspace> m_workspace;
-    LinearCongruentialRandom m_random;
-    int m_conversionRuns = 0;
-    bool m_overflowReportPending = false;
-    bool m_centred = false;
+    Dialogs& dialogs_;
+    std::unique_ptr<ConversionWorkspace> workspace_;
+    LinearCongruentialRandom random_;
+    int conversionRuns_ = 0;
+    bool overflowReportPending_ = false;
+    bool centred_ = false;
 };
 
 } // namespace lumaq

@@ -10,27 +10,27 @@ namespace lumaq {
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {}
 
 void PaintBox::FillRect(const QRect& rect, const QColor& color) {
-    m_fill = rect;
-    m_fillColor = color;
+    fill_ = rect;
+    fillColor_ = color;
 }
 
 void PaintBox::DrawImage(const QPoint& at, const QImage& image) {
-    m_imageAt = at;
-    m_image = image;
+    imageAt_ = at;
+    image_ = image;
 }
 
 void PaintBox::paintEvent(QPaintEvent*) {
-    m_fill = QRect();
-    m_image = QImage();
+    fill_ = QRect();
+    image_ = QImage();
     emit Paint();
     QPainter painter(this);
-    if (!m_fill.isEmpty()) {
-        painter.fillRect(m_fill, m_fillColor);
+    if (!fill_.isEmpty()) {
+        painter.fillRect(fill_, fillColor_);
     }
-    if (!m_image.isNull()) {
-        painter.drawImage(m_imageAt, m_image);
+    if (!image_.isNull()) {
+        painter.drawImage(imageAt_, image_);
     }
-    m_image = QImage();
+    image_ = QImage();
 }
 
 } // namespace lumaq

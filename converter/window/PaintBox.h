@@ -28,10 +28,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QRect m_fill;
-    QColor m_fillColor;
-    QImage m_image;
-    QPoint m_imageAt;
+    QRect fill_;
+    QColor fillColor_;
+    QImage image_;
+    QPoint imageAt_;
 };
 
 } // namespace lumaq

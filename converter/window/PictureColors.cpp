@@ -1,3 +1,4 @@
+// The converted preview as a Qt picture.
 #include "PictureColors.h"
 
 #include "GbaFormats.h"

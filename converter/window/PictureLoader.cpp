@@ -1,7 +1,10 @@
+// Loading a picture file by its extension, and capturing its pixels into the workspace.
 #include "PictureLoader.h"
 
 #include "Exception.h"
+#include "LittleEndian.h"
 #include "PathNames.h"
+#include "PictureCapture.h"
 #include "PictureColors.h"
 #include "PictureFile.h"
 
@@ -28,12 +31,13 @@ std::int64_t MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
 constexpr int ScreenPixelsPerInch = 96;
 constexpr int HundredthMillimetresPerInch = 2540;
 
+// The little-endian field at `at` of `b`.
 std::uint32_t U16(const QByteArray& b, qsizetype at) {
-    return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8;
+    return LoadHalfword(reinterpret_cast<const std::uint8_t*>(b.constData()) + at);
 }
 
 std::uint32_t U32(const QByteArray& b, qsizetype at) {
-    return U16(b, at) | U16(b, at + 2) << 16;
+    return LoadWord(reinterpret_cast<const std::uint8_t*>(b.constData()) + at);
 }
 
 std::int32_t I32(const QByteArray& b, qsizetype at) {
@@ -83,9 +87,10 @@ LoadedPicture LoadBitmap(const QByteArray& bytes) {
                                              static_cast<std::size_t>(bytes.size()));
     // No mode takes a picture larger than the grid: such a picture keeps its size, undecoded.
     const Picture picture = ReadBitmapData(file, PictureLimits{GridWidth, GridHeight});
-    LoadedPicture loaded{LoadedPicture::Kind::Bitmap, QImage(), picture.width, picture.height};
+    LoadedPicture loaded{LoadedPicture::Kind::Bitmap, QImage(), picture.width, picture.height, {}};
     if (picture.Decoded())
         loaded.image = DisplayImage(picture);
+    loaded.plain = picture;
     return loaded;
 }
 
@@ -93,7 +98,7 @@ LoadedPicture LoadIcon(const QByteArray& bytes) {
     QImage image = ReadForcedFormat(bytes, "ico");
     if (image.isNull())
         throw Exception("Icon image is not valid");
-    return {LoadedPicture::Kind::Icon, image, image.width(), image.height()};
+    return {LoadedPicture::Kind::Icon, image, image.width(), image.height(), {}};
 }
 
 /// An enhanced metafile's size comes from its frame, in hundredths of a millimetre.
@@ -139,16 +144,10 @@ bool ReadPlaceableMetafileSize(const QByteArray& b, LoadedPicture& picture) {
 }
 
 LoadedPicture LoadMetafile(const QByteArray& bytes) {
-    LoadedPicture picture{LoadedPicture::Kind::Metafile, QImage(), 0, 0};
+    LoadedPicture picture{LoadedPicture::Kind::Metafile, QImage(), 0, 0, {}};
     if (!ReadEnhancedMetafileSize(bytes, picture) && !ReadPlaceableMetafileSize(bytes, picture))
         throw Exception("Metafile is not valid");
     return picture;
-}
-
-std::string Extension(const std::string& path) {
-    const std::string name = ExtractFileName(path);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
 LoadedPicture::Kind KindOfExtension(const std::string& extension) {
@@ -173,10 +172,16 @@ LoadedPicture ReadPictureOfKind(const QByteArray& bytes, LoadedPicture::Kind kin
     }
 }
 
+// Only a bitmap's pixels can be read, as with the platform's image control.
+void RequireBitmap(const LoadedPicture& picture) {
+    if (picture.kind != LoadedPicture::Kind::Bitmap)
+        throw EInvalidOperation("Can only modify an image if it contains a bitmap");
+}
+
 } // namespace
 
 LoadedPicture LoadPicture(const QString& path) {
-    const LoadedPicture::Kind kind = KindOfExtension(Extension(path.toStdString()));
+    const LoadedPicture::Kind kind = KindOfExtension(FileExtension(path.toStdString()));
     return ReadPictureOfKind(ReadWholeFile(path), kind);
 }
 
@@ -185,33 +190,16 @@ LoadedPicture LoadPictureData(const QByteArray& bytes, const QString& extension)
 }
 
 std::uint32_t PixelAt(const LoadedPicture& picture, int x, int y) {
-    if (picture.kind != LoadedPicture::Kind::Bitmap)
-        throw EInvalidOperation("Can only modify an image if it contains a bitmap");
+    RequireBitmap(picture);
     if (x < 0 || y < 0 || x >= picture.image.width() || y >= picture.image.height())
         return 0xFFFFFFFFu;
     return SourceColor(picture.image.pixel(x, y));
 }
 
 void CapturePixels(const LoadedPicture& picture, std::array<std::uint32_t, GridCells>& cells) {
-    const QImage& image = picture.image;
-    const bool direct =
-        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
-    if (picture.kind != LoadedPicture::Kind::Bitmap || !direct) {
-        for (int x = 0; x < GridWidth; ++x)
-            for (int y = 0; y < GridHeight; ++y)
-                cells[CellIndex(x, y)] = PixelAt(picture, x, y);
-        return;
-    }
-    // These two formats hold each pixel as `PixelAt` reads it, so their lines are read straight
-    // rather than through a call per pixel; outside the picture every cell is white, as there.
-    cells.fill(0xFFFFFFFFu);
-    const int width = std::min(image.width(), GridWidth);
-    const int height = std::min(image.height(), GridHeight);
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            cells[CellIndex(x, y)] = SourceColor(line[x]);
-    }
+    RequireBitmap(picture);
+    // The shown image is drawn from these same opaque pixels, so `PixelAt` reads what they hold.
+    CapturePixels(picture.plain, cells);
 }
 
 } // namespace lumaq

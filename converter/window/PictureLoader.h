@@ -2,6 +2,7 @@
 #pragma once
 
 #include "GbaFormats.h"
+#include "Picture.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,6 +22,8 @@ struct LoadedPicture {
     QImage image;
     int width = 0;
     int height = 0;
+    /// A bitmap's decoded pixels, from which they are captured; empty for the other kinds.
+    Picture plain;
 };
 
 /// Reads the whole file, choosing the reader by the extension regardless of case (bmp, ico, wmf,
@@ -36,8 +39,8 @@ LoadedPicture LoadPictureData(const QByteArray& bytes, const QString& extension)
 /// Throws `EInvalidOperation` ("Can only modify an image if it contains a bitmap") unless a bitmap.
 std::uint32_t PixelAt(const LoadedPicture& picture, int x, int y);
 
-/// Fills all 240 x 160 cells, column by column, through `PixelAt`; throws before writing any cell
-/// when the picture is no bitmap.
+/// Fills all 240 x 160 cells, column by column, with what `PixelAt` reads; throws as it does,
+/// before writing any cell, when the picture is no bitmap.
 void CapturePixels(const LoadedPicture& picture, std::array<std::uint32_t, GridCells>& cells);
 
 } // namespace lumaq

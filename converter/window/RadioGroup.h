@@ -30,7 +30,7 @@ signals:
 private:
     void UpdateTabStop();
 
-    QButtonGroup* m_buttons;
+    QButtonGroup* buttons_;
 };
 
 } // namespace lumaq

@@ -30,24 +30,24 @@ void WriteEditText(QLineEdit* edit, const QString& text) {
 }
 
 UpDown::UpDown(QLineEdit* associate, int min, int max, QWidget* parent)
-    : QWidget(parent), m_associate(associate), m_min(min), m_max(max) {
+    : QWidget(parent), associate_(associate), min_(min), max_(max) {
     auto* up = ArrowButton(Qt::UpArrow, this);
     auto* down = ArrowButton(Qt::DownArrow, this);
-    m_up = up;
-    m_down = down;
+    up_ = up;
+    down_ = down;
     connect(up, &QToolButton::clicked, this, [this] { Step(1); });
     connect(down, &QToolButton::clicked, this, [this] { Step(-1); });
-    m_associate->installEventFilter(this);
+    associate_->installEventFilter(this);
 }
 
 void UpDown::Step(int delta) {
-    const int from = StrToIntDef(m_associate->text(), m_position);
-    m_position = std::clamp(from + delta, m_min, m_max);
-    WriteEditText(m_associate, QString::number(m_position));
+    const int from = StrToIntDef(associate_->text(), position_);
+    position_ = std::clamp(from + delta, min_, max_);
+    WriteEditText(associate_, QString::number(position_));
 }
 
 bool UpDown::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_associate && event->type() == QEvent::KeyPress) {
+    if (watched == associate_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             Step(key == Qt::Key_Up ? 1 : -1);
@@ -60,8 +60,8 @@ bool UpDown::eventFilter(QObject* watched, QEvent* event) {
 void UpDown::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int half = height() / 2;
-    m_up->setGeometry(0, 0, width(), half);
-    m_down->setGeometry(0, half, width(), height() - half);
+    up_->setGeometry(0, 0, width(), half);
+    down_->setGeometry(0, half, width(), height() - half);
 }
 
 } // namespace lumaq

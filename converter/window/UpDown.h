@@ -26,12 +26,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QLineEdit* m_associate;
-    QWidget* m_up;
-    QWidget* m_down;
-    int m_min;
-    int m_max;
-    int m_position = 0;
+    QLineEdit* associate_;
+    QWidget* up_;
+    QWidget* down_;
+    int min_;
+    int max_;
+    int position_ = 0;
 };
 
 } // namespace lumaq

@@ -104,10 +104,10 @@ std::vector<Fixture> Fixtures() {
                  Noise(128, 4)})},
         {"a match at the farthest distance", farthest},
         {"a match one past the farthest distance", tooFar},
-        {"photo, Mode 3", test::PhotoPicture(Mode3Index).bitmap},
-        {"photo, Mode 4", test::PhotoPicture(Mode4Index).bitmap},
-        {"photo, Mode 5", test::PhotoPicture(Mode5Index).bitmap},
-        {"smooth gradients, Mode 3", test::PhotoPicture(Mode3Index, 0).bitmap},
+        {"photo, Mode 3", test::PhotoPicture(GbaMode::Mode3).bitmap},
+        {"photo, Mode 4", test::PhotoPicture(GbaMode::Mode4).bitmap},
+        {"photo, Mode 5", test::PhotoPicture(GbaMode::Mode5).bitmap},
+        {"smooth gradients, Mode 3", test::PhotoPicture(GbaMode::Mode3, 0).bitmap},
         {"rows of runs of 2-byte colours", RunRows(2, 20000)},
         {"rows of runs of 1-byte colours", RunRows(1, 20000)},
         // A run's second byte agrees longest with the byte before it, at distance 1, which must
@@ -121,8 +121,8 @@ std::vector<Fixture> Fixtures() {
              }
              return b;
          }()},
-        {"drawn picture of long runs, Mode 3", test::DrawnPicture(Mode3Index).bitmap},
-        {"drawn picture of long runs, Mode 4", test::DrawnPicture(Mode4Index).bitmap},
+        {"drawn picture of long runs, Mode 3", test::DrawnPicture(GbaMode::Mode3).bitmap},
+        {"drawn picture of long runs, Mode 4", test::DrawnPicture(GbaMode::Mode4).bitmap},
     };
 }
 

@@ -27,8 +27,8 @@ using gbakit::test::TempFolder;
 const std::string EvilOrigin = "evil\nint injected = 42;\n#define x.png";
 
 struct Data {
-    Bytes palette = test::PhotoPicture(Mode4Index).palette;
-    Bytes bitmap = CompressLz77(test::PhotoPicture(Mode4Index).bitmap);
+    Bytes palette = test::PhotoPicture(GbaMode::Mode4).palette;
+    Bytes bitmap = CompressLz77(test::PhotoPicture(GbaMode::Mode4).bitmap);
     Bytes notes = {'o', 'd', 'd', ' ', 'b', 'y', 't', 'e', 's', '*', '/', '\n', 0};
 
     // Three arrays of the three element sizes; the 13 bytes end in a partial line.

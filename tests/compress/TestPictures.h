@@ -21,7 +21,7 @@ struct ConvertedPicture {
     std::vector<std::uint8_t> palette;
 };
 
-inline ConvertedPicture PhotoPicture(int mode, int grain = 13) {
+inline ConvertedPicture PhotoPicture(GbaMode mode, int grain = 13) {
     auto ws = std::make_unique<ConversionWorkspace>();
     std::mt19937 random(2024);
     for (int x = 0; x < GridWidth; ++x) {
@@ -31,7 +31,7 @@ inline ConvertedPicture PhotoPicture(int mode, int grain = 13) {
             int r = static_cast<int>(110 + 90 * std::sin(6.0 * fx + 2.0 * fy)) + noise;
             int g = static_cast<int>(120 + 80 * std::cos(4.0 * fy - 3.0 * fx * fy)) + noise;
             int b = static_cast<int>(100 + 70 * std::sin(9.0 * fx * fx + 5.0 * fy)) + noise;
-            if (mode == Mode4Index) {
+            if (mode == GbaMode::Mode4) {
                 r = r / 43 * 51;
                 g = g / 43 * 51;
                 b = b / 43 * 51;
@@ -41,14 +41,14 @@ inline ConvertedPicture PhotoPicture(int mode, int grain = 13) {
         }
     }
     LinearCongruentialRandom noDither;
-    ConvertPixels(*ws, mode, DitherNone, noDither);
+    ConvertPixels(*ws, mode, NoiseDithering::None, noDither);
     return {{ws->BitmapData.begin(), ws->BitmapData.begin() + ws->BitmapDataSize},
             {ws->PaletteData.begin(), ws->PaletteData.end()}};
 }
 
 /// The engine's bitmap and palette of a drawn sunset without grain: a sky graded by rows, a sun and
 /// hills, so that most rows are long runs of one colour.
-inline ConvertedPicture DrawnPicture(int mode) {
+inline ConvertedPicture DrawnPicture(GbaMode mode) {
     auto ws = std::make_unique<ConversionWorkspace>();
     for (int x = 0; x < GridWidth; ++x) {
         for (int y = 0; y < GridHeight; ++y) {
@@ -62,7 +62,7 @@ inline ConvertedPicture DrawnPicture(int mode) {
         }
     }
     LinearCongruentialRandom noDither;
-    ConvertPixels(*ws, mode, DitherNone, noDither);
+    ConvertPixels(*ws, mode, NoiseDithering::None, noDither);
     return {{ws->BitmapData.begin(), ws->BitmapData.begin() + ws->BitmapDataSize},
             {ws->PaletteData.begin(), ws->PaletteData.end()}};
 }

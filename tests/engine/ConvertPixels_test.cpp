@@ -34,7 +34,8 @@ std::unique_ptr<ConversionWorkspace> DirtyWorkspace() {
     return ws;
 }
 
-ConvertResult Convert(ConversionWorkspace& ws, int mode, int ditherLevel = DitherNone) {
+ConvertResult Convert(ConversionWorkspace& ws, GbaMode mode,
+                      NoiseDithering ditherLevel = NoiseDithering::None) {
     ScriptedRandom never([](std::size_t) -> std::int32_t {
         ADD_FAILURE() << "the noise source was asked";
         return 0;
@@ -53,7 +54,7 @@ std::uint16_t PaletteEntry(const ConversionWorkspace& ws, int entry) {
 }
 
 // Every invariant a successful run keeps, checked against the data it wrote.
-void ExpectInvariants(const ConversionWorkspace& ws, int mode) {
+void ExpectInvariants(const ConversionWorkspace& ws, GbaMode mode) {
     const ModeGeometry geometry = GeometryOf(mode);
     ASSERT_EQ(ws.GBAWidth, geometry.width);
     ASSERT_EQ(ws.GBAHeight, geometry.height);
@@ -63,7 +64,7 @@ void ExpectInvariants(const ConversionWorkspace& ws, int mode) {
         ASSERT_EQ(ws.BitmapData[i], 0) << "byte " << i;
     }
 
-    const bool mode4 = mode == Mode4Index;
+    const bool mode4 = mode == GbaMode::Mode4;
     if (mode4) {
         ASSERT_LE(ws.ColorCount, PaletteEntries);
         std::set<std::uint16_t> entries;
@@ -145,15 +146,15 @@ const WorkedValue WorkedValues[] = {
 // the pixel count of the mode: 38400 in Mode 3 must not wrap.
 TEST(ConvertPixels, WorkedValuesInEveryMode) {
     for (const WorkedValue& row : WorkedValues) {
-        for (const int mode : {Mode3Index, Mode4Index, Mode5Index}) {
+        for (const GbaMode mode : {GbaMode::Mode3, GbaMode::Mode4, GbaMode::Mode5}) {
             const bool noisy = row.noise != NoNoise;
-            if (noisy && mode == Mode4Index) {
+            if (noisy && mode == GbaMode::Mode4) {
                 continue; // Mode 4 never dithers
             }
             SCOPED_TRACE(testing::Message()
                          << "source " << std::hex << row.source << std::dec << " C" << row.contrast
                          << " B" << row.brightness << " S" << row.saturation << " n" << row.noise
-                         << " mode index " << mode);
+                         << " Mode " << ModeNumber(mode));
             auto ws = DirtyWorkspace();
             ws->SourcePixels.fill(row.source);
             ws->Contrast = row.contrast;
@@ -161,8 +162,8 @@ TEST(ConvertPixels, WorkedValuesInEveryMode) {
             ws->Saturation = row.saturation;
             // Rough: amplitude 16, so n = r + 1 - 8.
             ScriptedRandom noise([&](std::size_t) { return row.noise - 1 + 8; });
-            const ConvertResult result =
-                ConvertPixels(*ws, mode, noisy ? DitherRough : DitherNone, noise);
+            const ConvertResult result = ConvertPixels(
+                *ws, mode, noisy ? NoiseDithering::Rough : NoiseDithering::None, noise);
 
             ASSERT_EQ(result, ConvertResult::Success);
             ExpectInvariants(*ws, mode);
@@ -172,7 +173,7 @@ TEST(ConvertPixels, WorkedValuesInEveryMode) {
             EXPECT_EQ(ws->ColorCount, 1);
             EXPECT_EQ(ws->ColorHistogram[row.gba], geometry.width * geometry.height);
             EXPECT_EQ(ws->PreviewPixels[0], row.preview);
-            if (mode == Mode4Index) {
+            if (mode == GbaMode::Mode4) {
                 EXPECT_EQ(ws->PaletteData[0], row.low);
                 EXPECT_EQ(ws->PaletteData[1], row.high);
                 EXPECT_EQ(ws->BitmapData[0], 0);
@@ -187,23 +188,28 @@ TEST(ConvertPixels, WorkedValuesInEveryMode) {
 // A picture with many colours, each mode and a spread of settings, on a dirty workspace.
 TEST(ConvertPixels, KeepsTheInvariantsInEveryMode) {
     struct Case {
-        int mode, contrast, brightness, saturation, dither;
+        GbaMode mode;
+        int contrast, brightness, saturation;
+        NoiseDithering dither;
     };
     const Case cases[] = {
-        {Mode3Index, 0, 0, 0, DitherNone},   {Mode3Index, 9, -9, 9, DitherRough},
-        {Mode5Index, 0, 0, 0, DitherNone},   {Mode5Index, -9, 9, -9, DitherSmooth},
-        {Mode4Index, 0, 0, 0, DitherRough},  {Mode4Index, 16, -5, 12, DitherNone},
-        {Mode4Index, -16, 0, 0, DitherNone},
+        {GbaMode::Mode3, 0, 0, 0, NoiseDithering::None},
+        {GbaMode::Mode3, 9, -9, 9, NoiseDithering::Rough},
+        {GbaMode::Mode5, 0, 0, 0, NoiseDithering::None},
+        {GbaMode::Mode5, -9, 9, -9, NoiseDithering::Smooth},
+        {GbaMode::Mode4, 0, 0, 0, NoiseDithering::Rough},
+        {GbaMode::Mode4, 16, -5, 12, NoiseDithering::None},
+        {GbaMode::Mode4, -16, 0, 0, NoiseDithering::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << "mode index " << c.mode << " C" << c.contrast << " B" << c.brightness
-                     << " S" << c.saturation << " dither " << c.dither);
+                     << "Mode " << ModeNumber(c.mode) << " C" << c.contrast << " B" << c.brightness
+                     << " S" << c.saturation << " dither " << int(c.dither));
         auto ws = DirtyWorkspace();
         for (int x = 0; x < GridWidth; ++x) {
             for (int y = 0; y < GridHeight; ++y) {
                 // At most 8 x 8 x 4 source colours in Mode 4, so its palette cannot overflow.
-                const std::uint32_t value = c.mode == Mode4Index
+                const std::uint32_t value = c.mode == GbaMode::Mode4
                                                 ? Rgb(x / 30 * 36, y / 20 * 36, (x + y) / 100 * 80)
                                                 : Rgb(x, y + 40, (x * 7 + y * 13) & 0xFF);
                 ws->SourcePixels[static_cast<std::size_t>(CellIndex(x, y))] = value;
@@ -232,8 +238,8 @@ TEST(ConvertPixels, Mode5TouchesOnlyTheTopLeftCells) {
                 inside ? Rgb(x, y, 64) : 0;
         }
     }
-    ASSERT_EQ(Convert(*ws, Mode5Index), ConvertResult::Success);
-    ExpectInvariants(*ws, Mode5Index);
+    ASSERT_EQ(Convert(*ws, GbaMode::Mode5), ConvertResult::Success);
+    ExpectInvariants(*ws, GbaMode::Mode5);
     EXPECT_EQ(ws->ColorHistogram[0], 0);
     for (int x = 0; x < GridWidth; ++x) {
         for (int y = 0; y < GridHeight; ++y) {
@@ -263,8 +269,8 @@ TEST(ConvertPixels, AdjustmentsBeyondTheRangeCountAsItsEnds) {
     ends->Contrast = 16;
     ends->Brightness = -16;
     ends->Saturation = 16;
-    ASSERT_EQ(Convert(*beyond, Mode3Index), ConvertResult::Success);
-    ASSERT_EQ(Convert(*ends, Mode3Index), ConvertResult::Success);
+    ASSERT_EQ(Convert(*beyond, GbaMode::Mode3), ConvertResult::Success);
+    ASSERT_EQ(Convert(*ends, GbaMode::Mode3), ConvertResult::Success);
     EXPECT_EQ(beyond->BitmapData, ends->BitmapData);
 }
 
@@ -288,8 +294,8 @@ void PlaceFirst256(ConversionWorkspace& ws) {
 TEST(ConvertPixels, Mode4FillsThePaletteInOrderOfFirstAppearance) {
     auto ws = DirtyWorkspace();
     PlaceFirst256(*ws);
-    ASSERT_EQ(Convert(*ws, Mode4Index, DitherRough), ConvertResult::Success);
-    ExpectInvariants(*ws, Mode4Index);
+    ASSERT_EQ(Convert(*ws, GbaMode::Mode4, NoiseDithering::Rough), ConvertResult::Success);
+    ExpectInvariants(*ws, GbaMode::Mode4);
     EXPECT_EQ(ws->ColorCount, 256);
     for (int e = 0; e < 256; ++e) {
         ASSERT_EQ(PaletteEntry(*ws, e), DistinctGba(e)) << "entry " << e;
@@ -303,7 +309,7 @@ TEST(ConvertPixels, Mode4StopsAtTheEndOfTheRowOfThe257thColour) {
     ws->SourcePixels[CellIndex(11, 5)] = DistinctColor(257);
     ws->SourcePixels[CellIndex(0, 6)] = DistinctColor(258); // beyond the stop: never read
 
-    ASSERT_EQ(Convert(*ws, Mode4Index), ConvertResult::Mode4Overflow);
+    ASSERT_EQ(Convert(*ws, GbaMode::Mode4), ConvertResult::Mode4Overflow);
     EXPECT_EQ(ws->BitmapDataSize, 240 * 6);
     EXPECT_EQ(ws->ColorCount, 258);
     for (std::size_t i = 240 * 6; i < ws->BitmapData.size(); ++i) {
@@ -342,7 +348,7 @@ TEST(ConvertPixels, Mode4StopsOnTheRowOfThe257thColourAnywhereInThePicture) {
                 DistinctColor(257);
         }
 
-        ASSERT_EQ(Convert(*ws, Mode4Index), ConvertResult::Mode4Overflow);
+        ASSERT_EQ(Convert(*ws, GbaMode::Mode4), ConvertResult::Mode4Overflow);
         EXPECT_EQ(ws->BitmapDataSize, 240 * (c.row + 1));
         EXPECT_EQ(ws->ColorCount, 257);
         EXPECT_EQ(ws->ColorHistogram[DistinctGba(257)], 0);
@@ -376,18 +382,19 @@ TEST(ConvertPixels, Mode4StopsOnTheRowOfThe257thColourAnywhereInThePicture) {
 // results pin the noise n exactly; the three channels lie apart, so each must get the same n.
 TEST(ConvertPixels, NoiseIsDrawnValuePlusOneMinusHalfTheAmplitude) {
     struct Case {
-        int dither;
+        NoiseDithering dither;
         std::int32_t drawn;
         int noise;
     };
     const Case cases[] = {
-        {DitherSmooth, 0, -3}, {DitherSmooth, 3, 0}, {DitherSmooth, 7, 4},
-        {DitherRough, 0, -7},  {DitherRough, 7, 0},  {DitherRough, 15, 8},
+        {NoiseDithering::Smooth, 0, -3}, {NoiseDithering::Smooth, 3, 0},
+        {NoiseDithering::Smooth, 7, 4},  {NoiseDithering::Rough, 0, -7},
+        {NoiseDithering::Rough, 7, 0},   {NoiseDithering::Rough, 15, 8},
     };
-    for (const int mode : {Mode3Index, Mode5Index}) {
+    for (const GbaMode mode : {GbaMode::Mode3, GbaMode::Mode5}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "mode index " << mode << " dither " << c.dither
-                                            << " drawn " << c.drawn);
+            SCOPED_TRACE(testing::Message() << "Mode " << ModeNumber(mode) << " dither "
+                                            << int(c.dither) << " drawn " << c.drawn);
             auto ws = DirtyWorkspace();
             for (int x = 0; x < GridWidth; ++x) {
                 const int j = x % 8;
@@ -409,17 +416,22 @@ TEST(ConvertPixels, NoiseIsDrawnValuePlusOneMinusHalfTheAmplitude) {
 // The draw numbered k must land on pixel k in row order, with the bound of the amplitude.
 TEST(ConvertPixels, DrawsOncePerPixelInRowOrderOnlyWhenDithering) {
     struct Case {
-        int mode, dither;
+        GbaMode mode;
+        NoiseDithering dither;
         std::size_t draws;
         std::int32_t bound;
     };
     const Case cases[] = {
-        {Mode3Index, DitherSmooth, 38400, 8}, {Mode3Index, DitherRough, 38400, 16},
-        {Mode5Index, DitherRough, 20480, 16}, {Mode3Index, DitherNone, 0, 0},
-        {Mode4Index, DitherRough, 0, 0},      {Mode4Index, DitherSmooth, 0, 0},
+        {GbaMode::Mode3, NoiseDithering::Smooth, 38400, 8},
+        {GbaMode::Mode3, NoiseDithering::Rough, 38400, 16},
+        {GbaMode::Mode5, NoiseDithering::Rough, 20480, 16},
+        {GbaMode::Mode3, NoiseDithering::None, 0, 0},
+        {GbaMode::Mode4, NoiseDithering::Rough, 0, 0},
+        {GbaMode::Mode4, NoiseDithering::Smooth, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode index " << c.mode << " dither " << c.dither);
+        SCOPED_TRACE(testing::Message()
+                     << "Mode " << ModeNumber(c.mode) << " dither " << int(c.dither));
         auto ws = DirtyWorkspace();
         ws->SourcePixels.fill(Rgb(128, 128, 128));
         const int width = GeometryOf(c.mode).width;
@@ -456,11 +468,14 @@ TEST(ConvertPixels, OwnGeneratorDrawsLikeAnyOtherSource) {
         RandomSource& inner_;
     };
     struct Case {
-        int mode, dither;
+        GbaMode mode;
+        NoiseDithering dither;
     };
-    const Case cases[] = {{Mode3Index, DitherRough}, {Mode5Index, DitherSmooth}};
+    const Case cases[] = {{GbaMode::Mode3, NoiseDithering::Rough},
+                          {GbaMode::Mode5, NoiseDithering::Smooth}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode index " << c.mode << " dither " << c.dither);
+        SCOPED_TRACE(testing::Message()
+                     << "Mode " << ModeNumber(c.mode) << " dither " << int(c.dither));
         auto direct = DirtyWorkspace();
         auto forwarded = DirtyWorkspace();
         for (auto* ws : {direct.get(), forwarded.get()}) {

@@ -22,17 +22,17 @@ namespace {
 using test::ReadFile;
 using test::TempFolder;
 
-constexpr int AllModes[] = {Mode3Index, Mode4Index, Mode5Index};
+constexpr GbaMode AllModes[] = {GbaMode::Mode3, GbaMode::Mode4, GbaMode::Mode5};
 
 struct Exported {
-    int mode;
+    GbaMode mode;
     std::vector<std::uint8_t> bitmap;
     std::array<std::uint8_t, PaletteBytes> palette{};
     ExportData Data() const { return {mode, bitmap, palette}; }
 };
 
 // Bitmap and palette bytes that differ from one position to the next, so order shows.
-Exported Counting(int mode) {
+Exported Counting(GbaMode mode) {
     Exported e{mode,
                std::vector<std::uint8_t>(static_cast<std::size_t>(GeometryOf(mode).dataSize))};
     for (std::size_t i = 0; i < e.bitmap.size(); ++i) {
@@ -57,7 +57,7 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
 const ImageNames Title{"title.bmp", "title"};
 
 TEST(ExportWriters, AssemblerExampleByteForByte) {
-    Exported e{Mode3Index, std::vector<std::uint8_t>(76800)};
+    Exported e{GbaMode::Mode3, std::vector<std::uint8_t>(76800)};
     const std::uint8_t first[] = {0xFF, 0x7F, 0x1F, 0x00, 0xE0, 0x03, 0x00, 0x7C};
     std::copy(std::begin(first), std::end(first), e.bitmap.begin());
     TempFolder folder;
@@ -80,7 +80,7 @@ TEST(ExportWriters, AssemblerExampleByteForByte) {
 }
 
 TEST(ExportWriters, CExampleByteForByte) {
-    Exported e{Mode4Index, std::vector<std::uint8_t>(38400)};
+    Exported e{GbaMode::Mode4, std::vector<std::uint8_t>(38400)};
     e.palette[0] = 0xFF;
     e.palette[1] = 0x7F;
     e.palette[2] = 0x1F;
@@ -120,17 +120,18 @@ TEST(ExportWriters, CExampleByteForByte) {
 // files; the values come from bytes that differ everywhere, so a swapped pair or block shows.
 TEST(ExportWriters, TextFilesInEveryModeAndForm) {
     struct Case {
-        int mode;
+        GbaMode mode;
         bool c;
         std::size_t lines;
     };
     const Case cases[] = {
-        {Mode3Index, false, 4806}, {Mode4Index, false, 2442}, {Mode5Index, false, 2566},
-        {Mode3Index, true, 4807},  {Mode4Index, true, 2444},  {Mode5Index, true, 2567},
+        {GbaMode::Mode3, false, 4806}, {GbaMode::Mode4, false, 2442}, {GbaMode::Mode5, false, 2566},
+        {GbaMode::Mode3, true, 4807},  {GbaMode::Mode4, true, 2444},  {GbaMode::Mode5, true, 2567},
     };
     TempFolder folder;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode index " << c.mode << (c.c ? " C" : " assembler"));
+        SCOPED_TRACE(testing::Message()
+                     << "Mode " << ModeNumber(c.mode) << (c.c ? " C" : " assembler"));
         const Exported e = Counting(c.mode);
         const std::string path = folder.File(c.c ? "out.c" : "out.asm");
         if (c.c) {
@@ -146,7 +147,7 @@ TEST(ExportWriters, TextFilesInEveryModeAndForm) {
         // Each data line, in file order, against the blocks it comes from.
         std::vector<std::uint8_t> blocks;
         std::vector<std::size_t> arrayEnds; // block offsets at which an array ends
-        if (c.mode == Mode4Index) {
+        if (c.mode == GbaMode::Mode4) {
             blocks.assign(e.palette.begin(), e.palette.end());
             arrayEnds.push_back(blocks.size());
         }
@@ -191,7 +192,7 @@ TEST(ExportWriters, NamesAreUsedUnchanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         const ImageNames names{ExtractFileName(c.source), ImageBaseName(c.source)};
-        const Exported e = Counting(Mode4Index);
+        const Exported e = Counting(GbaMode::Mode4);
         const std::vector<std::string> asmLines = SplitCrLf(AssemblerExportText(e.Data(), names));
         const std::vector<std::string> cLines = SplitCrLf(CExportText(e.Data(), names));
         EXPECT_EQ(asmLines[1], c.line2);
@@ -215,7 +216,7 @@ TEST(ExportWriters, TheOriginalNameStaysInsideItsCommentLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         const ImageNames names{c.fileName, "title"};
-        const Exported e = Counting(Mode5Index);
+        const Exported e = Counting(GbaMode::Mode5);
         const std::vector<std::string> asmLines = SplitCrLf(AssemblerExportText(e.Data(), names));
         const std::vector<std::string> cLines = SplitCrLf(CExportText(e.Data(), names));
         EXPECT_EQ(asmLines.size(), 2566u);
@@ -232,17 +233,19 @@ TEST(ExportWriters, BinaryFilesHoldThePaletteInMode4ThenTheBitmap) {
         std::ofstream existing(path, std::ios::binary);
         existing << std::string(100000, 'x'); // longer than any export: must be truncated
     }
-    for (const int mode : AllModes) {
-        SCOPED_TRACE(testing::Message() << "mode index " << mode);
+    for (const GbaMode mode : AllModes) {
+        SCOPED_TRACE(testing::Message() << "Mode " << ModeNumber(mode));
         const Exported e = Counting(mode);
         ASSERT_EQ(WriteBinaryExport(path, e.Data()), BinaryWriteOutcome::Complete);
         std::string expected;
-        if (mode == Mode4Index) {
+        if (mode == GbaMode::Mode4) {
             expected.assign(e.palette.begin(), e.palette.end());
         }
         expected.append(e.bitmap.begin(), e.bitmap.end());
-        const std::size_t sizes[] = {76800, 38912, 40960};
-        ASSERT_EQ(expected.size(), sizes[mode]);
+        const std::size_t size = mode == GbaMode::Mode3   ? 76800
+                                 : mode == GbaMode::Mode4 ? 38912
+                                                          : 40960;
+        ASSERT_EQ(expected.size(), size);
         EXPECT_EQ(ReadFile(path), expected);
     }
 }
@@ -254,7 +257,7 @@ TEST(ExportWriters, TextExportTruncatesAnExistingFile) {
         std::ofstream existing(path, std::ios::binary);
         existing << std::string(1000000, 'x');
     }
-    const Exported e = Counting(Mode5Index);
+    const Exported e = Counting(GbaMode::Mode5);
     WriteAssemblerExport(path, e.Data(), Title);
     EXPECT_EQ(ReadFile(path), AssemblerExportText(e.Data(), Title));
 }
@@ -262,7 +265,7 @@ TEST(ExportWriters, TextExportTruncatesAnExistingFile) {
 TEST(ExportWriters, ATargetInAMissingFolderIsNeverCreated) {
     TempFolder folder;
     const std::string path = folder.File("missing/out.bin");
-    const Exported e = Counting(Mode4Index);
+    const Exported e = Counting(GbaMode::Mode4);
 
     EXPECT_EQ(WriteBinaryExport(path, e.Data()), BinaryWriteOutcome::CannotCreate);
     using Writer = void (*)(const std::string&, const ExportData&, const ImageNames&);
@@ -284,8 +287,8 @@ TEST(ExportWriters, AFullDiskIsAShortWrite) {
     if (!std::filesystem::exists(full)) {
         GTEST_SKIP() << "no " << full << " here";
     }
-    for (const int mode : AllModes) {
-        SCOPED_TRACE(testing::Message() << "mode index " << mode);
+    for (const GbaMode mode : AllModes) {
+        SCOPED_TRACE(testing::Message() << "Mode " << ModeNumber(mode));
         const Exported e = Counting(mode);
         EXPECT_EQ(WriteBinaryExport(full, e.Data()), BinaryWriteOutcome::ShortWrite);
         EXPECT_THROW(
@@ -331,21 +334,21 @@ private:
 
 TEST(ExportWriters, BinaryWritesStopAtTheFirstShortOneAndAlwaysClose) {
     struct Case {
-        int mode;
+        GbaMode mode;
         std::vector<std::int64_t> answers;
         BinaryWriteOutcome outcome;
         std::vector<std::size_t> writes;
     };
     const Case cases[] = {
-        {Mode4Index, {511}, BinaryWriteOutcome::ShortWrite, {512}},
-        {Mode4Index, {-1}, BinaryWriteOutcome::ShortWrite, {512}},
-        {Mode4Index, {512, 100}, BinaryWriteOutcome::ShortWrite, {512, 38400}},
-        {Mode4Index, {}, BinaryWriteOutcome::Complete, {512, 38400}},
-        {Mode3Index, {-1}, BinaryWriteOutcome::ShortWrite, {76800}},
-        {Mode5Index, {}, BinaryWriteOutcome::Complete, {40960}},
+        {GbaMode::Mode4, {511}, BinaryWriteOutcome::ShortWrite, {512}},
+        {GbaMode::Mode4, {-1}, BinaryWriteOutcome::ShortWrite, {512}},
+        {GbaMode::Mode4, {512, 100}, BinaryWriteOutcome::ShortWrite, {512, 38400}},
+        {GbaMode::Mode4, {}, BinaryWriteOutcome::Complete, {512, 38400}},
+        {GbaMode::Mode3, {-1}, BinaryWriteOutcome::ShortWrite, {76800}},
+        {GbaMode::Mode5, {}, BinaryWriteOutcome::Complete, {40960}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode index " << c.mode << ", first answer "
+        SCOPED_TRACE(testing::Message() << "Mode " << ModeNumber(c.mode) << ", first answer "
                                         << (c.answers.empty() ? 0 : c.answers[0]));
         ScriptedSink sink(c.answers);
         EXPECT_EQ(WriteBinaryExport(sink, "out.bin", Counting(c.mode).Data()), c.outcome);

@@ -26,6 +26,19 @@ TEST(PathNames, ChangeFileExt) {
     }
 }
 
+TEST(PathNames, FileExtension) {
+    struct Case {
+        std::string path, extension;
+    };
+    const Case cases[] = {
+        {"gfx/title.bmp", "bmp"}, {"a.b.BMP", "BMP"},    {"title.", ""}, {"title", ""},
+        {"my.gfx/title", ""},     {".hidden", "hidden"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileExtension(c.path), c.extension) << c.path;
+    }
+}
+
 TEST(PathNames, FileAndBaseNames) {
     struct Case {
         std::string path, fileName, baseName;

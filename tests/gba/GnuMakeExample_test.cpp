@@ -3,8 +3,10 @@
 #include "ExampleCopy.h"
 #include "FileContents.h"
 #include "GbaEmulator.h"
+#include "GbaFormats.h"
 #include "PictureFile.h"
 #include "ProcessRun.h"
+#include "ScreenCheck.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,6 @@
 namespace {
 
 using gbakit::test::CopyExample;
-using gbakit::test::GbaColorOfShown;
 using gbakit::test::GbaScreenWidth;
 using gbakit::test::ReadFile;
 using gbakit::test::RunProgram;
@@ -57,20 +58,12 @@ TEST(GnuMakeExample, ShowsLumaqcsPreviewInEveryModeAndCompression) {
 
             const std::vector<std::uint32_t> screen = gbakit::test::RunRomFileAndCaptureScreen(
                 (example / "picture.gba").string(), Frames);
-            int wrong = 0;
-            for (int y = 0; y < preview.height; ++y) {
-                for (int x = 0; x < preview.width; ++x) {
-                    const std::uint8_t* p = &preview.rgba[4 * std::size_t(y * preview.width + x)];
-                    const auto want = static_cast<std::uint16_t>(p[0] >> 3 | (p[1] >> 3) << 5 |
-                                                                 (p[2] >> 3) << 10);
-                    const std::uint16_t got = GbaColorOfShown(screen[y * GbaScreenWidth + x]);
-                    if (got != want && ++wrong <= 5) {
-                        ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
-                                      << " instead of 0x" << want;
-                    }
-                }
-            }
-            EXPECT_EQ(wrong, 0);
+            gbakit::test::ExpectScreenShows(
+                screen, unsigned(preview.width), unsigned(preview.height),
+                [&](unsigned x, unsigned y) {
+                    const std::uint8_t* p = &preview.rgba[4 * (y * std::size_t(preview.width) + x)];
+                    return lumaq::GbaColor(p[0], p[1], p[2]);
+                });
         }
     }
 }

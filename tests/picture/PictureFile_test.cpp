@@ -1,3 +1,4 @@
+// Tests of reading picture files by content: formats, limits and refusals.
 #include "Exception.h"
 #include "PictureFile.h"
 #include "TempFolder.h"

@@ -1,3 +1,4 @@
+// Tests of the window's picture loading: bitmaps, icons, metafiles and capture.
 #include "BitmapFileCheck.h"
 #include "BitmapWriter.h"
 #include "Exception.h"

@@ -1,3 +1,4 @@
+// Tests of each picture reader on small files made by the tests.
 #include "BitmapWriter.h"
 #include "Exception.h"
 #include "PictureCapture.h"

@@ -27,7 +27,8 @@ std::vector<std::uint32_t> Source(int width, int height) {
 
 // Mode 3 of the 240x160 piece of the picture at (left, top), drawing from `random`.
 std::vector<std::uint16_t> Mode3Piece(int left, int top, int brightness, int contrast,
-                                      int saturation, int dither, lumaq::RandomSource& random) {
+                                      int saturation, lumaq::NoiseDithering dither,
+                                      lumaq::RandomSource& random) {
     auto ws = std::make_unique<lumaq::ConversionWorkspace>();
     for (int x = 0; x < 240; ++x) {
         for (int y = 0; y < 160; ++y) {
@@ -38,7 +39,7 @@ std::vector<std::uint16_t> Mode3Piece(int left, int top, int brightness, int con
     ws->Brightness = brightness;
     ws->Contrast = contrast;
     ws->Saturation = saturation;
-    lumaq::ConvertPixels(*ws, lumaq::Mode3Index, dither, random);
+    lumaq::ConvertPixels(*ws, lumaq::GbaMode::Mode3, dither, random);
     std::vector<std::uint16_t> out(240 * 160);
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i] = static_cast<std::uint16_t>(ws->BitmapData[2 * i] | ws->BitmapData[2 * i + 1] << 8);
@@ -48,14 +49,16 @@ std::vector<std::uint16_t> Mode3Piece(int left, int top, int brightness, int con
 
 TEST(AdjustedGbaColors, EachPieceIsTheMode3ConversionWithTheSameNoise) {
     const struct {
-        int brightness, contrast, saturation, dither;
-    } cases[] = {{0, 0, 0, lumaq::DitherNone},
-                 {3, -2, 5, lumaq::DitherNone},
-                 {0, 0, 0, lumaq::DitherSmooth},
-                 {-4, 6, -7, lumaq::DitherRough}};
+        int brightness, contrast, saturation;
+        lumaq::NoiseDithering dither;
+    } cases[] = {{0, 0, 0, lumaq::NoiseDithering::None},
+                 {3, -2, 5, lumaq::NoiseDithering::None},
+                 {0, 0, 0, lumaq::NoiseDithering::Smooth},
+                 {-4, 6, -7, lumaq::NoiseDithering::Rough}};
     for (const auto& test : cases) {
         SCOPED_TRACE(std::to_string(test.brightness) + " " + std::to_string(test.contrast) + " " +
-                     std::to_string(test.saturation) + " dither " + std::to_string(test.dither));
+                     std::to_string(test.saturation) + " dither " +
+                     std::to_string(int(test.dither)));
         // Two pieces across, the second filled out past the picture.
         const int width = 256, height = 160;
         lumaq::LinearCongruentialRandom random(42);
@@ -84,7 +87,7 @@ TEST(AdjustedGbaColors, WithoutAdjustmentsEachPixelKeepsItsTopFiveBits) {
     const int width = 8, height = 168;
     lumaq::LinearCongruentialRandom random(1);
     const auto colors = lumaq::AdjustedGbaColors(Source(width, height), width, height, 0, 0, 0,
-                                                 lumaq::DitherNone, random);
+                                                 lumaq::NoiseDithering::None, random);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const std::uint32_t s = SourceAt(x, y);

@@ -145,7 +145,8 @@ TEST(TileFailures, EachLimitSaysWhichCountsAndWhere) {
         {"no such sprite",
          BlankPicture(48, 48),
          {.spriteWidth = 24, .spriteHeight = 24},
-         "no sprite is 24x24 pixels"},
+         "no sprite is 24x24 pixels; the hardware has 8x8, 16x16, 32x32, 64x64, 16x8, 32x8, "
+         "32x16, 64x32, 8x16, 8x32, 16x32 and 32x64"},
         {"bit depth",
          BlankPicture(8, 8),
          {.bitsPerPixel = 2},
@@ -154,6 +155,10 @@ TEST(TileFailures, EachLimitSaysWhichCountsAndWhere) {
          BlankPicture(8, 8),
          {.bitsPerPixel = 4, .paletteOffset = 16},
          "palette offset 16 is beyond the palette: 4bpp takes 0 to 15"},
+        {"index offset",
+         BlankPicture(8, 8),
+         {.bitsPerPixel = 8, .paletteOffset = 256},
+         "palette offset 256 is beyond the palette: 8bpp takes 0 to 255"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

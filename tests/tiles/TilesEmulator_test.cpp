@@ -7,6 +7,7 @@
 #include "GbaEmulator.h"
 #include "PictureFile.h"
 #include "ProcessRun.h"
+#include "ScreenCheck.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 namespace {
 
 using gbakit::test::CopyExample;
-using gbakit::test::GbaColorOfShown;
 using gbakit::test::GbaScreenHeight;
 using gbakit::test::GbaScreenWidth;
 using gbakit::test::ReadFile;
@@ -64,27 +64,18 @@ Converted ReadConverted(const std::filesystem::path& example, const std::string&
     return c;
 }
 
-// Pixels of the screen that differ from the frontmost picture that covers them and is not
-// transparent there (else the backdrop); the first five are reported.
-int WrongPixels(const std::vector<std::uint32_t>& screen, const std::vector<Converted>& shown) {
-    int wrong = 0;
-    for (unsigned y = 0; y < GbaScreenHeight; ++y) {
-        for (unsigned x = 0; x < GbaScreenWidth; ++x) {
-            std::uint16_t want = shown.back().transparent;
+// Expects each pixel of the screen to show the frontmost picture that covers it and is not
+// transparent there, else the backdrop.
+void ExpectShows(const std::vector<std::uint32_t>& screen, const std::vector<Converted>& shown) {
+    gbakit::test::ExpectScreenShows(
+        screen, GbaScreenWidth, GbaScreenHeight, [&](unsigned x, unsigned y) {
             for (const Converted& picture : shown) {
                 if (picture.Covers(x, y) && picture.At(x, y) != picture.transparent) {
-                    want = picture.At(x, y);
-                    break;
+                    return picture.At(x, y);
                 }
             }
-            const std::uint16_t got = GbaColorOfShown(screen[y * GbaScreenWidth + x]);
-            if (got != want && ++wrong <= 5) {
-                ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
-                              << " instead of 0x" << want;
-            }
-        }
-    }
-    return wrong;
+            return shown.back().transparent;
+        });
 }
 
 TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
@@ -137,8 +128,7 @@ TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
             }
             const std::vector<std::uint32_t> screen =
                 gbakit::test::RunRomFileAndCaptureScreen((example / "tiles.gba").string(), Frames);
-            ASSERT_EQ(screen.size(), std::size_t{GbaScreenWidth} * GbaScreenHeight);
-            EXPECT_EQ(WrongPixels(screen, shown), 0);
+            ExpectShows(screen, shown);
         }
     }
 }
@@ -161,7 +151,7 @@ TEST(TilesExample, ShowsAReducedPhotoAsItsPreview) {
     const std::vector<std::uint32_t> screen =
         gbakit::test::RunRomFileAndCaptureScreen((example / "tiles.gba").string(), Frames);
     ASSERT_EQ(screen.size(), std::size_t{GbaScreenWidth} * GbaScreenHeight);
-    EXPECT_EQ(WrongPixels(screen, shown), 0);
+    ExpectShows(screen, shown);
 }
 
 TEST(FilePaletteExample, ShowsThePictureInItsFilesBanksWithAFlatMapAndEachArrayPacked) {
@@ -204,16 +194,8 @@ TEST(FilePaletteExample, ShowsThePictureInItsFilesBanksWithAFlatMapAndEachArrayP
         ASSERT_EQ(preview.colors, drawn);
         const std::vector<std::uint32_t> screen =
             gbakit::test::RunRomFileAndCaptureScreen((example / "level.gba").string(), Frames);
-        ASSERT_EQ(screen.size(), std::size_t{GbaScreenWidth} * GbaScreenHeight);
-        int wrong = 0;
-        for (unsigned y = 0; y < GbaScreenHeight; ++y)
-            for (unsigned x = 0; x < GbaScreenWidth; ++x) {
-                const std::uint16_t got = GbaColorOfShown(screen[y * GbaScreenWidth + x]);
-                if (got != preview.At(x, y) && ++wrong <= 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): 0x" << std::hex << got
-                                  << " instead of 0x" << preview.At(x, y);
-            }
-        EXPECT_EQ(wrong, 0);
+        gbakit::test::ExpectScreenShows(screen, GbaScreenWidth, GbaScreenHeight,
+                                        [&](unsigned x, unsigned y) { return preview.At(x, y); });
     }
 }
 

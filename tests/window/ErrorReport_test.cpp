@@ -1,3 +1,4 @@
+// Tests of the error report's text and box.
 #include "ErrorReport.h"
 
 #include "QtPrinters.h"

@@ -1,7 +1,9 @@
+// Tests of the main window: its controls, handlers, conversion on repaint and export.
 #include "MainForm.h"
 
 #include "ConversionWorkspace.h"
 #include "ExportWriters.h"
+#include "GroupItems.h"
 #include "ImageBox.h"
 #include "PaintBox.h"
 #include "QtPrinters.h"
@@ -121,7 +123,7 @@ protected:
     }
 
     void ExpectWithoutImage() const {
-        EXPECT_FALSE(form->Workspace().ImageLoaded);
+        EXPECT_FALSE(form->ImageLoaded);
         EXPECT_TRUE(form->OrigImage->isHidden());
         EXPECT_TRUE(form->GBAPaintBox->isHidden());
         EXPECT_FALSE(form->ExportButton->isEnabled());
@@ -156,8 +158,8 @@ TEST_F(MainFormTest, StartsInDesignedStateAndShowsAboutOnce) {
         EXPECT_EQ(form->windowIcon().pixmap(QSize(side, side), 1.0).size(), QSize(side, side));
     }
     EXPECT_EQ(form->windowIcon().availableSizes().size(), 6);
-    EXPECT_EQ(form->GBAModeGroup->ItemIndex(), Mode3Index);
-    EXPECT_EQ(form->DitherGroup->ItemIndex(), DitherSmooth);
+    EXPECT_EQ(form->GBAModeGroup->ItemIndex(), ItemOf(GbaMode::Mode3));
+    EXPECT_EQ(form->DitherGroup->ItemIndex(), ItemOf(NoiseDithering::Smooth));
     EXPECT_TRUE(form->DitherGroup->isEnabled());
     EXPECT_FALSE(form->ExportButton->isEnabled());
     for (const QLineEdit* edit : {form->BrightnessEdit, form->ContrastEdit, form->SaturationEdit}) {
@@ -168,7 +170,7 @@ TEST_F(MainFormTest, StartsInDesignedStateAndShowsAboutOnce) {
     EXPECT_EQ(form->focusWidget(), form->OpenButton);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].startsWith(AboutPrefix));
-    EXPECT_FALSE(form->Workspace().AboutPending);
+    EXPECT_FALSE(form->AboutPending);
 
     QWidget other;
     other.show();
@@ -210,7 +212,7 @@ TEST_F(MainFormTest, AdjustmentEditsNormaliseAndConvertOncePerChangedValue) {
     EXPECT_EQ(ws.Brightness, 16);
     EXPECT_EQ(ws.Contrast, -3);
     EXPECT_EQ(ws.Saturation, 16);
-    EXPECT_EQ(ws.LastBrightness, 16);
+    EXPECT_EQ(form->LastBrightness, 16);
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
@@ -252,11 +254,11 @@ TEST_F(MainFormTest, ModeChangesLayOutControlsAndKeepDithering) {
         bool ditherEnabled;
     };
     const Case cases[] = {
-        {Mode5Index, {48, 32, 160, 128}, true},
-        {Mode4Index, {8, 16, 240, 160}, false},
-        {Mode3Index, {8, 16, 240, 160}, true},
+        {ItemOf(GbaMode::Mode5), {48, 32, 160, 128}, true},
+        {ItemOf(GbaMode::Mode4), {8, 16, 240, 160}, false},
+        {ItemOf(GbaMode::Mode3), {8, 16, 240, 160}, true},
     };
-    form->DitherGroup->SetItemIndex(DitherRough);
+    form->DitherGroup->SetItemIndex(ItemOf(NoiseDithering::Rough));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ModeButton(c.mode)->click();
@@ -264,7 +266,7 @@ TEST_F(MainFormTest, ModeChangesLayOutControlsAndKeepDithering) {
         EXPECT_EQ(form->OrigImage->geometry(), c.placement);
         EXPECT_EQ(form->GBAPaintBox->geometry(), c.placement);
         EXPECT_EQ(form->DitherGroup->isEnabled(), c.ditherEnabled);
-        EXPECT_EQ(form->DitherGroup->ItemIndex(), DitherRough);
+        EXPECT_EQ(form->DitherGroup->ItemIndex(), ItemOf(NoiseDithering::Rough));
     }
     Settle();
     EXPECT_EQ(form->ConversionRuns(), 0);
@@ -283,12 +285,13 @@ TEST_F(MainFormTest, ModeChangesLayOutControlsAndKeepDithering) {
         ExpectPreviewShowsWorkspace();
     }
     // In Mode 5 the picture box shows only the part that Mode 5 converts.
-    ModeButton(Mode5Index)->click();
+    ModeButton(ItemOf(GbaMode::Mode5))->click();
     EXPECT_EQ(form->OrigImage->grab().toImage().convertToFormat(QImage::Format_RGB32),
               FewColours(240, 160).copy(0, 0, 160, 128));
 
     const int before = form->ConversionRuns();
-    for (int dither : {DitherRough, DitherRough, DitherNone, DitherNone}) {
+    for (int dither : {ItemOf(NoiseDithering::Rough), ItemOf(NoiseDithering::Rough),
+                       ItemOf(NoiseDithering::None), ItemOf(NoiseDithering::None)}) {
         form->DitherGroup->Items().at(dither)->click();
     }
     EXPECT_EQ(form->ConversionRuns() - before, 1);
@@ -302,12 +305,12 @@ TEST_F(MainFormTest, OpensBothSizesInEachModeAndConvertsOnce) {
         QRect placement;
     };
     const Case cases[] = {
-        {{240, 160}, Mode3Index, Mode3Index, {8, 16, 240, 160}},
-        {{240, 160}, Mode4Index, Mode4Index, {8, 16, 240, 160}},
-        {{240, 160}, Mode5Index, Mode3Index, {8, 16, 240, 160}},
-        {{160, 128}, Mode3Index, Mode5Index, {48, 32, 160, 128}},
-        {{160, 128}, Mode4Index, Mode5Index, {48, 32, 160, 128}},
-        {{160, 128}, Mode5Index, Mode5Index, {48, 32, 160, 128}},
+        {{240, 160}, ItemOf(GbaMode::Mode3), ItemOf(GbaMode::Mode3), {8, 16, 240, 160}},
+        {{240, 160}, ItemOf(GbaMode::Mode4), ItemOf(GbaMode::Mode4), {8, 16, 240, 160}},
+        {{240, 160}, ItemOf(GbaMode::Mode5), ItemOf(GbaMode::Mode3), {8, 16, 240, 160}},
+        {{160, 128}, ItemOf(GbaMode::Mode3), ItemOf(GbaMode::Mode5), {48, 32, 160, 128}},
+        {{160, 128}, ItemOf(GbaMode::Mode4), ItemOf(GbaMode::Mode5), {48, 32, 160, 128}},
+        {{160, 128}, ItemOf(GbaMode::Mode5), ItemOf(GbaMode::Mode5), {48, 32, 160, 128}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << " in mode " << c.startMode);
@@ -319,13 +322,13 @@ TEST_F(MainFormTest, OpensBothSizesInEachModeAndConvertsOnce) {
         Open(path);
         EXPECT_EQ(form->ConversionRuns() - before, 1);
         EXPECT_EQ(form->GBAModeGroup->ItemIndex(), c.mode);
-        EXPECT_EQ(form->DitherGroup->isEnabled(), c.mode != Mode4Index);
+        EXPECT_EQ(form->DitherGroup->isEnabled(), c.mode != ItemOf(GbaMode::Mode4));
         EXPECT_EQ(form->OrigImage->geometry(), c.placement);
         EXPECT_EQ(form->GBAPaintBox->geometry(), c.placement);
         EXPECT_TRUE(form->OrigImage->isVisible());
         EXPECT_TRUE(form->ExportButton->isEnabled());
         const ConversionWorkspace& ws = form->Workspace();
-        EXPECT_TRUE(ws.ImageLoaded);
+        EXPECT_TRUE(form->ImageLoaded);
         int wrongCells = 0;
         for (int x = 0; x < GridWidth; ++x) {
             for (int y = 0; y < GridHeight; ++y) {
@@ -364,7 +367,7 @@ TEST_F(MainFormTest, RefusesOtherSizesAndCancelLeavesNoImage) {
     ExpectWithoutImage();
     EXPECT_TRUE(dialogs.messages.isEmpty());
     const int before = form->ConversionRuns();
-    ModeButton(Mode5Index)->click();
+    ModeButton(ItemOf(GbaMode::Mode5))->click();
     form->BrightnessEdit->setText("4");
     Settle();
     EXPECT_EQ(form->ConversionRuns(), before);
@@ -404,11 +407,11 @@ TEST_F(MainFormTest, ReportsLoaderFailuresAndLeavesNoImage) {
     dialogs.errors.clear();
     Open(Path("icon.ico"));
     EXPECT_EQ(dialogs.errors, QStringList{"Can only modify an image if it contains a bitmap."});
-    EXPECT_TRUE(ws.ImageLoaded);
+    EXPECT_TRUE(form->ImageLoaded);
     EXPECT_TRUE(form->OrigImage->isVisible());
     EXPECT_FALSE(form->OrigImage->AutoSize());
     EXPECT_EQ(ws.SourcePixels[0], formerCell);
-    EXPECT_EQ(form->GBAModeGroup->ItemIndex(), Mode5Index);
+    EXPECT_EQ(form->GBAModeGroup->ItemIndex(), ItemOf(GbaMode::Mode5));
 }
 
 TEST_F(MainFormTest, LoadsUpperCaseExtensionAndPresetsExportName) {
@@ -416,7 +419,7 @@ TEST_F(MainFormTest, LoadsUpperCaseExtensionAndPresetsExportName) {
     const QString path = Save("my.pics/TITLE.BMP", FewColours(240, 160));
     Open(path);
     EXPECT_TRUE(dialogs.errors.isEmpty());
-    EXPECT_TRUE(form->Workspace().ImageLoaded);
+    EXPECT_TRUE(form->ImageLoaded);
     EXPECT_EQ(form->ExportDialog.FileName, Path("my.pics/TITLE"));
 
     Open(Save("my.pics/plain", FewColours(240, 160)));
@@ -426,14 +429,14 @@ TEST_F(MainFormTest, LoadsUpperCaseExtensionAndPresetsExportName) {
 TEST_F(MainFormTest, EveryRepaintConvertsAgainWithFreshNoiseOnlyWhenDithering) {
     LoadAndSettle(FewColours(240, 160));
     const ConversionWorkspace& ws = form->Workspace();
-    for (int dither : {DitherSmooth, DitherNone}) {
+    for (int dither : {ItemOf(NoiseDithering::Smooth), ItemOf(NoiseDithering::None)}) {
         SCOPED_TRACE(dither);
         form->DitherGroup->SetItemIndex(dither);
         const auto before = ws.BitmapData;
         const int runs = form->ConversionRuns();
         form->GBAPaintBox->repaint();
         EXPECT_EQ(form->ConversionRuns() - runs, 1);
-        EXPECT_EQ(ws.BitmapData != before, dither != DitherNone);
+        EXPECT_EQ(ws.BitmapData != before, dither != ItemOf(NoiseDithering::None));
         ExpectPreviewShowsWorkspace();
     }
 }
@@ -477,7 +480,7 @@ TEST_F(MainFormTest, ReopeningTheSameFileConvertsAgainWithNewNoise) {
 
 TEST_F(MainFormTest, SmallPictureInMode4CountsTheWhiteAroundItAsOneMoreColour) {
     LoadAndSettle(FewColours(160, 128)); // 16 colours, none of them white
-    ModeButton(Mode4Index)->click();
+    ModeButton(ItemOf(GbaMode::Mode4))->click();
     const ConversionWorkspace& ws = form->Workspace();
     EXPECT_EQ(ws.ColorCount, 17);
     EXPECT_EQ(ws.PaletteData[2 * ws.BitmapData[160]], 0xFF); // the first pixel right of it
@@ -514,13 +517,14 @@ TEST_F(MainFormTest, TypingKeepsTheCaretWhereTheUserTyped) {
 }
 
 TEST_F(MainFormTest, TabReachesTheSelectedItemOfEachRadioGroup) {
-    ModeButton(Mode5Index)->click();
-    form->DitherGroup->SetItemIndex(DitherRough);
+    ModeButton(ItemOf(GbaMode::Mode5))->click();
+    form->DitherGroup->SetItemIndex(ItemOf(NoiseDithering::Rough));
     form->SaturationEdit->setFocus();
     QTest::keyClick(form->SaturationEdit, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), ModeButton(Mode5Index));
+    EXPECT_EQ(QApplication::focusWidget(), ModeButton(ItemOf(GbaMode::Mode5)));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form->DitherGroup->Items().at(DitherRough));
+    EXPECT_EQ(QApplication::focusWidget(),
+              form->DitherGroup->Items().at(ItemOf(NoiseDithering::Rough)));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), form->OpenButton);
 
@@ -528,17 +532,19 @@ TEST_F(MainFormTest, TabReachesTheSelectedItemOfEachRadioGroup) {
     form->SaturationEdit->setFocus();
     QTest::keyClick(form->SaturationEdit, Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-    EXPECT_EQ(form->GBAModeGroup->ItemIndex(), Mode4Index);
-    EXPECT_EQ(QApplication::focusWidget(), ModeButton(Mode4Index));
+    EXPECT_EQ(form->GBAModeGroup->ItemIndex(), ItemOf(GbaMode::Mode4));
+    EXPECT_EQ(QApplication::focusWidget(), ModeButton(ItemOf(GbaMode::Mode4)));
     form->SaturationEdit->setFocus();
     QTest::keyClick(form->SaturationEdit, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), ModeButton(Mode4Index));
+    EXPECT_EQ(QApplication::focusWidget(), ModeButton(ItemOf(GbaMode::Mode4)));
 
     // Items that Tab passes by still answer their accelerators, with a click shown briefly.
     QTest::keyClick(form.get(), Qt::Key_3, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->GBAModeGroup->ItemIndex() == Mode3Index; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return form->GBAModeGroup->ItemIndex() == ItemOf(GbaMode::Mode3); }));
     QTest::keyClick(form.get(), Qt::Key_N, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->DitherGroup->ItemIndex() == DitherNone; }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form->DitherGroup->ItemIndex() == ItemOf(NoiseDithering::None); }));
 }
 
 // Before a conversion both boxes show only their background inside the frame, and the frame
@@ -567,10 +573,10 @@ TEST_F(MainFormTest, EmptyBoxesLookAlikeWithTheFrameAroundThePictureArea) {
 }
 
 TEST_F(MainFormTest, Mode4OverflowReportsThenFallsBackToMode3) {
-    ModeButton(Mode4Index)->click();
+    ModeButton(ItemOf(GbaMode::Mode4))->click();
     // The preview is painted again while the first message is open, still in Mode 4.
     dialogs.whileNextMessageOpen = [this] {
-        EXPECT_EQ(form->GBAModeGroup->ItemIndex(), Mode4Index);
+        EXPECT_EQ(form->GBAModeGroup->ItemIndex(), ItemOf(GbaMode::Mode4));
         form->GBAPaintBox->repaint();
         Settle();
     };
@@ -578,7 +584,7 @@ TEST_F(MainFormTest, Mode4OverflowReportsThenFallsBackToMode3) {
     EXPECT_FALSE(form->ExportButton->isEnabled());
     Settle();
     EXPECT_EQ(dialogs.messages.mid(1), QStringList{OverflowMessage});
-    EXPECT_EQ(form->GBAModeGroup->ItemIndex(), Mode3Index);
+    EXPECT_EQ(form->GBAModeGroup->ItemIndex(), ItemOf(GbaMode::Mode3));
     EXPECT_TRUE(form->DitherGroup->isEnabled());
     EXPECT_TRUE(form->ExportButton->isEnabled());
     EXPECT_EQ(form->Workspace().BitmapDataSize, Mode3Geometry.dataSize);
@@ -591,7 +597,7 @@ protected:
         MainFormTest::SetUp();
         ASSERT_TRUE(QDir(dir.path()).mkdir("gfx"));
         source = Save("gfx/a.b.bmp", FewColours(240, 160));
-        ModeButton(Mode4Index)->click();
+        ModeButton(ItemOf(GbaMode::Mode4))->click();
         Open(source);
         Settle();
         dialogs.messages.clear();

@@ -1,3 +1,4 @@
+// Tests of the Qt dialogs behind the window's open and export commands.
 #include "QtDialogs.h"
 
 #include "QtPrinters.h"
@@ -34,11 +35,11 @@ class ModalScript {
 public:
     using Step = std::function<bool(QWidget* top)>;
 
-    explicit ModalScript(std::vector<Step> steps) : m_steps(std::move(steps)) {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-        m_timer.start(10);
+    explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(10);
     }
-    ~ModalScript() { EXPECT_EQ(m_next, m_steps.size()) << "steps left unanswered"; }
+    ~ModalScript() { EXPECT_EQ(next_, steps_.size()) << "steps left unanswered"; }
 
 private:
     void Poll() {
@@ -46,18 +47,18 @@ private:
         if (!top) {
             return;
         }
-        if (m_next < m_steps.size() && m_steps[m_next](top)) {
-            ++m_next;
-        } else if (++m_polls > 500) {
+        if (next_ < steps_.size() && steps_[next_](top)) {
+            ++next_;
+        } else if (++polls_ > 500) {
             // A step that never comes true must not hang the suite.
             QMetaObject::invokeMethod(top, "reject", Qt::QueuedConnection);
         }
     }
 
-    std::vector<Step> m_steps;
-    std::size_t m_next = 0;
-    int m_polls = 0;
-    QTimer m_timer;
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    int polls_ = 0;
+    QTimer timer_;
 };
 
 void Close(QWidget* window, const char* slot) {

@@ -1,3 +1,4 @@
+// Tests of reading an adjustment edit's text as a number.
 #include "StrToIntDef.h"
 
 #include <QString>

@@ -11,6 +11,11 @@ namespace lumaq {
 
 enum class Compression { None, Lz77, Rl };
 
+/// The byte that opens a BIOS stream of `kind` and tells the decompressor its format; 0 for None.
+constexpr std::uint8_t StreamType(Compression kind) {
+    return kind == Compression::Lz77 ? 0x10 : kind == Compression::Rl ? 0x30 : 0;
+}
+
 /// The most bytes a stream's 24-bit size field can announce.
 inline constexpr std::size_t LargestCompressedInput = 0xFFFFFF;
 

@@ -115,6 +115,7 @@ private:
     // Twice the window, so a link is overwritten only long after it has left the window.
     static constexpr std::size_t Ring = 2 * FarthestDistance;
     static constexpr std::size_t Mask = Ring - 1;
+    static_assert(std::has_single_bit(Ring), "positions wrap into the ring by masking");
 
     static std::size_t Hash(const std::uint8_t* p, std::size_t repeatClass) {
         std::uint64_t key;
@@ -166,144 +167,181 @@ struct Lz77Workspace {
     static constexpr std::size_t LargestKept = std::size_t{1} << 20;
 };
 
-// The longest match at every position of `data` into `ws.matches`, at most 18 bytes, distance
-// 2..4096.
-void FindLongestMatches(std::span<const std::uint8_t> data, Lz77Workspace& ws) {
-    const std::size_t size = data.size();
-    const std::uint8_t* bytes = data.data();
-    std::vector<Match>& matches = ws.matches;
-    matches.resize(size);
-    const std::vector<std::uint8_t>& repeats = ws.repeats;
-    FindRepeats(data, ws.repeats);
-    auto& chain3 = ws.chain3;
-    auto& chain6 = ws.chain6;
-    auto& chain12 = ws.chain12;
-    chain3.Clear();
-    ws.chain3Long.Clear();
-    chain6.Clear();
-    chain12.Clear();
-    ws.longRepeats.Clear();
+// The longest match found so far at one position.
+struct Candidate {
+    std::size_t length = 0;
+    std::size_t distance = 0;
 
-    for (std::size_t at = 0; at < size; ++at) {
-        const std::size_t limit = std::min(LongestMatch, size - at);
-        const std::uint8_t repeat = repeats[at];
-        const std::size_t repeatClass = RepeatClass(repeat);
-        std::size_t best = 0;
-        std::size_t bestDistance = 0;
-        const auto consider = [&](std::size_t length, std::size_t distance) {
-            if (length > best) {
-                best = length;
-                bestDistance = distance;
-            }
-        };
-        // The previous position's match, one byte on, is still a match here.
-        if (at > 0 && matches[at - 1].length > ShortestMatch) {
-            consider(matches[at - 1].length - 1u, matches[at - 1].distance);
+    void Consider(std::size_t otherLength, std::size_t otherDistance) {
+        if (otherLength > length) {
+            length = otherLength;
+            distance = otherDistance;
         }
-        // Inside a run, the match two bytes back is the longest there is. Shorter ones are left
-        // out: they would make the search below test other bytes first, a worse guess in photos.
-        if (at >= NearestDistance && repeats[at - 2] >= ShortestMatch) {
-            consider(std::min<std::size_t>(repeats[at - 2], limit), 2);
+    }
+};
+
+// Where one position's search stands: the data, the position, how long a match may be there and
+// the oldest position the window reaches.
+struct SearchPosition {
+    const std::uint8_t* bytes;
+    std::size_t at;
+    std::size_t limit;
+    std::int64_t oldest;
+};
+
+// Walks the chain of `chainClass` newest first for matches longer than `found`; answers true when
+// the search should go on in the chain of a longer gram.
+template <typename Chain>
+inline bool SearchChain(const Chain& chain, std::size_t chainClass, const SearchPosition& p,
+                        Candidate& found) {
+    const std::uint8_t* bytes = p.bytes;
+    const std::size_t at = p.at;
+    for (std::int32_t from = chain.First(bytes, at, chainClass); from >= p.oldest;
+         from = chain.Next(from)) {
+        const std::size_t distance = at - static_cast<std::size_t>(from);
+        const std::size_t best = found.length;
+        // The bytes that would make the match longer than the best decide first.
+        if (distance < NearestDistance ||
+            (best >= 3 ? Load32(bytes + from + best - 3) != Load32(bytes + at + best - 3)
+                       : bytes[from + best] != bytes[at + best])) {
+            continue;
         }
-        const std::int64_t oldest = static_cast<std::int64_t>(at) - FarthestDistance;
-        // Walks the chain of `chainClass` newest first for matches longer than `best`; answers
-        // true when the search should go on in the chain of a longer gram.
-        auto search = [&](const auto& chain, std::size_t chainClass) {
-            const std::size_t gram = chain.Gram;
-            for (std::int32_t from = chain.First(bytes, at, chainClass); from >= oldest;
-                 from = chain.Next(from)) {
-                const std::size_t distance = at - static_cast<std::size_t>(from);
-                // The bytes that would make the match longer than `best` decide first.
-                if (distance < NearestDistance ||
-                    (best >= 3 ? Load32(bytes + from + best - 3) != Load32(bytes + at + best - 3)
-                               : bytes[from + best] != bytes[at + best])) {
-                    continue;
-                }
-                const std::size_t length = MatchLength(bytes + from, bytes + at, limit);
-                if (length > best) {
-                    best = length;
-                    bestDistance = distance;
-                    if (best == limit || LongerGram(best) > gram) {
-                        return best < limit;
-                    }
-                }
-            }
-            return false;
-        };
-        if (limit >= ShortestMatch && best < limit) {
-            bool longer = true;
-            while (longer) {
-                switch (LongerGram(best)) {
-                case 12:
-                    longer = search(chain12, repeatClass);
-                    break;
-                case 6:
-                    longer = search(chain6, repeatClass);
-                    break;
-                default:
-                    longer =
-                        repeatClass == 0 ? search(chain3, 0) : search(ws.chain3Long, repeatClass);
-                    break;
-                }
+        const std::size_t length = MatchLength(bytes + from, bytes + at, p.limit);
+        if (length > best) {
+            found = {length, distance};
+            if (length == p.limit || LongerGram(length) > Chain::Gram) {
+                return length < p.limit;
             }
         }
-        // Positions of another class match this one on the smaller repeat plus two bytes. For a
-        // short repeat, `chain3` has given them. For a long one that beats `best` only at the start
-        // of a run, where the match two bytes back is short.
-        const std::size_t otherClassesGive = std::min<std::size_t>(repeat + 2u, limit);
-        if (repeatClass != 0 && best < otherClassesGive) {
-            // Class 0 gives at most 3 + 2 bytes.
-            if (best < LongRepeat + 1u) {
-                search(chain3, 0);
-            }
-            // Newest first, until one repeats at least as long as this position.
-            for (std::int32_t from = ws.longRepeats.First(bytes, at, 0);
-                 from >= oldest && best < otherClassesGive; from = ws.longRepeats.Next(from)) {
-                const std::size_t distance = at - static_cast<std::size_t>(from);
-                if (distance >= NearestDistance && MatchLength(bytes + from, bytes + at, 3) == 3) {
-                    consider(std::min<std::size_t>(std::min(repeat, repeats[from]) + 2u, limit),
-                             distance);
-                }
-            }
-        }
-        // Every entry is written: the buffer holds the previous call's.
-        matches[at] = best >= ShortestMatch ? Match{static_cast<std::uint8_t>(best),
-                                                    static_cast<std::uint16_t>(bestDistance)}
-                                            : Match{0, 0};
-        if (at + 3 <= size) {
-            if (repeat < LongRepeat + 2u) {
-                chain3.Insert(bytes, at, 0);
-            }
-            if (repeatClass != 0) {
-                ws.chain3Long.Insert(bytes, at, repeatClass);
-                ws.longRepeats.Insert(bytes, at, 0);
-            }
-        }
-        if (at + 6 <= size) {
-            chain6.Insert(bytes, at, repeatClass);
-        }
-        if (at + 12 <= size) {
-            chain12.Insert(bytes, at, repeatClass);
+    }
+    return false;
+}
+
+// What the neighbours tell without a search: the previous position's match one byte on, and
+// inside a run the match two bytes back, the longest there is. Shorter runs are left out: they
+// would make the search test other bytes first, a worse guess in photos.
+inline void MatchesOfNeighbours(const std::vector<Match>& matches,
+                                const std::vector<std::uint8_t>& repeats, const SearchPosition& p,
+                                Candidate& found) {
+    const std::size_t at = p.at;
+    if (at > 0 && matches[at - 1].length > ShortestMatch) {
+        found.Consider(matches[at - 1].length - 1u, matches[at - 1].distance);
+    }
+    if (at >= NearestDistance && repeats[at - 2] >= ShortestMatch) {
+        found.Consider(std::min<std::size_t>(repeats[at - 2], p.limit), 2);
+    }
+}
+
+// The chains of the position's own repeat class, from the gram the best match so far reaches to
+// longer ones while they promise more.
+inline void SearchOwnClass(const Lz77Workspace& ws, std::size_t repeatClass,
+                           const SearchPosition& p, Candidate& found) {
+    if (p.limit < ShortestMatch || found.length >= p.limit) {
+        return;
+    }
+    bool longer = true;
+    while (longer) {
+        switch (LongerGram(found.length)) {
+        case 12:
+            longer = SearchChain(ws.chain12, repeatClass, p, found);
+            break;
+        case 6:
+            longer = SearchChain(ws.chain6, repeatClass, p, found);
+            break;
+        default:
+            longer = repeatClass == 0 ? SearchChain(ws.chain3, 0, p, found)
+                                      : SearchChain(ws.chain3Long, repeatClass, p, found);
+            break;
         }
     }
 }
 
-} // namespace
+// Positions of another class match this one on the smaller repeat plus two bytes. For a short
+// repeat, `chain3` has given them. For a long one they beat the best only at the start of a run,
+// where the match two bytes back is short.
+inline void SearchOtherClasses(const Lz77Workspace& ws, std::uint8_t repeat,
+                               std::size_t repeatClass, const SearchPosition& p, Candidate& found) {
+    const std::size_t otherClassesGive = std::min<std::size_t>(repeat + 2u, p.limit);
+    if (repeatClass == 0 || found.length >= otherClassesGive) {
+        return;
+    }
+    // Class 0 gives at most 3 + 2 bytes.
+    if (found.length < LongRepeat + 1u) {
+        SearchChain(ws.chain3, 0, p, found);
+    }
+    // Newest first, until one repeats at least as long as this position.
+    for (std::int32_t from = ws.longRepeats.First(p.bytes, p.at, 0);
+         from >= p.oldest && found.length < otherClassesGive; from = ws.longRepeats.Next(from)) {
+        const std::size_t distance = p.at - static_cast<std::size_t>(from);
+        if (distance >= NearestDistance && MatchLength(p.bytes + from, p.bytes + p.at, 3) == 3) {
+            found.Consider(std::min<std::size_t>(std::min(repeat, ws.repeats[from]) + 2u, p.limit),
+                           distance);
+        }
+    }
+}
 
-std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
-    std::vector<std::uint8_t> stream = bios::StartStream(0x10, data.size());
+// Enters position `at` into the chains that later positions search.
+inline void InsertPosition(Lz77Workspace& ws, const std::uint8_t* bytes, std::size_t at,
+                           std::size_t size, std::uint8_t repeat, std::size_t repeatClass) {
+    if (at + 3 <= size) {
+        if (repeat < LongRepeat + 2u) {
+            ws.chain3.Insert(bytes, at, 0);
+        }
+        if (repeatClass != 0) {
+            ws.chain3Long.Insert(bytes, at, repeatClass);
+            ws.longRepeats.Insert(bytes, at, 0);
+        }
+    }
+    if (at + 6 <= size) {
+        ws.chain6.Insert(bytes, at, repeatClass);
+    }
+    if (at + 12 <= size) {
+        ws.chain12.Insert(bytes, at, repeatClass);
+    }
+}
+
+// The longest match at every position of `data` into `ws.matches`, at most 18 bytes, distance
+// 2..4096.
+void FindLongestMatches(std::span<const std::uint8_t> data, Lz77Workspace& ws) {
     const std::size_t size = data.size();
-    thread_local const std::unique_ptr<Lz77Workspace> workspace = std::make_unique<Lz77Workspace>();
-    Lz77Workspace& ws = *workspace;
-    FindLongestMatches(data, ws);
     std::vector<Match>& matches = ws.matches;
+    matches.resize(size);
+    FindRepeats(data, ws.repeats);
+    ws.chain3.Clear();
+    ws.chain3Long.Clear();
+    ws.chain6.Clear();
+    ws.chain12.Clear();
+    ws.longRepeats.Clear();
 
+    for (std::size_t at = 0; at < size; ++at) {
+        const SearchPosition p{data.data(), at, std::min(LongestMatch, size - at),
+                               static_cast<std::int64_t>(at) - std::int64_t{FarthestDistance}};
+        const std::uint8_t repeat = ws.repeats[at];
+        const std::size_t repeatClass = RepeatClass(repeat);
+        Candidate found;
+        MatchesOfNeighbours(matches, ws.repeats, p, found);
+        SearchOwnClass(ws, repeatClass, p, found);
+        SearchOtherClasses(ws, repeat, repeatClass, p, found);
+        // Every entry is written: the buffer holds the previous call's.
+        matches[at] = found.length >= ShortestMatch
+                          ? Match{static_cast<std::uint8_t>(found.length),
+                                  static_cast<std::uint16_t>(found.distance)}
+                          : Match{0, 0};
+        InsertPosition(ws, data.data(), at, size, repeat, repeatClass);
+    }
+}
+
+// The cheapest parse into literals and references, chosen from the end: each position's entry of
+// `matches` becomes the length of the token that starts there (1 for a literal), the distance kept.
+void ChooseTokens(std::vector<Match>& matches) {
+    const std::size_t size = matches.size();
     // From the end: the fewest bits that encode data[at..size), of which only the next 19
     // positions' are needed. A match of the longest length at a distance is one of every shorter
     // length at the same distance, so a reference from `at` may end anywhere in at+3..at+longest,
     // and only the cheapest such end counts. The first token's length there (1 for a literal)
     // replaces the match's length, which is read only here.
     constexpr std::size_t Ring = 32;
+    static_assert(Ring > LongestMatch, "the costs of every end a reference can reach fit");
     std::array<std::uint32_t, Ring> bits{};
     // Inside a run every position reaches 18 bytes, and looking at all 16 ends everywhere would
     // cost more than the search. There both bounds of the range come down by one a position, so a
@@ -356,7 +394,12 @@ std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
         bits[at % Ring] = cheapest;
         matches[at].length = step;
     }
+}
 
+// Appends the tokens that `ChooseTokens` left in `matches` to `stream`, eight to a flag byte.
+void EmitTokens(std::span<const std::uint8_t> data, const std::vector<Match>& matches,
+                std::vector<std::uint8_t>& stream) {
+    const std::size_t size = data.size();
     // Room for the longest stream, all literals, trimmed after.
     std::size_t written = stream.size();
     stream.resize(written + size + (size + 7) / 8);
@@ -381,8 +424,19 @@ std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
         ++tokensInGroup;
     }
     stream.resize(written);
-    if (matches.capacity() > Lz77Workspace::LargestKept) {
-        matches = {};
+}
+
+} // namespace
+
+std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> stream = bios::StartStream(Compression::Lz77, data.size());
+    thread_local const std::unique_ptr<Lz77Workspace> workspace = std::make_unique<Lz77Workspace>();
+    Lz77Workspace& ws = *workspace;
+    FindLongestMatches(data, ws);
+    ChooseTokens(ws.matches);
+    EmitTokens(data, ws.matches, stream);
+    if (ws.matches.capacity() > Lz77Workspace::LargestKept) {
+        ws.matches = {};
         ws.repeats = {};
     }
     bios::PadStream(stream);

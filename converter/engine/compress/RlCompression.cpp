@@ -29,7 +29,7 @@ void AppendLiterals(std::vector<std::uint8_t>& stream, const std::uint8_t* bytes
 } // namespace
 
 std::vector<std::uint8_t> CompressRl(std::span<const std::uint8_t> data) {
-    std::vector<std::uint8_t> stream = bios::StartStream(0x30, data.size());
+    std::vector<std::uint8_t> stream = bios::StartStream(Compression::Rl, data.size());
     const std::size_t size = data.size();
     std::size_t literalStart = 0;
     std::size_t at = 0;

@@ -8,9 +8,9 @@
 
 namespace lumaq::bios {
 
-/// A stream that starts with its header: `type` (0x10 LZ77, 0x30 RL), then the unpacked size in
+/// A stream that starts with its header: the `StreamType` of `kind`, then the unpacked size in
 /// 24 bits, little-endian. Throws `Exception` for a size the header cannot hold.
-inline std::vector<std::uint8_t> StartStream(std::uint8_t type, std::size_t unpackedSize) {
+inline std::vector<std::uint8_t> StartStream(Compression kind, std::size_t unpackedSize) {
     if (unpackedSize > LargestCompressedInput) {
         throw Exception("Cannot compress " + std::to_string(unpackedSize) +
                         " bytes: the BIOS's streams hold at most 16777215");
@@ -18,7 +18,7 @@ inline std::vector<std::uint8_t> StartStream(std::uint8_t type, std::size_t unpa
     std::vector<std::uint8_t> stream;
     // Most pictures shrink; a stream of incompressible data grows by an eighth.
     stream.reserve(unpackedSize + unpackedSize / 8 + 8);
-    stream.push_back(type);
+    stream.push_back(StreamType(kind));
     stream.push_back(static_cast<std::uint8_t>(unpackedSize));
     stream.push_back(static_cast<std::uint8_t>(unpackedSize >> 8));
     stream.push_back(static_cast<std::uint8_t>(unpackedSize >> 16));

@@ -12,8 +12,6 @@
 namespace lumaq {
 namespace {
 
-constexpr int BankEntries = 16;
-
 std::vector<HistogramEntry> HistogramOf(const RgbPicture& picture) {
     ColorHistogram histogram;
     for (std::size_t i = 0; i < picture.pixels.size(); ++i) {

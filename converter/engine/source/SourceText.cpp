@@ -3,6 +3,7 @@
 
 #include "CommentSafe.h"
 #include "Exception.h"
+#include "HexDigits.h"
 
 #include <algorithm>
 
@@ -73,7 +74,6 @@ void CheckSourceFile(const SourceFile& file) {
 
 void AppendDataLines(std::string& text, const SourceArray& array, std::string_view prefix,
                      bool commaAfterLast) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     const std::size_t element = static_cast<std::size_t>(array.elementBytes);
     const std::size_t count = array.bytes.size() / element;
     const std::size_t perLine = BytesPerLine / element;
@@ -92,9 +92,7 @@ void AppendDataLines(std::string& text, const SourceArray& array, std::string_vi
             *out++ = 'x';
             const std::uint8_t* b = bytes + value * element + element;
             for (std::size_t k = 0; k < element; ++k) {
-                const std::uint8_t byte = *--b; // the most significant byte comes last
-                *out++ = Hex[byte >> 4];
-                *out++ = Hex[byte & 15];
+                out = WriteHexByte(out, *--b); // the most significant byte comes last
             }
             if (value + 1 < last || commaAfterLast) {
                 *out++ = ',';

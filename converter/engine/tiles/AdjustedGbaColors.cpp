@@ -3,6 +3,7 @@
 
 #include "ConvertPixels.h"
 #include "Exception.h"
+#include "LittleEndian.h"
 #include "TiledGraphics.h"
 
 #include <memory>
@@ -13,7 +14,7 @@ namespace lumaq {
 std::vector<std::uint16_t> AdjustedGbaColors(std::span<const std::uint32_t> source, int width,
                                              int height, std::int32_t brightness,
                                              std::int32_t contrast, std::int32_t saturation,
-                                             int dither, RandomSource& random) {
+                                             NoiseDithering dithering, RandomSource& random) {
     if (width <= 0 || height <= 0 || width > LargestTiledSide || height > LargestTiledSide ||
         source.size() != static_cast<std::size_t>(width) * height) {
         throw Exception("cannot adjust a " + std::to_string(width) + "x" + std::to_string(height) +
@@ -36,14 +37,13 @@ std::vector<std::uint16_t> AdjustedGbaColors(std::span<const std::uint32_t> sour
                             : 0;
                 }
             }
-            ConvertPixels(*ws, Mode3Index, dither, random);
+            ConvertPixels(*ws, GbaMode::Mode3, dithering, random);
             // Mode 3 data is the piece's colours row by row, two bytes each, low byte first.
             for (int y = 0; y < GridHeight && top + y < height; ++y) {
                 for (int x = 0; x < GridWidth && left + x < width; ++x) {
                     const auto at = static_cast<std::size_t>(2 * (y * GridWidth + x));
                     out[static_cast<std::size_t>(top + y) * width + left + x] =
-                        static_cast<std::uint16_t>(ws->BitmapData[at] | ws->BitmapData[at + 1]
-                                                                            << 8);
+                        LoadHalfword(ws->BitmapData.data() + at);
                 }
             }
         }

@@ -1,6 +1,7 @@
 // The bitmap modes' adjustments and dithering on a picture of any size, down to GBA colours.
 #pragma once
 
+#include "GbaFormats.h"
 #include "RandomSource.h"
 
 #include <cstdint>
@@ -18,6 +19,16 @@ namespace lumaq {
 std::vector<std::uint16_t> AdjustedGbaColors(std::span<const std::uint32_t> source, int width,
                                              int height, std::int32_t brightness,
                                              std::int32_t contrast, std::int32_t saturation,
-                                             int dither, RandomSource& random);
+                                             NoiseDithering dithering, RandomSource& random);
+
+/// The same for lumaqc's stored dithering level 0, 1, 2 (see `DitheringOfIndex`) until it holds
+/// the enum.
+inline std::vector<std::uint16_t> AdjustedGbaColors(std::span<const std::uint32_t> source,
+                                                    int width, int height, std::int32_t brightness,
+                                                    std::int32_t contrast, std::int32_t saturation,
+                                                    int ditherIndex, RandomSource& random) {
+    return AdjustedGbaColors(source, width, height, brightness, contrast, saturation,
+                             DitheringOfIndex(ditherIndex), random);
+}
 
 } // namespace lumaq

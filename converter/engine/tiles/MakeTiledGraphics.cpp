@@ -2,6 +2,7 @@
 #include "MakeTiledGraphics.h"
 
 #include "Exception.h"
+#include "LittleEndian.h"
 #include "TileColors.h"
 #include "TileDictionary.h"
 #include "TileLayouts.h"
@@ -111,11 +112,7 @@ void StoreRegularMap(const GbaPicture& picture, const TileSettings& settings,
             }
         }
     }
-    out.map.reserve(entries.size() * 2);
-    for (const std::uint16_t entry : entries) {
-        out.map.push_back(static_cast<std::uint8_t>(entry & 0xFF));
-        out.map.push_back(static_cast<std::uint8_t>(entry >> 8));
-    }
+    out.map = HalfwordBytes(entries);
     for (const TileIndices& tile : kept.Tiles()) {
         AppendTile(settings.bitsPerPixel == 8 ? WithOffset(tile, settings.paletteOffset) : tile,
                    settings.bitsPerPixel, out.tiles);

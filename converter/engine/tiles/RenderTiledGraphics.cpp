@@ -1,6 +1,7 @@
 // What the console shows for tiles, a map and a palette: the preview rebuilt from the outputs.
 #include "RenderTiledGraphics.h"
 
+#include "LittleEndian.h"
 #include "TileFormats.h"
 #include "TileLayouts.h"
 
@@ -21,7 +22,7 @@ std::uint16_t ColorOf(const TiledGraphics& graphics, const TileSettings& setting
         return PaletteAt(graphics.palette, 0);
     }
     if (settings.bitsPerPixel == 4) {
-        return PaletteAt(graphics.palette, (bank - settings.paletteOffset) * 16 + value);
+        return PaletteAt(graphics.palette, (bank - settings.paletteOffset) * BankEntries + value);
     }
     return PaletteAt(graphics.palette, value - settings.paletteOffset);
 }
@@ -57,8 +58,7 @@ Placement PlacementAt(const TiledGraphics& graphics, const TileSettings& setting
     if (x >= graphics.mapWidth || at + 1 >= graphics.map.size()) {
         return {-1};
     }
-    const ScreenEntry entry =
-        DecodeScreenEntry(static_cast<std::uint16_t>(graphics.map[at] | graphics.map[at + 1] << 8));
+    const ScreenEntry entry = DecodeScreenEntry(LoadHalfword(graphics.map.data() + at));
     // The tiles were written to be loaded after `tileOffset` others: index them from there.
     return {entry.tile - settings.tileOffset, entry.flipHorizontal, entry.flipVertical, entry.bank};
 }

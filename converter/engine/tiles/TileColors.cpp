@@ -64,9 +64,8 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
     out.banks.reserve(order.size());
     if (settings.bitsPerPixel == 8) {
         if (settings.paletteOffset + highest > IndexedColors) {
-            return refuse("index " + std::to_string(highest) +
-                          " lies past entry 255 from palette "
-                          "offset " +
+            return refuse("index " + std::to_string(highest) + " lies past entry " +
+                          std::to_string(IndexedColors) + " from palette offset " +
                           std::to_string(settings.paletteOffset));
         }
         for (const TileOrigin& origin : order) {
@@ -90,25 +89,26 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
                 continue;
             }
             // A bank's entry 0 shows as transparent on the console, not as the file's colour.
-            if (index % 16 == 0) {
+            if (index % BankEntries == 0) {
                 out.tiles.clear();
                 return refuse("the tile at " + At(origin) + " uses entry " + std::to_string(index) +
                               ", which a 4bpp tile shows as transparent");
             }
-            if (bank >= 0 && index / 16 != bank) {
+            if (bank >= 0 && index / BankEntries != bank) {
                 out.tiles.clear();
                 return refuse("the tile at " + At(origin) + " uses entries of banks " +
-                              std::to_string(bank) + " and " + std::to_string(index / 16));
+                              std::to_string(bank) + " and " + std::to_string(index / BankEntries));
             }
-            bank = index / 16;
-            index = static_cast<std::uint8_t>(index % 16);
+            bank = index / BankEntries;
+            index = static_cast<std::uint8_t>(index % BankEntries);
         }
         ownBanks.push_back(bank);
         bank = std::max(bank, 0);
         if (settings.paletteOffset + bank >= PaletteBankCount) {
             out.tiles.clear();
             return refuse("the tile at " + At(origin) + " uses bank " + std::to_string(bank) +
-                          ", past bank 15 from bank " + std::to_string(settings.paletteOffset));
+                          ", past bank " + std::to_string(PaletteBankCount - 1) + " from bank " +
+                          std::to_string(settings.paletteOffset));
         }
         highestBank = std::max(highestBank, bank);
         out.tiles.push_back(tile);
@@ -136,7 +136,7 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
     }
     out.banksUsed = highestBank + 1;
     const std::size_t room =
-        static_cast<std::size_t>(PaletteBankCount - settings.paletteOffset) * 16;
+        static_cast<std::size_t>(PaletteBankCount - settings.paletteOffset) * BankEntries;
     out.palette.assign(picture.palette.begin(),
                        picture.palette.begin() +
                            static_cast<std::ptrdiff_t>(std::min(room, picture.palette.size())));
@@ -232,88 +232,108 @@ ColorSet Sorted(std::vector<std::uint16_t> colors) {
     return colors;
 }
 
-IndexedTiles Index4bpp(const GbaPicture& picture, std::span<const TileOrigin> order,
-                       const TileSettings& settings, bool oneBank, std::uint16_t transparent) {
-    const std::size_t count = order.size();
-    std::vector<std::array<std::uint16_t, TilePixels>> colors(count);
-    std::vector<std::vector<std::uint16_t>> listed(count);
+// Each tile's pixels as colours, and its colours besides the transparent one in order of first
+// appearance.
+struct ListedColors {
+    std::vector<std::array<std::uint16_t, TilePixels>> pixels;
+    std::vector<std::vector<std::uint16_t>> listed;
+};
+
+ListedColors ListTileColors(const GbaPicture& picture, std::span<const TileOrigin> order,
+                            std::uint16_t transparent) {
+    ListedColors out;
+    out.pixels.resize(order.size());
+    out.listed.resize(order.size());
+    TileColorLister lister(transparent);
+    for (std::size_t t = 0; t < order.size(); ++t) {
+        out.pixels[t] =
+            TilePixelsOf<std::uint16_t>(picture.colors, picture.width, order[t], ColorBits);
+        out.listed[t] = lister.List(out.pixels[t]);
+        if (static_cast<int>(out.listed[t].size()) > BankColors) {
+            throw Exception("too many colours in one tile: the tile at " + At(order[t]) + " has " +
+                            std::to_string(out.listed[t].size()) +
+                            " colours besides index 0, a 4bpp tile at most " +
+                            std::to_string(BankColors));
+        }
+    }
+    return out;
+}
+
+// Throws unless the colours of all tiles together fit one bank, naming the first tile whose
+// colours take the running count past it.
+void CheckOneBank(const ListedColors& colors, std::span<const TileOrigin> order) {
+    ColorSet seen;
+    for (std::size_t t = 0; t < order.size(); ++t) {
+        ColorSet merged;
+        std::ranges::set_union(seen, Sorted(colors.listed[t]), std::back_inserter(merged));
+        seen = std::move(merged);
+        if (static_cast<int>(seen.size()) > BankColors) {
+            ColorSet all = seen;
+            for (std::size_t rest = t + 1; rest < order.size(); ++rest) {
+                ColorSet more;
+                std::ranges::set_union(all, Sorted(colors.listed[rest]), std::back_inserter(more));
+                all = std::move(more);
+            }
+            throw Exception("too many colours for one palette bank: " + std::to_string(all.size()) +
+                            " colours besides index 0, a 4bpp sprite sheet or unmapped picture "
+                            "at most " +
+                            std::to_string(BankColors) + "; the first tile over is at " +
+                            At(order[t]));
+        }
+    }
+}
+
+// The bank of each tile, counted from the first free one: tiles with the same set of colours
+// share a bank, and the sets pack into as few banks as they can. `banksUsed` gets their number.
+std::vector<int> PackIntoBanks(const ListedColors& colors, std::span<const TileOrigin> order,
+                               const TileSettings& settings, int& banksUsed) {
     // Distinct colour sets in order of first appearance, and each tile's set.
     std::vector<ColorSet> sets;
     std::vector<std::size_t> firstTileOfSet;
-    std::vector<int> setOfTile(count, 0);
+    std::vector<int> bankOfTile(order.size(), 0);
     std::map<ColorSet, int> setIndex;
-    TileColorLister lister(transparent);
-    ColorSet all;
-    for (std::size_t t = 0; t < count; ++t) {
-        colors[t] = TilePixelsOf<std::uint16_t>(picture.colors, picture.width, order[t], ColorBits);
-        listed[t] = lister.List(colors[t]);
-        if (static_cast<int>(listed[t].size()) > BankColors) {
-            throw Exception("too many colours in one tile: the tile at " + At(order[t]) + " has " +
-                            std::to_string(listed[t].size()) +
-                            " colours besides index 0, a 4bpp tile at most 15");
-        }
-        ColorSet set = Sorted(listed[t]);
-        if (oneBank) {
-            ColorSet merged;
-            std::ranges::set_union(all, set, std::back_inserter(merged));
-            all = std::move(merged);
-            continue;
-        }
+    for (std::size_t t = 0; t < order.size(); ++t) {
+        ColorSet set = Sorted(colors.listed[t]);
         const auto [entry, added] = setIndex.try_emplace(set, static_cast<int>(sets.size()));
         if (added) {
             sets.push_back(std::move(set));
             firstTileOfSet.push_back(t);
         }
-        setOfTile[t] = entry->second;
+        bankOfTile[t] = entry->second;
     }
-
-    IndexedTiles out;
     const int bankLimit = PaletteBankCount - settings.paletteOffset;
-    if (oneBank) {
-        if (static_cast<int>(all.size()) > BankColors) {
-            // The first tile whose colours take the running count past one bank.
-            ColorSet seen;
-            std::size_t over = 0;
-            for (; over < count; ++over) {
-                ColorSet merged;
-                std::ranges::set_union(seen, Sorted(listed[over]), std::back_inserter(merged));
-                seen = std::move(merged);
-                if (static_cast<int>(seen.size()) > BankColors) {
-                    break;
-                }
-            }
-            throw Exception("too many colours for one palette bank: " + std::to_string(all.size()) +
-                            " colours besides index 0, a 4bpp sprite sheet or unmapped picture "
-                            "at most 15; the first tile over is at " +
-                            At(order[over]));
-        }
-        out.banksUsed = 1;
-    } else {
-        const BankPacking packing = PackColorSets(sets, BankColors, bankLimit);
-        if (static_cast<int>(packing.banks.size()) > bankLimit) {
-            const auto opening = static_cast<std::size_t>(packing.setOpeningBank[bankLimit]);
-            throw Exception("palette banks exhausted: the tiles' colours need more than the " +
-                            std::to_string(bankLimit) + " banks of 15 from bank " +
-                            std::to_string(settings.paletteOffset) +
-                            "; the first tile that does not fit is at " +
-                            At(order[firstTileOfSet[opening]]));
-        }
-        for (int& set : setOfTile) {
-            set = packing.bankOfSet[static_cast<std::size_t>(set)];
-        }
-        out.banksUsed = static_cast<int>(packing.banks.size());
+    const BankPacking packing = PackColorSets(sets, BankColors, bankLimit);
+    if (static_cast<int>(packing.banks.size()) > bankLimit) {
+        const auto opening = static_cast<std::size_t>(packing.setOpeningBank[bankLimit]);
+        throw Exception("palette banks exhausted: the tiles' colours need more than the " +
+                        std::to_string(bankLimit) + " banks of " + std::to_string(BankColors) +
+                        " from bank " + std::to_string(settings.paletteOffset) +
+                        "; the first tile that does not fit is at " +
+                        At(order[firstTileOfSet[opening]]));
     }
+    for (int& bank : bankOfTile) {
+        bank = packing.bankOfSet[static_cast<std::size_t>(bank)];
+    }
+    banksUsed = static_cast<int>(packing.banks.size());
+    return bankOfTile;
+}
 
-    // Within a bank, colours take entries in order of first appearance, so tiles drawn alike in
-    // different colours get alike indices and share one tile in the map.
-    std::vector<std::vector<std::uint16_t>> entries(static_cast<std::size_t>(out.banksUsed));
+// The tiles' indices into their banks and the banks' entries. Within a bank, colours take entries
+// in order of first appearance, so tiles drawn alike in different colours get alike indices and
+// share one tile in the map.
+IndexedTiles IndexInBanks(const ListedColors& colors, const std::vector<int>& bankOfTile,
+                          int banksUsed, std::uint16_t transparent) {
+    const std::size_t count = bankOfTile.size();
+    IndexedTiles out;
+    out.banksUsed = banksUsed;
+    std::vector<std::vector<std::uint16_t>> entries(static_cast<std::size_t>(banksUsed));
     std::vector<std::uint8_t> entryOf(GbaColorCount, 0); // of the current tile's colours
     out.tiles.resize(count);
     out.banks.resize(count);
     for (std::size_t t = 0; t < count; ++t) {
-        const int bank = setOfTile[t];
+        const int bank = bankOfTile[t];
         std::vector<std::uint16_t>& bankEntries = entries[static_cast<std::size_t>(bank)];
-        for (const std::uint16_t color : listed[t]) {
+        for (const std::uint16_t color : colors.listed[t]) {
             auto found = std::ranges::find(bankEntries, color);
             if (found == bankEntries.end()) {
                 bankEntries.push_back(color);
@@ -322,18 +342,30 @@ IndexedTiles Index4bpp(const GbaPicture& picture, std::span<const TileOrigin> or
             entryOf[color] = static_cast<std::uint8_t>(1 + (found - bankEntries.begin()));
         }
         for (int i = 0; i < TilePixels; ++i) {
-            const std::uint16_t color = colors[t][i];
+            const std::uint16_t color = colors.pixels[t][i];
             out.tiles[t][i] = color == transparent ? 0 : entryOf[color];
         }
         out.banks[t] = static_cast<std::uint8_t>(bank);
     }
-    out.palette.assign(static_cast<std::size_t>(out.banksUsed) * 16, 0);
+    out.palette.assign(static_cast<std::size_t>(out.banksUsed) * BankEntries, 0);
     for (std::size_t b = 0; b < entries.size(); ++b) {
-        out.palette[b * 16] = transparent;
+        out.palette[b * BankEntries] = transparent;
         std::ranges::copy(entries[b],
-                          out.palette.begin() + static_cast<std::ptrdiff_t>(b * 16 + 1));
+                          out.palette.begin() + static_cast<std::ptrdiff_t>(b * BankEntries + 1));
     }
     return out;
+}
+
+IndexedTiles Index4bpp(const GbaPicture& picture, std::span<const TileOrigin> order,
+                       const TileSettings& settings, bool oneBank, std::uint16_t transparent) {
+    const ListedColors colors = ListTileColors(picture, order, transparent);
+    if (oneBank) {
+        CheckOneBank(colors, order);
+        return IndexInBanks(colors, std::vector<int>(order.size(), 0), 1, transparent);
+    }
+    int banksUsed = 0;
+    const std::vector<int> bankOfTile = PackIntoBanks(colors, order, settings, banksUsed);
+    return IndexInBanks(colors, bankOfTile, banksUsed, transparent);
 }
 
 } // namespace

@@ -13,14 +13,40 @@ std::string SizeText(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
+// "a, b, c <last> d" of `items`.
+template <typename Items, typename Text>
+std::string ListText(const Items& items, const char* last, Text text) {
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) {
+            list += i + 1 == items.size() ? last : ", ";
+        }
+        list += text(items[i]);
+    }
+    return list;
+}
+
 } // namespace
+
+std::string ObjectSizeList() {
+    return ListText(ObjectSizes, " and ",
+                    [](const ObjectSize& size) { return SizeText(size.width, size.height); });
+}
+
+std::string AffineSideList() {
+    return ListText(AffineMapSides, " or ", [](int side) { return std::to_string(side); });
+}
+
+std::string LargestTiledSizeText() {
+    return SizeText(LargestTiledSide, LargestTiledSide);
+}
 
 void CheckTiledLayout(int width, int height, const TileSettings& settings) {
     if (settings.bitsPerPixel != 4 && settings.bitsPerPixel != 8) {
         throw Exception("tiles are 4 or 8 bits a pixel, not " +
                         std::to_string(settings.bitsPerPixel));
     }
-    const int offsetLimit = settings.bitsPerPixel == 4 ? PaletteBankCount - 1 : IndexedColors;
+    const int offsetLimit = LargestPaletteOffset(settings.bitsPerPixel);
     if (settings.paletteOffset < 0 || settings.paletteOffset > offsetLimit) {
         throw Exception("palette offset " + std::to_string(settings.paletteOffset) +
                         " is beyond the palette: " + std::to_string(settings.bitsPerPixel) +
@@ -29,18 +55,17 @@ void CheckTiledLayout(int width, int height, const TileSettings& settings) {
     if (width <= 0 || height <= 0 || width % TileSide != 0 || height % TileSide != 0 ||
         width > LargestTiledSide || height > LargestTiledSide) {
         throw Exception("wrong size: the picture is " + SizeText(width, height) +
-                        " pixels; tiles need a width and height that are multiples of 8, up to "
-                        "1024x1024");
+                        " pixels; tiles need a width and height that are multiples of " +
+                        std::to_string(TileSide) + ", up to " + LargestTiledSizeText());
     }
     if (IsSpriteSheet(settings)) {
         const bool known = std::ranges::any_of(ObjectSizes, [&](const ObjectSize& size) {
             return size.width == settings.spriteWidth && size.height == settings.spriteHeight;
         });
         if (!known && !settings.metatiles) {
-            throw Exception(
-                "no sprite is " + SizeText(settings.spriteWidth, settings.spriteHeight) +
-                " pixels; the hardware has 8x8, 16x16, 32x32, 64x64, 16x8, 32x8, 32x16, "
-                "64x32, 8x16, 8x32, 16x32 and 32x64");
+            throw Exception("no sprite is " +
+                            SizeText(settings.spriteWidth, settings.spriteHeight) +
+                            " pixels; the hardware has " + ObjectSizeList());
         }
         if (width % settings.spriteWidth != 0 || height % settings.spriteHeight != 0) {
             throw Exception("wrong size: a " + SizeText(width, height) +
@@ -56,9 +81,9 @@ void CheckTiledLayout(int width, int height, const TileSettings& settings) {
         const bool square =
             width == height && std::ranges::find(AffineMapSides, width) != AffineMapSides.end();
         if (!square) {
-            throw Exception(
-                "wrong size: the picture is " + SizeText(width, height) +
-                " pixels; an affine map is square, 128, 256, 512 or 1024 pixels a side");
+            throw Exception("wrong size: the picture is " + SizeText(width, height) +
+                            " pixels; an affine map is square, " + AffineSideList() +
+                            " pixels a side");
         }
     }
 }

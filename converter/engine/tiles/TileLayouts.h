@@ -3,6 +3,7 @@
 
 #include "TiledGraphics.h"
 
+#include <string>
 #include <vector>
 
 namespace lumaq {
@@ -16,6 +17,13 @@ struct TileOrigin {
 constexpr bool IsSpriteSheet(const TileSettings& settings) {
     return settings.spriteWidth != 0 || settings.spriteHeight != 0;
 }
+
+/// The object hardware's sprite sizes for a message: "8x8, 16x16, ... and 32x64".
+std::string ObjectSizeList();
+/// The affine backgrounds' sides for a message: "128, 256, 512 or 1024".
+std::string AffineSideList();
+/// The largest tiled picture for a message: "1024x1024".
+std::string LargestTiledSizeText();
 
 /// Throws `Exception` naming the picture's size or the setting when a `width` x `height` picture
 /// cannot be laid out as `settings` asks: sides not multiples of 8 or beyond 1024, a bit depth

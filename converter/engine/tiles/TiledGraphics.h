@@ -1,6 +1,8 @@
 // Tiled GBA graphics: the settings, the picture going in and the tiles, map and palette coming out.
 #pragma once
 
+#include "GbaFormats.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,9 +17,17 @@ inline constexpr int LargestTiledSide = 1024; ///< pixels, either way
 inline constexpr int ScreenblockSide = 32;    ///< entries a side of one 2 KiB screenblock
 inline constexpr int RegularTileLimit = 1024; ///< a screen entry's 10-bit tile index
 inline constexpr int AffineTileLimit = 256;   ///< an affine entry's 8-bit tile index
-inline constexpr int PaletteBankCount = 16;   ///< 4bpp banks of 16 entries in 256
-inline constexpr int BankColors = 15;         ///< a 4bpp bank's colours besides index 0
-inline constexpr int IndexedColors = 255;     ///< an 8bpp palette's colours besides index 0
+inline constexpr int BankEntries = 16;        ///< a 4bpp bank: index 0 and its colours
+inline constexpr int PaletteBankCount = PaletteEntries / BankEntries; ///< 4bpp banks in 256
+inline constexpr int BankColors = BankEntries - 1;       ///< a 4bpp bank's colours besides index 0
+inline constexpr int IndexedColors = PaletteEntries - 1; ///< an 8bpp palette's colours besides 0
+static_assert(BankEntries * PaletteBankCount == PaletteEntries, "the banks tile the palette");
+
+/// The largest palette offset a tile of `bitsPerPixel` takes: at 4bpp the last bank, at 8bpp the
+/// last index.
+constexpr int LargestPaletteOffset(int bitsPerPixel) {
+    return bitsPerPixel == 4 ? PaletteBankCount - 1 : IndexedColors;
+}
 
 struct ObjectSize {
     int width;
@@ -86,9 +96,10 @@ struct TileSettings {
     TileReduction reduction = TileReduction::Flips;            ///< mapped tiles only
     /// Added to every map entry's tile index: the tiles are loaded after this many others.
     int tileOffset = 0;
-    /// Every regular map entry's palette bank [0..15], whatever the tile's own; unset: its own.
+    /// Every regular map entry's palette bank [0..PaletteBankCount - 1], whatever the tile's own;
+    /// unset: its own.
     std::optional<int> mapBank;
-    /// 4bpp: the first palette bank [0..15]; 8bpp: the first palette index [0..255].
+    /// 4bpp: the first palette bank; 8bpp: the first palette index; [0..LargestPaletteOffset].
     int paletteOffset = 0;
 };
 

@@ -1,3 +1,4 @@
+// The pixels of a checked Windows bitmap: indexed, RLE, 16, 24 and 32 bits.
 #include "BitmapDecoder.h"
 
 #include "Exception.h"
@@ -39,11 +40,9 @@ std::uint32_t DirectPixel(const BitmapFormat& format, const std::uint8_t* row, s
     }
 }
 
-// 1, 4 or 8 bits a pixel, the leftmost pixel in the high bits of a byte.
+// 1, 4 or 8 bits a pixel.
 std::uint8_t StoredIndex(const BitmapFormat& format, const std::uint8_t* row, std::size_t x) {
-    const std::size_t bit = x * static_cast<std::size_t>(format.bitCount);
-    const int shift = 8 - format.bitCount - static_cast<int>(bit % 8);
-    return static_cast<std::uint8_t>((row[bit / 8] >> shift) & ((1u << format.bitCount) - 1));
+    return PackedIndex(row, x, format.bitCount);
 }
 
 std::vector<std::uint32_t> ColorTable(const BitmapFormat& format) {

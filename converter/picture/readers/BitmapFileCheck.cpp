@@ -1,4 +1,7 @@
+// A Windows bitmap's header, colour table and pixel data checked against each other.
 #include "BitmapFileCheck.h"
+
+#include "LittleEndian.h"
 
 #include <cstdint>
 #include <limits>
@@ -19,12 +22,13 @@ constexpr std::uint32_t BiRle8 = 1;
 constexpr std::uint32_t BiRle4 = 2;
 constexpr std::uint32_t BiBitfields = 3;
 
+// The little-endian field at `at` of `b`.
 std::uint32_t U16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8);
+    return LoadHalfword(b.data() + at);
 }
 
 std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
-    return U16(b, at) | U16(b, at + 2) << 16;
+    return LoadWord(b.data() + at);
 }
 
 struct BitmapHeader {

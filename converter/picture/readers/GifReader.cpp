@@ -1,3 +1,4 @@
+// The first frame of a GIF file through giflib, with its palette.
 #include "GifReader.h"
 
 #include "GifFileCheck.h"

@@ -1,3 +1,4 @@
+// JPEG files through libjpeg-turbo.
 #include "JpegReader.h"
 
 #include "ReaderSupport.h"

@@ -1,3 +1,4 @@
+// PNG files through libspng: indexed ones with their palette, the others as RGBA.
 #include "PngReader.h"
 
 #include "ReaderSupport.h"
@@ -35,7 +36,7 @@ void CheckOptional(int result) {
         Check(result);
 }
 
-// Unpacks indices of 1, 2, 4 or 8 bits, the leftmost pixel in the high bits of a byte.
+// Unpacks indices of 1, 2, 4 or 8 bits.
 void UnpackIndices(const std::vector<std::uint8_t>& packed, int depth, Picture& picture) {
     const auto width = static_cast<std::size_t>(picture.width);
     const std::size_t rowBytes = (width * static_cast<std::size_t>(depth) + 7) / 8;
@@ -43,10 +44,7 @@ void UnpackIndices(const std::vector<std::uint8_t>& packed, int depth, Picture& 
     for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
         const std::uint8_t* row = packed.data() + y * rowBytes;
         for (std::size_t x = 0; x < width; ++x) {
-            const std::size_t bit = x * static_cast<std::size_t>(depth);
-            const int shift = 8 - depth - static_cast<int>(bit % 8);
-            picture.indices[y * width + x] =
-                static_cast<std::uint8_t>((row[bit / 8] >> shift) & ((1u << depth) - 1));
+            picture.indices[y * width + x] = PackedIndex(row, x, depth);
         }
     }
 }

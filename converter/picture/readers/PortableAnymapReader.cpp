@@ -1,3 +1,4 @@
+// PBM, PGM and PPM files, plain text or binary.
 #include "PortableAnymapReader.h"
 
 #include "ReaderSupport.h"
@@ -20,18 +21,18 @@ bool IsDigit(std::uint8_t c) {
 
 class Scanner {
 public:
-    explicit Scanner(std::span<const std::uint8_t> file) : m_file(file) {}
+    explicit Scanner(std::span<const std::uint8_t> file) : file_(file) {}
 
     /// Skips whitespace and comments up to the next token; throws at the end of the file.
     void SkipSeparators() {
         for (;;) {
-            if (m_at >= m_file.size())
+            if (at_ >= file_.size())
                 throw Exception(EndsEarly);
-            if (m_file[m_at] == '#') {
-                while (m_at < m_file.size() && m_file[m_at] != '\n' && m_file[m_at] != '\r')
-                    ++m_at;
-            } else if (IsSpace(m_file[m_at])) {
-                ++m_at;
+            if (file_[at_] == '#') {
+                while (at_ < file_.size() && file_[at_] != '\n' && file_[at_] != '\r')
+                    ++at_;
+            } else if (IsSpace(file_[at_])) {
+                ++at_;
             } else {
                 return;
             }
@@ -41,13 +42,13 @@ public:
     /// A decimal number; anything that is no digit is refused with `what` in the reason.
     std::uint64_t Number(const char* what) {
         SkipSeparators();
-        if (!IsDigit(m_file[m_at]))
+        if (!IsDigit(file_[at_]))
             throw Exception(std::string("the file's ") + what + " is not a number");
         std::uint64_t value = 0;
-        while (m_at < m_file.size() && IsDigit(m_file[m_at])) {
+        while (at_ < file_.size() && IsDigit(file_[at_])) {
             // Past any value a field may take; the exact number no longer matters.
-            value = std::min<std::uint64_t>(value * 10 + (m_file[m_at] - '0'), 1ull << 40);
-            ++m_at;
+            value = std::min<std::uint64_t>(value * 10 + (file_[at_] - '0'), 1ull << 40);
+            ++at_;
         }
         return value;
     }
@@ -55,7 +56,7 @@ public:
     /// A plain PBM digit, which needs no space after it.
     std::uint8_t Bit() {
         SkipSeparators();
-        const std::uint8_t c = m_file[m_at++];
+        const std::uint8_t c = file_[at_++];
         if (c != '0' && c != '1')
             throw Exception("the file's pixel data is not a number");
         return static_cast<std::uint8_t>(c - '0');
@@ -63,18 +64,18 @@ public:
 
     /// The single whitespace byte between a binary header and its data.
     void EndOfHeader() {
-        if (m_at >= m_file.size())
+        if (at_ >= file_.size())
             throw Exception(EndsEarly);
-        if (!IsSpace(m_file[m_at]))
+        if (!IsSpace(file_[at_]))
             throw Exception("the file's header is not valid");
-        ++m_at;
+        ++at_;
     }
 
-    std::span<const std::uint8_t> Rest() const { return m_file.subspan(m_at); }
+    std::span<const std::uint8_t> Rest() const { return file_.subspan(at_); }
 
 private:
-    std::span<const std::uint8_t> m_file;
-    std::size_t m_at = 0;
+    std::span<const std::uint8_t> file_;
+    std::size_t at_ = 0;
 };
 
 void Put(Picture& picture, std::size_t pixel, std::uint8_t r, std::uint8_t g, std::uint8_t b) {

@@ -37,6 +37,14 @@ inline std::size_t PixelCount(const Picture& picture) {
     return static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
 }
 
+/// Pixel `x` of a row of `depth`-bit indices (1, 2, 4 or 8), the leftmost pixel in the high bits
+/// of a byte, as PNG and BMP both pack them.
+inline std::uint8_t PackedIndex(const std::uint8_t* row, std::size_t x, int depth) {
+    const std::size_t bit = x * static_cast<std::size_t>(depth);
+    const int shift = 8 - depth - static_cast<int>(bit % 8);
+    return static_cast<std::uint8_t>((row[bit / 8] >> shift) & ((1u << depth) - 1));
+}
+
 /// A sample of [0..`largest`] as 8 bits, rounded to the nearest: v * 257 of 16 bits becomes v.
 inline std::uint8_t ScaleSample(std::uint32_t sample, std::uint32_t largest) {
     if (largest == 255)
