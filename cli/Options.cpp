@@ -45,6 +45,7 @@ constexpr std::array<Choice, 2> Arrangements{
 constexpr std::array<Choice, 3> Reductions{{{"none", int(TileReduction::None)},
                                             {"tiles", int(TileReduction::Tiles)},
                                             {"flips", int(TileReduction::Flips)}}};
+constexpr std::array<Choice, 2> TileOrders{{{"rows", 0}, {"columns", 1}}};
 constexpr std::array<Choice, 3> Words{{{"8", 1}, {"16", 2}, {"32", 4}}};
 constexpr std::array<Choice, 2> TileDepths{{{"4", 4}, {"8", 8}}};
 constexpr std::array<Choice, 3> MapLayouts{{{"regular", int(MapLayout::Regular)},
@@ -62,7 +63,7 @@ struct Given {
     std::optional<std::string> mode, brightness, contrast, saturation, dither, seed, format, output,
         name, preview, compress, tiles, map, sprite, metatile, transparent, transparentIndex,
         paletteOffset, palette, paletteRange, word, compressTiles, compressMap, compressPalette,
-        mapLayout, reduce, tileOffset, mapBank, area;
+        mapLayout, reduce, tileOffset, mapBank, area, tileOrder;
     // Colour reduction and tile merging.
     bool quantize = false;
     std::optional<std::string> colors, banks, maxTiles;
@@ -102,6 +103,7 @@ enum LongOnly : int {
     TransparentIndexOption,
     NoPaletteOption,
     SharedPaletteOption,
+    TileOrderOption,
 };
 
 constexpr option LongOptions[] = {
@@ -138,6 +140,7 @@ constexpr option LongOptions[] = {
     {"sprite", required_argument, nullptr, SpriteOption},
     {"metatile", required_argument, nullptr, MetatileOption},
     {"blank-first-tile", no_argument, nullptr, BlankFirstTileOption},
+    {"tile-order", required_argument, nullptr, TileOrderOption},
     {"transparent-index", required_argument, nullptr, TransparentIndexOption},
     {"transparent", required_argument, nullptr, TransparentOption},
     {"palette-offset", required_argument, nullptr, PaletteOffsetOption},
@@ -248,6 +251,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case BlankFirstTileOption:
             given.blankFirstTile = true;
+            break;
+        case TileOrderOption:
+            given.tileOrder = value;
             break;
         case MetatileOption:
             given.metatile = value;
@@ -595,6 +601,13 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
         tiles.mapBank = NumberFrom(*given.mapBank, "map-bank", 0, lumaq::PaletteBankCount - 1);
     }
     tiles.blankFirstTile = given.blankFirstTile;
+    if (given.tileOrder) {
+        tiles.columnMajor = Choose(TileOrders, *given.tileOrder, "tile-order") == 1;
+        if (tiles.columnMajor && tiles.map == MapLayout::Regular &&
+            tiles.arrangement == MapArrangement::Screenblocks)
+            throw UsageError{"--tile-order columns goes with a flat or affine map, or none: "
+                             "screenblocks are read row by row"};
+    }
     if (given.transparentIndex) {
         if (given.transparent)
             throw UsageError{"--transparent and --transparent-index both choose index 0: give one"};
@@ -722,6 +735,9 @@ Tiles (instead of a bitmap; the adjustments above apply too):
                                   -Mw, -Mh); with --map regular, a map of
                                   metatiles: NAMEMetaTiles (each distinct
                                   block's entries) and NAMEMetaMap.
+  --tile-order <rows|columns>     Tiles, blocks and map entries taken row by
+                                  row (default) or column by column (grit's
+                                  -tc); columns with a flat or affine map.
   --transparent <RRGGBB>          The colour of index 0. Default: the file's
                                   entry 0, or the colour of the top-left pixel.
   --transparent-index <N>         The file palette's entry N trades places with
@@ -921,6 +937,7 @@ Options Check(const Given& given) {
                                             {&given.mapBank, "map-bank"},
                                             {&given.sprite, "sprite"},
                                             {&given.metatile, "metatile"},
+                                            {&given.tileOrder, "tile-order"},
                                             {&given.transparentIndex, "transparent-index"},
                                             {&given.transparent, "transparent"},
                                             {&given.paletteOffset, "palette-offset"}})

@@ -73,6 +73,8 @@ struct TileOptions {
     /// The file palette's entry that trades places with entry 0, pixels and all (grit's -pT).
     std::optional<int> transparentIndex;
     bool blankFirstTile = false; ///< a map's tile 0 blank, as grit's reduction keeps it
+    /// Tiles, blocks and map entries taken column by column instead of row by row (grit's -tc).
+    bool columnMajor = false;
 };
 
 /// Colour reduction of pictures whose colours do not fit their format.

@@ -4,6 +4,7 @@
 #include "AdjustedGbaColors.h"
 #include "BitmapConversion.h"
 #include "ColorReduction.h"
+#include "ColumnMajorTiles.h"
 #include "Console.h"
 #include "Exception.h"
 #include "GbaFormats.h"
@@ -71,14 +72,22 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         if (!PartOf(read.picture, *options_.area, cropped, failure))
             return out.Fail(failure);
     }
-    const lumaq::Picture& picture = options_.area ? cropped : read.picture;
-    if (!FitsTiles(picture) || !picture.Decoded())
-        return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
+    const lumaq::Picture& given = options_.area ? cropped : read.picture;
+    if (!FitsTiles(given) || !given.Decoded())
+        return out.Fail("the picture is " + SizeText(given.width, given.height) +
                         "; tiles need a width and a height that are multiples of 8, at most "
                         "1024x1024");
-    for (const std::string& warning : picture.warnings)
+    for (const std::string& warning : given.warnings)
         console_.Warning(job.input, warning);
-    const TileOptions& tiles = *options_.tiles;
+    TileOptions tiles = *options_.tiles;
+    // Column by column is row by row over the transposed tile grid, whose blocks are transposed
+    // too; the preview turns it back.
+    lumaq::Picture transposed;
+    if (tiles.columnMajor) {
+        transposed = TilesColumnByColumn(given);
+        std::swap(tiles.spriteWidth, tiles.spriteHeight);
+    }
+    const lumaq::Picture& picture = tiles.columnMajor ? transposed : given;
     lumaq::TileSettings settings = SettingsOf(tiles, options_.palette);
     if (shared_)
         settings.filePalette = lumaq::FilePalette::Required;
@@ -340,9 +349,11 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     if (!job.preview.empty() || (reductionSource && options_.verbose))
         shown = lumaq::RenderTiledGraphics(graphics, used, picture.width, picture.height);
     if (!job.preview.empty()) {
-        std::vector<std::uint32_t> colors(shown.size());
-        std::transform(shown.begin(), shown.end(), colors.begin(), lumaq::PreviewColor);
-        if (!out.WritePreview(picture.width, picture.height, colors))
+        const std::vector<std::uint16_t> asGiven =
+            tiles.columnMajor ? TransposeTileGrid(shown, picture.width, picture.height) : shown;
+        std::vector<std::uint32_t> colors(asGiven.size());
+        std::transform(asGiven.begin(), asGiven.end(), colors.begin(), lumaq::PreviewColor);
+        if (!out.WritePreview(given.width, given.height, colors))
             return false;
     }
     const std::string counts =

@@ -150,7 +150,6 @@ void RefuseUnsupported(const std::vector<Flag>& flags) {
         {"-fx", "external tile sets"},
         {"-O", "shared data files"},
         {"-S", "shared data names"},
-        {"-tc", "tiles in column-major order"},
     };
     for (const Flag& flag : flags)
         for (const Refused& refused : Refusals)
@@ -335,6 +334,16 @@ private:
             Add("--transparent", TransparentColour(*transparent));
         else if (const std::optional<long> index = NumberOf(flags_, "-pT"))
             Add("--transparent-index", std::to_string(*index));
+        if (const Flag* columns = FirstFlag(flags_, "-tc")) {
+            // grit pads the picture to 256 pixels across and takes the whole map column by column,
+            // which no screenblock reads as the picture.
+            if (const Flag* layout = FirstFlag(flags_, "-mL");
+                map && layout != nullptr && !layout->value.empty() && layout->value[0] == 's')
+                throw TranslationError{"grit's " + columns->word + " with " + layout->word +
+                                       " (a screenblock map column by column) is not supported "
+                                       "by lumaqc: give -mLf"};
+            Add("--tile-order", "columns");
+        }
     }
 
     void MapOptions() {

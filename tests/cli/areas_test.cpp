@@ -109,6 +109,49 @@ TEST_F(Areas, AnAreaAtEachEdgeConvertsJustThoseColours) {
     }
 }
 
+TEST_F(Areas, TilesColumnByColumnShowThePictureAsItIs) {
+    // The preview is drawn from the written tiles and map, so it proves the order round trips.
+    const QImage grid = QImage(File("grid.png")).convertToFormat(QImage::Format_RGB32);
+    const std::vector<std::vector<std::string>> layouts = {
+        {"-t", "8", "--map", "none"},
+        {"-t", "8", "--map", "regular", "--map-layout", "flat"},
+        {"-t", "8", "--sprite", "16x8"},
+        {"-t", "8", "--metatile", "2x3"},
+    };
+    for (const std::vector<std::string>& layout : layouts) {
+        SCOPED_TRACE(layout[3]);
+        std::vector<std::string> arguments = layout;
+        arguments.insert(arguments.end(), {"--tile-order", "columns", "-f", "bin", "-o", "t.bin",
+                                           "--preview", "a.png", "grid.png"});
+        const RunResult run = Run(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(QImage(File("a.png")).convertToFormat(QImage::Format_RGB32), grid);
+    }
+    // Without a map, tile (x, y) of the 8 across and 6 down is written where row by row writes
+    // tile (y, x) of a picture 6 across.
+    ASSERT_EQ(Run({"-t", "8", "--map", "none", "--tile-order", "columns", "-f", "bin", "-o",
+                   "rows.bin", "grid.png"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(
+        Run({"-t", "8", "--map", "none", "-f", "bin", "-o", "plain.bin", "grid.png"}).exitCode, 0);
+    const std::string columns = ReadFile(folder / "rows.img.bin");
+    const std::string rows = ReadFile(folder / "plain.img.bin");
+    ASSERT_EQ(columns.size(), 48u * 64u);
+    ASSERT_EQ(rows.size(), columns.size());
+    for (int tx = 0; tx < 8; ++tx)
+        for (int ty = 0; ty < 6; ++ty)
+            EXPECT_EQ(columns.substr(std::size_t(tx * 6 + ty) * 64, 64),
+                      rows.substr(std::size_t(ty * 8 + tx) * 64, 64))
+                << tx << "," << ty;
+    const RunResult screenblocks = Run({"-t", "4", "--tile-order", "columns", "grid.png"});
+    EXPECT_EQ(screenblocks.exitCode, 2);
+    EXPECT_NE(screenblocks.err.find("--tile-order columns goes with a flat or affine map, or "
+                                    "none: screenblocks are read row by row"),
+              std::string::npos)
+        << screenblocks.err;
+}
+
 TEST_F(Areas, AnAreaOutsideThePictureFailsInOneLine) {
     for (const auto& [options, area] :
          {std::pair{std::vector<std::string>{"-t", "4"}, "60,0,8,8"}, {{"-m", "3"}, "0,8,64,48"}}) {

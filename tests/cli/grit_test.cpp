@@ -142,6 +142,60 @@ TEST_F(GritFront, MetatilesKeepEachBlocksTilesTogether) {
     EXPECT_FALSE(std::filesystem::exists(folder / "sheet.map.bin"));
 }
 
+TEST_F(GritFront, ColumnMajorTilingTakesTilesAndEntriesDownEachColumn) {
+    // bg.png's tile (x, y) is solid entry 1 + (x + y) % 4, so each column of 4 tiles shows all
+    // four entries: without a map they are written column after column, and a flat map's first
+    // four entries are the four distinct tiles after grit's blank one.
+    struct Line {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<int> tiles; ///< each written tile's entry
+        std::vector<int> map;   ///< the first entries of the map, in order
+    };
+    const std::vector<Line> lines = {
+        {"tiles alone",
+         {"bg.png", "-gB4", "-tc", "-ftb", "-ff", "plain.grit", "-ocolumns"},
+         {1, 2, 3, 4, 2, 3, 4, 1, 3, 4, 1, 2},
+         {}},
+        {"a flat map", {"bg.png", "-tc", "-ftb", "-ocolumns"}, {0, 1, 2, 3, 4}, {1, 2, 3, 4, 2, 3}},
+        {"8x16 sprites: each one's tiles top to bottom, then the next one below",
+         {"bg.png", "-gB4", "-tc", "-Mw1", "-Mh2", "-ftb", "-ff", "plain.grit", "-ocolumns"},
+         {1, 2, 3, 4, 2, 3, 4, 1},
+         {}},
+    };
+    WriteFile(folder / "plain.grit", "-gt\n");
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.what);
+        const RunResult run = Grit(line.arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string tiles = ReadFile(folder / "columns.img.bin");
+        ASSERT_GE(tiles.size(), line.tiles.size() * 32u);
+        for (std::size_t t = 0; t < line.tiles.size(); ++t)
+            EXPECT_EQ(std::uint8_t(tiles[t * 32]), line.tiles[t] * 0x11) << t;
+        const std::vector<std::uint16_t> map = Halfwords(ReadFile(folder / "columns.map.bin"));
+        ASSERT_GE(map.size(), line.map.size());
+        for (std::size_t i = 0; i < line.map.size(); ++i)
+            EXPECT_EQ(map[i], line.map[i]) << i;
+        if (!line.map.empty()) {
+            // Every entry, read down each column, is its tile's colour.
+            ASSERT_EQ(map.size(), std::size_t(TilesAcross * TilesDown));
+            for (int x = 0; x < TilesAcross; ++x)
+                for (int y = 0; y < TilesDown; ++y)
+                    EXPECT_EQ(
+                        std::uint8_t(
+                            tiles[std::size_t(map[std::size_t(x * TilesDown + y)] & 0x3FF) * 32]),
+                        (1 + (x + y) % 4) * 0x11)
+                        << x << "," << y;
+        }
+        for (const char* file : {"columns.img.bin", "columns.map.bin", "columns.pal.bin"})
+            std::filesystem::remove(folder / file);
+    }
+    const RunResult screenblocks = Grit({"bg.png", "-tc", "-mLs", "-ftb"});
+    EXPECT_EQ(screenblocks.exitCode, 1);
+    EXPECT_EQ(screenblocks.err, "lumaqc: bg.png: grit's -tc with -mLs (a screenblock map column "
+                                "by column) is not supported by lumaqc: give -mLf\n");
+}
+
 TEST_F(GritFront, ATransparentPaletteIndexTradesPlacesWithEntryZero) {
     const RunResult run = Grit({"bg.png", "-pT2", "-ftb", "-oswapped"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -132,6 +132,11 @@ TEST(GritTranslation, EachFlagBecomesLumaqcsOwnOption) {
         {"-aw wins over -ar",
          {"-gB4", "-al8", "-ar16", "-aw32"},
          {"--tiles", "4", "--map", "none", "--area", "8,0,32,32"}},
+        {"column-major tiling",
+         {"-gB4", "-tc", "-m"},
+         {"--tiles", "4", "--map", "regular", "--map-layout", "flat", "--blank-first-tile",
+          "--tile-order", "columns"}},
+        {"column-major tiling means nothing to a bitmap", {"-gb", "-gB8", "-tc"}, {"-m", "4"}},
         {"quiet and log levels", {"-gB4", "-q", "-W3"}, {"--tiles", "4", "--map", "none"}},
     };
     for (const Row& row : rows) {
@@ -219,7 +224,9 @@ TEST(GritTranslation, WhatLumaqcDoesNotDoIsNamedNeverSkipped) {
         {{"-gB4", "-Mw2", "-Mh2", "-m", "-ftb"},
          "grit's metatile maps (-Mw, -Mh with a map) as binary files are not supported by lumaqc: "
          "give -ftc or -fts"},
-        {{"-tc"}, "grit's -tc (tiles in column-major order) is not supported by lumaqc"},
+        {{"-gB4", "-mLs", "-tc"},
+         "grit's -tc with -mLs (a screenblock map column by column) is not supported by lumaqc: "
+         "give -mLf"},
         {{"-tw16"}, "grit's -tw16 (tiles other than 8x8) is not supported by lumaqc"},
         {{"-pu32"},
          "grit's -pu32 (palettes in elements other than halfwords) is not supported "
