@@ -247,6 +247,8 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
             if (misfit.empty()) {
                 bitmap_ = picture.indices;
                 palette_ = std::move(filePalette);
+                if (options_.wholePalette)
+                    palette_ = PaletteOfFileDepth(palette_, picture.indexBits);
                 return true;
             }
         }

@@ -29,6 +29,7 @@ bool PartOf(const lumaq::Picture& picture, const Area& area, lumaq::Picture& par
     part.width = area.width;
     part.height = area.height;
     part.palette = picture.palette;
+    part.indexBits = picture.indexBits;
     part.warnings = picture.warnings;
     part.rgba.clear();
     part.indices.clear();

@@ -69,7 +69,7 @@ struct Given {
     std::optional<std::string> colors, banks, maxTiles;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
          windowC = false, window = false, paletteOnly = false, sharedPalette = false,
-         noPalette = false, blankFirstTile = false;
+         noPalette = false, blankFirstTile = false, wholePalette = false;
 };
 
 enum LongOnly : int {
@@ -104,6 +104,7 @@ enum LongOnly : int {
     NoPaletteOption,
     SharedPaletteOption,
     TileOrderOption,
+    WholePaletteOption,
 };
 
 constexpr option LongOptions[] = {
@@ -130,6 +131,7 @@ constexpr option LongOptions[] = {
     {"area", required_argument, nullptr, AreaOption},
     {"palette-only", no_argument, nullptr, PaletteOnlyOption},
     {"no-palette", no_argument, nullptr, NoPaletteOption},
+    {"whole-palette", no_argument, nullptr, WholePaletteOption},
     {"shared-palette", no_argument, nullptr, SharedPaletteOption},
     {"tiles", required_argument, nullptr, 't'},
     {"map", required_argument, nullptr, MapOption},
@@ -260,6 +262,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case NoPaletteOption:
             given.noPalette = true;
+            break;
+        case WholePaletteOption:
+            given.wholePalette = true;
             break;
         case SharedPaletteOption:
             given.sharedPalette = true;
@@ -769,6 +774,10 @@ Palettes:
   --palette-range <START:END>     Write only palette entries START..END.
   --palette-only                  Write only the palette, NAMEPal.
   --no-palette                    Write no palette (tiles or a Mode 4 bitmap).
+  --whole-palette                 A file palette kept is written with black
+                                  entries up to all its depth addresses: 16
+                                  for a 4-bit file, 256 for an 8-bit one
+                                  (grit's palette length).
   --shared-palette                One palette for all inputs (-m 4 or -t),
                                   NAMEPal in NAME.s (or .c, .pal.bin) of its
                                   own, named by --name; the pictures' outputs
@@ -917,6 +926,7 @@ Options Check(const Given& given) {
     if (options.paletteOnly && (options.window || options.format == OutputFormat::Assembler))
         throw UsageError{"--palette-only writes NAMEPal as bin, c or s"};
     options.noPalette = given.noPalette;
+    options.wholePalette = given.wholePalette;
     if (options.noPalette && options.paletteOnly)
         throw UsageError{"--no-palette and --palette-only leave nothing to write"};
     if (options.noPalette && (options.window || options.format == OutputFormat::Assembler))

@@ -106,6 +106,8 @@ struct Options {
     std::optional<Area> area;                 ///< the part converted; unset: the whole picture
     bool paletteOnly = false;                 ///< only NAMEPal (and its header)
     bool noPalette = false;                   ///< no NAMEPal at all (grit's -p!)
+    /// A kept file palette padded with black to every entry the file's depth addresses.
+    bool wholePalette = false;
     bool sharedPalette =
         false; ///< one NAMEPal (named by `name`) for every input, in a file of its own
     std::optional<TileOptions> tiles;

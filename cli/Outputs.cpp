@@ -36,6 +36,14 @@ int CompressionType(lumaq::Compression kind) {
     return 0;
 }
 
+std::vector<std::uint16_t> PaletteOfFileDepth(std::span<const std::uint16_t> palette,
+                                              int indexBits) {
+    std::vector<std::uint16_t> entries(palette.begin(), palette.end());
+    if (indexBits > 0 && indexBits <= 8 && entries.size() < std::size_t(1) << indexBits)
+        entries.resize(std::size_t(1) << indexBits, 0);
+    return entries;
+}
+
 std::vector<std::uint8_t> PaletteArray(std::span<const std::uint16_t> palette,
                                        const std::optional<PaletteRange>& range) {
     std::vector<std::uint16_t> entries(palette.begin(), palette.end());

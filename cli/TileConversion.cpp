@@ -271,7 +271,11 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     const PackedData packedTiles = Pack(graphics.tiles, options_.compression);
     const PackedData packedMap =
         hasMap ? Pack(graphics.map, options_.mapCompression) : PackedData{};
-    const std::vector<std::uint8_t> palette = PaletteArray(graphics.palette, options_.paletteRange);
+    const std::vector<std::uint8_t> palette =
+        PaletteArray(options_.wholePalette && !reductionSource && !gba.indices.empty()
+                         ? PaletteOfFileDepth(graphics.palette, given.indexBits)
+                         : graphics.palette,
+                     options_.paletteRange);
     const PackedData packedPalette = Pack(palette, options_.paletteCompression);
     bool written = false;
     if (options_.paletteOnly && options_.format == OutputFormat::Binary) {

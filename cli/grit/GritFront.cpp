@@ -58,7 +58,7 @@ OptionFile ReadOptionFile(const std::string& path, bool required) {
 PictureFacts FactsOf(const std::string& picture) {
     const lumaq::Picture read = lumaq::ReadPictureFile(
         picture, lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide});
-    return {read.width, read.height, int(read.palette.size())};
+    return {read.width, read.height, int(read.palette.size()), read.indexBits};
 }
 
 PicturePlan PlanPicture(const std::string& picture, const std::vector<std::string>& lineWords) {

@@ -234,6 +234,9 @@ public:
         else
             Add("--no-palette");
         Area();
+        // grit's palette is as long as the file's depth addresses, whatever the file holds.
+        if (palette)
+            Add("--whole-palette");
         Files(picture);
         if (FirstFlag(flags_, "-q") != nullptr)
             Add("--quiet");
@@ -263,7 +266,11 @@ private:
                 InvalidValue(*flag, "1, 2, 4, 8 or 16");
             return bits > 16 ? 16 : int(bits);
         }
+        // grit takes the file's stored depth; an index of 1 or 2 bits, which no GBA tile has,
+        // gets the 4 bits that hold it.
         const int entries = Facts().paletteEntries;
+        if (Facts().indexBits == 8)
+            return 8;
         return entries == 0 ? 16 : entries <= 16 ? 4 : 8;
     }
 
@@ -407,6 +414,8 @@ private:
             last = first + *count;
         else if (end)
             last = *end;
+        else if (Facts().indexBits != 0)
+            last = 1L << Facts().indexBits;
         else
             last = Facts().paletteEntries != 0 ? Facts().paletteEntries
                    : depth == 4                ? long(lumaq::BankColors + 1)

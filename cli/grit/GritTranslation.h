@@ -14,6 +14,7 @@ struct PictureFacts {
     int width = 0;
     int height = 0;
     int paletteEntries = 0; ///< the file's palette; 0 for a true-colour picture
+    int indexBits = 0;      ///< the bits of each index as the file stores them; 0 when unknown
 };
 
 /// Thrown for what lumaqc does not do (naming grit's flag) and for flags that contradict each

@@ -21,6 +21,8 @@ struct Picture {
     /// the palette only in a bitmap, where such a pixel is black in `rgba`.
     std::vector<std::uint8_t> indices;
     std::vector<std::uint32_t> palette;
+    /// The bits of each stored index (1, 2, 4 or 8) when the file says so (PNG, BMP); 0 otherwise.
+    int indexBits = 0;
     /// What the reader noticed without refusing the file, each a plain sentence without a line end
     /// ("12 pixels lie outside the colour table").
     std::vector<std::string> warnings;

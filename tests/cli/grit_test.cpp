@@ -36,9 +36,10 @@ std::uint16_t Gba(QRgb rgb) {
 class GritFront : public ::testing::Test {
 protected:
     void SetUp() override {
-        // 64x32 of solid tiles in four colours, entries 1..4 of a 16-entry palette; tile (x, y)
-        // has entry 1 + (x + y) % 4. grit's reduction keeps a blank tile 0 before the picture's,
-        // so a flat map of the four distinct tiles reads 1 + (x + y) % 4.
+        // 64x32 of solid tiles in four colours, entries 1..4 of a 16-entry palette stored as 8-bit
+        // indices, so grit writes 256 entries; tile (x, y) has entry 1 + (x + y) % 4. grit's
+        // reduction keeps a blank tile 0 before the picture's, so a flat map of the four distinct
+        // tiles reads 1 + (x + y) % 4.
         for (int i = 0; i < 16; ++i)
             table.push_back(qRgb(i * 16, 255 - i * 16, (i * 40) % 256));
         QImage picture(TilesAcross * 8, TilesDown * 8, QImage::Format_Indexed8);
@@ -65,7 +66,7 @@ TEST_F(GritFront, TheOptionFileBesideThePictureGivesGritsArrays) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     // The blank tile and four distinct 4bpp tiles of 32 bytes; a flat map of 8x4 entries; the
-    // file's 16 entries.
+    // file's 16 entries, then black ones up to the 256 its 8-bit indices address.
     const std::string tiles = ReadFile(folder / "bg.img.bin");
     ASSERT_EQ(tiles.size(), 5u * 32u);
     for (int t = 0; t < 5; ++t)
@@ -76,9 +77,9 @@ TEST_F(GritFront, TheOptionFileBesideThePictureGivesGritsArrays) {
         for (int x = 0; x < TilesAcross; ++x)
             EXPECT_EQ(map[std::size_t(y * TilesAcross + x)], 1 + (x + y) % 4) << x << "," << y;
     const std::vector<std::uint16_t> palette = Halfwords(ReadFile(folder / "bg.pal.bin"));
-    ASSERT_EQ(palette.size(), 16u);
+    ASSERT_EQ(palette.size(), 256u);
     for (std::size_t i = 0; i < palette.size(); ++i)
-        EXPECT_EQ(palette[i], Gba(table[int(i)])) << i;
+        EXPECT_EQ(palette[i], i < 16 ? Gba(table[int(i)]) : 0) << i;
 }
 
 TEST_F(GritFront, TheCommandLineWinsOverTheOptionFile) {
@@ -100,17 +101,17 @@ TEST_F(GritFront, HeaderNamesTypesAndLengthsAreGrits) {
          "bg.h",
          {"extern const unsigned int bgTiles[40];", "#define bgTilesLen 160",
           "extern const unsigned short bgMap[32];", "#define bgMapLen 64",
-          "extern const unsigned short bgPal[16];", "#define bgPalLen 32"}},
+          "extern const unsigned short bgPal[256];", "#define bgPalLen 512"}},
         {"-s names the arrays, -o's extension the type",
          {"bg.png", "-oout/level.c", "-s", "level1"},
          "out/level.h",
          {"extern const unsigned int level1Tiles[40];",
-          "extern const unsigned short level1Pal[16];"}},
+          "extern const unsigned short level1Pal[256];"}},
         {"-ff replaces the picture's option file: a Mode 4 bitmap",
          {"other.png", "-ftc", "-ff", "mode4.grit"},
          "other.h",
          {"extern const unsigned int otherBitmap[512];", "#define otherBitmapLen 2048",
-          "extern const unsigned short otherPal[16];"}},
+          "extern const unsigned short otherPal[256];"}},
     };
     WriteFile(folder / "mode4.grit", "-gb -gB8\n");
     for (const Line& line : lines) {
@@ -200,7 +201,7 @@ TEST_F(GritFront, ATransparentPaletteIndexTradesPlacesWithEntryZero) {
     const RunResult run = Grit({"bg.png", "-pT2", "-ftb", "-oswapped"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::uint16_t> palette = Halfwords(ReadFile(folder / "swapped.pal.bin"));
-    ASSERT_EQ(palette.size(), 16u);
+    ASSERT_EQ(palette.size(), 256u);
     EXPECT_EQ(palette[0], Gba(table[2]));
     EXPECT_EQ(palette[2], Gba(table[0]));
     EXPECT_EQ(palette[1], Gba(table[1]));

@@ -24,11 +24,14 @@ Words Translate(const Words& words, int* factReads = nullptr) {
     });
 }
 
-// lumaqc's arguments after the program name, without the output part and the picture.
+// lumaqc's arguments after the program name, without the output part and the picture, and
+// without the whole palette grit always writes (its own row below).
 Words Conversion(const Words& native) {
     Words options(native.begin() + 1, native.end());
     const auto format = std::find(options.begin(), options.end(), "--format");
-    return Words(options.begin(), format);
+    options.erase(format, options.end());
+    std::erase(options, "--whole-palette");
+    return options;
 }
 
 struct Row {
@@ -177,6 +180,25 @@ TEST(GritTranslation, FilesAreNamedAsGritNamesThem) {
         EXPECT_EQ(Words(format, end), row.native);
         ASSERT_EQ(native.back(), "gfx/bg.png");
     }
+}
+
+TEST(GritTranslation, AnEightBitFileGivesGritsDepthAndPaletteLength) {
+    // Its 16 entries stored as 8-bit indices: grit takes 8 bits a pixel and 256 palette entries.
+    const auto translate = [](const Words& words, PictureFacts facts) {
+        return TranslateFlags("bg.png", ReadFlags(words), [facts] { return facts; });
+    };
+    const auto has = [](const Words& native, const Words& part) {
+        return std::search(native.begin(), native.end(), part.begin(), part.end()) != native.end();
+    };
+    const PictureFacts eightBit{64, 32, 16, 8};
+    const PictureFacts fourBit{64, 32, 5, 4};
+    EXPECT_TRUE(has(translate({"-gt"}, eightBit), {"--tiles", "8"}));
+    EXPECT_TRUE(has(translate({"-gt"}, fourBit), {"--tiles", "4"}));
+    EXPECT_TRUE(has(translate({"-gB4", "-ps8"}, eightBit), {"--palette-range", "8:255"}));
+    EXPECT_TRUE(has(translate({"-gB4", "-ps8"}, fourBit), {"--palette-range", "8:15"}));
+    EXPECT_TRUE(has(translate({"-gB4"}, fourBit), {"--whole-palette"}));
+    EXPECT_TRUE(has(translate({"-gb", "-gB8"}, eightBit), {"--whole-palette"}));
+    EXPECT_FALSE(has(translate({"-gB4", "-p!"}, fourBit), {"--whole-palette"}));
 }
 
 TEST(GritTranslation, ThePictureIsReadOnlyWhenADefaultNeedsIt) {

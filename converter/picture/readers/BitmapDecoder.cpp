@@ -82,6 +82,7 @@ void ReadIndices(const BitmapFormat& format, std::vector<std::uint8_t>& indices)
 
 void DecodeIndexed(const BitmapFormat& format, Picture& picture) {
     picture.palette = ColorTable(format);
+    picture.indexBits = format.bitCount;
     picture.indices.assign(PixelCount(picture), 0);
     ReadIndices(format, picture.indices);
     std::size_t outside = 0;

@@ -67,6 +67,7 @@ void DecodeIndexed(spng_ctx* ctx, const spng_ihdr& ihdr, Picture& picture) {
     std::vector<std::uint8_t> packed(size);
     Check(spng_decode_image(ctx, packed.data(), size, SPNG_FMT_PNG, 0));
     UnpackIndices(packed, ihdr.bit_depth, picture);
+    picture.indexBits = ihdr.bit_depth;
 
     picture.rgba.resize(PixelCount(picture) * 4);
     std::uint8_t* out = picture.rgba.data();
