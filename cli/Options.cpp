@@ -47,6 +47,7 @@ constexpr std::array<Choice, 3> Reductions{{{"none", int(TileReduction::None)},
                                             {"flips", int(TileReduction::Flips)}}};
 constexpr std::array<Choice, 2> TileOrders{{{"rows", 0}, {"columns", 1}}};
 constexpr std::array<Choice, 3> Words{{{"8", 1}, {"16", 2}, {"32", 4}}};
+constexpr std::array<Choice, 2> MapWords{{{"8", 1}, {"16", 2}}};
 constexpr std::array<Choice, 2> TileDepths{{{"4", 4}, {"8", 8}}};
 constexpr std::array<Choice, 3> MapLayouts{{{"regular", int(MapLayout::Regular)},
                                             {"affine", int(MapLayout::Affine)},
@@ -63,7 +64,7 @@ struct Given {
     std::optional<std::string> mode, brightness, contrast, saturation, dither, seed, format, output,
         name, preview, compress, tiles, map, sprite, metatile, transparent, transparentIndex,
         paletteOffset, palette, paletteRange, word, compressTiles, compressMap, compressPalette,
-        mapLayout, reduce, tileOffset, mapBank, area, tileOrder;
+        mapLayout, reduce, tileOffset, mapBank, area, tileOrder, mapWord;
     // Colour reduction and tile merging.
     bool quantize = false;
     std::optional<std::string> colors, banks, maxTiles;
@@ -105,6 +106,7 @@ enum LongOnly : int {
     SharedPaletteOption,
     TileOrderOption,
     WholePaletteOption,
+    MapWordOption,
 };
 
 constexpr option LongOptions[] = {
@@ -128,6 +130,7 @@ constexpr option LongOptions[] = {
     {"palette", required_argument, nullptr, PaletteOption},
     {"palette-range", required_argument, nullptr, PaletteRangeOption},
     {"word", required_argument, nullptr, WordOption},
+    {"map-word", required_argument, nullptr, MapWordOption},
     {"area", required_argument, nullptr, AreaOption},
     {"palette-only", no_argument, nullptr, PaletteOnlyOption},
     {"no-palette", no_argument, nullptr, NoPaletteOption},
@@ -238,6 +241,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case PaletteRangeOption:
             given.paletteRange = value;
+            break;
+        case MapWordOption:
+            given.mapWord = value;
             break;
         case WordOption:
             given.word = value;
@@ -772,6 +778,9 @@ Palettes:
                                   pixels show, in ascending order, as for
                                   other pictures.
   --palette-range <START:END>     Write only palette entries START..END.
+  --map-word <8|16>               Element of map arrays in c and s: bytes or
+                                  halfwords. Default: bytes for an affine map,
+                                  halfwords otherwise.
   --palette-only                  Write only the palette, NAMEPal.
   --no-palette                    Write no palette (tiles or a Mode 4 bitmap).
   --whole-palette                 A file palette kept is written with black
@@ -965,6 +974,12 @@ Options Check(const Given& given) {
     if (given.compressMap && (!options.tiles || options.tiles->map == MapLayout::None ||
                               options.tiles->spriteWidth != 0))
         throw UsageError{"--compress-map needs tiles with a map"};
+    if (given.mapWord) {
+        if (!options.tiles || options.tiles->map == MapLayout::None ||
+            options.tiles->spriteWidth != 0)
+            throw UsageError{"--map-word needs tiles with a map"};
+        options.mapWordBytes = Choose(MapWords, *given.mapWord, "map-word");
+    }
 
     options.sharedPalette = given.sharedPalette;
     if (options.sharedPalette) {

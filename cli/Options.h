@@ -101,6 +101,9 @@ struct Options {
     bool header = false; ///< also a C header beside each .c or .s
     bool window = false; ///< bin, asm and c exactly as the window exports them
     int wordBytes = 4;   ///< the element of bitmap and tile arrays in sources: 1, 2 or 4
+    /// The element of map arrays in sources, 1 or 2; unset: an uncompressed affine map's bytes,
+    /// halfwords otherwise.
+    std::optional<int> mapWordBytes;
     PaletteChoice palette = PaletteChoice::FileWhenItFits;
     std::optional<PaletteRange> paletteRange; ///< unset: every entry
     std::optional<Area> area;                 ///< the part converted; unset: the whole picture

@@ -298,7 +298,8 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
             const bool affine = settings.map == lumaq::TileMap::Affine;
             file.arrays.push_back(
                 {job.label + (metatiles ? "MetaTiles" : "Map"), packedMap.bytes,
-                 affine && packedMap.kind == lumaq::Compression::None ? 1 : 2,
+                 options_.mapWordBytes.value_or(
+                     affine && packedMap.kind == lumaq::Compression::None ? 1 : 2),
                  std::string(affine ? "affine" : "regular") + " map of " +
                      SizeText(graphics.mapWidth, graphics.mapHeight) +
                      " entries: " + DataSizeText(packedMap, graphics.map.size())});

@@ -376,6 +376,14 @@ private:
             else
                 InvalidValue(*reduce, "a combination of t, p and f, or !, 4, 8 or a");
         }
+        // grit's map arrays are halfwords, affine ones too, unless -mu8 (or -U8) says bytes.
+        const std::optional<long> element =
+            FirstFlag(flags_, "-mu") != nullptr ? NumberOf(flags_, "-mu") : NumberOf(flags_, "-U");
+        const long mapBits = element.value_or(16);
+        if (mapBits == 8)
+            Add("--map-word", "8");
+        else if (mapBits == 16 && shape == 'a')
+            Add("--map-word", "16");
         if (const std::optional<long> offset = NumberOf(flags_, "-ma"))
             Add("--tile-offset", std::to_string(*offset));
         if (const std::optional<long> bank = NumberOf(flags_, "-mp"))

@@ -112,7 +112,19 @@ TEST_F(GritFront, HeaderNamesTypesAndLengthsAreGrits) {
          "other.h",
          {"extern const unsigned int otherBitmap[512];", "#define otherBitmapLen 2048",
           "extern const unsigned short otherPal[256];"}},
+        {"an affine map of bytes declared in halfwords, as grit declares it",
+         {"affine.png", "-gB8", "-mLa", "-ftc"},
+         "affine.h",
+         {"extern const unsigned short affineMap[128];", "#define affineMapLen 256"}},
+        {"and in bytes with -mu8",
+         {"affine.png", "-gB8", "-mLa", "-mu8", "-ftc", "-oaffine8"},
+         "affine8.h",
+         {"extern const unsigned char affine8Map[256];", "#define affine8MapLen 256"}},
     };
+    QImage affine(128, 128, QImage::Format_Indexed8);
+    affine.setColorTable(table);
+    affine.fill(1);
+    ASSERT_TRUE(affine.save(QString::fromStdString(folder.File("affine.png"))));
     WriteFile(folder / "mode4.grit", "-gb -gB8\n");
     for (const Line& line : lines) {
         SCOPED_TRACE(line.what);
