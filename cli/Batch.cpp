@@ -215,8 +215,8 @@ std::vector<Job> PlanJobs(const Options& options) {
         throw PlanError{writer->second.input + " and " + input + " would both write " + path};
     };
     const bool paletteBinary = options.paletteOnly && options.format == OutputFormat::Binary;
-    const bool tiledBinary =
-        options.tiles && options.format == OutputFormat::Binary && !options.paletteOnly;
+    const bool tiledBinary = (options.tiles || options.splitBinary) &&
+                             options.format == OutputFormat::Binary && !options.paletteOnly;
     if (tiledBinary && options.output.path == "-")
         throw PlanError{"tiles as bin are two or three files: give --output a file name"};
     if (options.inputs.front() == "-" && options.output.folder && options.name.empty())
@@ -246,11 +246,12 @@ std::vector<Job> PlanJobs(const Options& options) {
             const std::string base = lumaq::ChangeFileExt(job.output, "");
             job.tiles = base + ".img.bin";
             claim(job.tiles, input, "--output");
-            if (options.tiles->map != MapLayout::None) {
+            if (options.tiles && options.tiles->map != MapLayout::None) {
                 job.map = base + ".map.bin";
                 claim(job.map, input, "--output");
             }
-            if (!options.noPalette && !options.sharedPalette) {
+            const bool palette = options.tiles || options.mode == lumaq::Mode4Index;
+            if (palette && !options.noPalette && !options.sharedPalette) {
                 job.palette = base + ".pal.bin";
                 claim(job.palette, input, "--output");
             }

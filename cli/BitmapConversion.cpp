@@ -350,8 +350,16 @@ bool BitmapConversion::WriteData(const Job& job, int mode, int width, int height
     case OutputFormat::WindowC:
         return out.WriteText(job.output, lumaq::CExportText(data, names));
     case OutputFormat::Binary: {
-        // The window's layout: the palette block (Mode 4), then the pixel data.
         const PackedData packed = Pack(bitmap, options_.compression);
+        if (options_.splitBinary) {
+            if (!out.WriteBytes(job.tiles, packed.bytes))
+                return false;
+            if (!mode4 || job.palette.empty())
+                return true;
+            const std::vector<std::uint8_t> palette = PaletteArray(palette_, options_.paletteRange);
+            return out.WriteBytes(job.palette, Pack(palette, options_.paletteCompression).bytes);
+        }
+        // The window's layout: the palette block (Mode 4), then the pixel data.
         std::vector<std::uint8_t> bytes;
         if (mode4 && !options_.noPalette)
             bytes.assign(paletteBlock.begin(), paletteBlock.end());

@@ -70,7 +70,7 @@ struct Given {
     std::optional<std::string> colors, banks, maxTiles;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
          windowC = false, window = false, paletteOnly = false, sharedPalette = false,
-         noPalette = false, blankFirstTile = false, wholePalette = false;
+         noPalette = false, blankFirstTile = false, wholePalette = false, splitBinary = false;
 };
 
 enum LongOnly : int {
@@ -107,6 +107,7 @@ enum LongOnly : int {
     TileOrderOption,
     WholePaletteOption,
     MapWordOption,
+    SplitBinOption,
 };
 
 constexpr option LongOptions[] = {
@@ -131,6 +132,7 @@ constexpr option LongOptions[] = {
     {"palette-range", required_argument, nullptr, PaletteRangeOption},
     {"word", required_argument, nullptr, WordOption},
     {"map-word", required_argument, nullptr, MapWordOption},
+    {"split-bin", no_argument, nullptr, SplitBinOption},
     {"area", required_argument, nullptr, AreaOption},
     {"palette-only", no_argument, nullptr, PaletteOnlyOption},
     {"no-palette", no_argument, nullptr, NoPaletteOption},
@@ -244,6 +246,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case MapWordOption:
             given.mapWord = value;
+            break;
+        case SplitBinOption:
+            given.splitBinary = true;
             break;
         case WordOption:
             given.word = value;
@@ -778,6 +783,9 @@ Palettes:
                                   pixels show, in ascending order, as for
                                   other pictures.
   --palette-range <START:END>     Write only palette entries START..END.
+  --split-bin                     A bitmap as bin in NAME.img.bin and, for
+                                  Mode 4, NAME.pal.bin (as tiles are), not
+                                  the window's single file.
   --map-word <8|16>               Element of map arrays in c and s: bytes or
                                   halfwords. Default: bytes for an affine map,
                                   halfwords otherwise.
@@ -964,11 +972,19 @@ Options Check(const Given& given) {
                 throw UsageError{std::string("--") + option + " needs --tiles"};
     }
 
-    if (options.paletteRange && !options.tiles &&
+    if (given.splitBinary) {
+        if (options.format != OutputFormat::Binary || options.window || options.tiles ||
+            options.paletteOnly)
+            throw UsageError{"--split-bin writes a bitmap as -f bin in files of its own; tiles "
+                             "always are"};
+        options.splitBinary = true;
+    }
+    if (options.paletteRange && !options.tiles && !options.splitBinary &&
         (options.format == OutputFormat::Binary || options.format == OutputFormat::Assembler))
         throw UsageError{"--palette-range goes with -f c or s for bitmaps: bin and asm hold the "
                          "whole 256-entry palette"};
-    if (given.compressPalette && !options.tiles && options.format == OutputFormat::Binary)
+    if (given.compressPalette && !options.tiles && !options.splitBinary &&
+        options.format == OutputFormat::Binary)
         throw UsageError{"--compress-palette goes with -f c or s for bitmaps: bin holds the whole "
                          "256-entry palette as it is"};
     if (given.compressMap && (!options.tiles || options.tiles->map == MapLayout::None ||

@@ -100,7 +100,9 @@ struct Options {
     CompressionChoice paletteCompression = CompressionChoice::None; ///< palettes, only when asked
     bool header = false; ///< also a C header beside each .c or .s
     bool window = false; ///< bin, asm and c exactly as the window exports them
-    int wordBytes = 4;   ///< the element of bitmap and tile arrays in sources: 1, 2 or 4
+    /// A bitmap as bin in NAME.img.bin and (Mode 4) NAME.pal.bin, as tiles are, not one file.
+    bool splitBinary = false;
+    int wordBytes = 4; ///< the element of bitmap and tile arrays in sources: 1, 2 or 4
     /// The element of map arrays in sources, 1 or 2; unset: an uncompressed affine map's bytes,
     /// halfwords otherwise.
     std::optional<int> mapWordBytes;

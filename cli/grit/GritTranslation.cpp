@@ -463,6 +463,9 @@ private:
     void Files(const std::string& picture) {
         const Output output = OutputOf(picture, flags_);
         Add("--format", output.format);
+        // grit writes a bitmap's pixels and palette to files of their own, as it writes tiles.
+        if (output.format == "bin" && FirstFlag(flags_, "-gb") != nullptr)
+            Add("--split-bin");
         if (output.format != "bin" && !Excluded(flags_, "-fh"))
             Add("--header");
         Add("--output", output.path);

@@ -268,6 +268,31 @@ TEST_F(GritFront, NoPaletteWritesNoPaletteArray) {
     EXPECT_FALSE(std::filesystem::exists(folder / "nopal.pal.bin"));
 }
 
+TEST_F(GritFront, BitmapsAsBinaryAreGritsImageAndPaletteFiles) {
+    ASSERT_EQ(Grit({"other.png", "-gb", "-gB8", "-ftb", "-om4"}).exitCode, 0);
+    // The 64x32 pixels' indices as drawn, and the 256 entries of an 8-bit file's palette.
+    const std::string pixels = ReadFile(folder / "m4.img.bin");
+    ASSERT_EQ(pixels.size(), std::size_t(TilesAcross * 8 * TilesDown * 8));
+    for (int y = 0; y < TilesDown * 8; ++y)
+        for (int x = 0; x < TilesAcross * 8; ++x)
+            ASSERT_EQ(std::uint8_t(pixels[std::size_t(y * TilesAcross * 8 + x)]),
+                      1 + (x / 8 + y / 8) % 4)
+                << x << "," << y;
+    const std::vector<std::uint16_t> palette = Halfwords(ReadFile(folder / "m4.pal.bin"));
+    ASSERT_EQ(palette.size(), 256u);
+    EXPECT_EQ(palette[4], Gba(table[4]));
+    EXPECT_FALSE(std::filesystem::exists(folder / "m4.bin"));
+
+    // Mode 3 has no palette: its 16-bit pixels alone.
+    ASSERT_EQ(Grit({"other.png", "-gb", "-gB16", "-ftb", "-om3"}).exitCode, 0);
+    const std::vector<std::uint16_t> colours = Halfwords(ReadFile(folder / "m3.img.bin"));
+    ASSERT_EQ(colours.size(), std::size_t(TilesAcross * 8 * TilesDown * 8));
+    EXPECT_EQ(colours[0], Gba(table[1]));
+    EXPECT_EQ(colours[8], Gba(table[2]));
+    EXPECT_FALSE(std::filesystem::exists(folder / "m3.pal.bin"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "m3.bin"));
+}
+
 TEST_F(GritFront, TheSameLineAfterGritOrUnderGritsName) {
     const RunResult named = Grit({"bg.png", "-ftc", "-oa"});
     ASSERT_EQ(named.exitCode, 0) << named.err;
