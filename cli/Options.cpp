@@ -773,12 +773,12 @@ Output:
   --window                        bin, asm and c exactly as the window exports
                                   them (its Mode 4 palette in order of first
                                   appearance, each channel truncated).
+  --window-c                      The same as --window -f c.
   --color-levels <round|truncate> Each 8-bit channel to the nearest of the
                                   console's 32 levels (round, default) or its
                                   top five bits kept (truncate, as grit and the
                                   window do). -b, -c, -s and noise dithering
                                   keep the window's arithmetic, which truncates.
-  --window-c                      The same as --window -f c.
   -H, --header                    Also write NAME.h beside each .c or .s output.
   --word <8|16|32>                The element of bitmap and tile arrays in c
                                   and s (default 32).
