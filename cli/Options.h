@@ -44,6 +44,12 @@ struct Area {
 /// How a regular map's entries are laid out.
 enum class MapArrangement { Screenblocks, Flat };
 
+/// How lumaqc brings 8-bit channels to the console's 32 levels in its own conversions.
+enum class ColorLevels {
+    Round,    ///< each channel to the nearest level the console shows
+    Truncate, ///< the top five bits kept, as the window and grit do
+};
+
 /// Which tiles of a map share one tile.
 enum class TileReduction { Flips, Tiles, None };
 
@@ -102,6 +108,8 @@ struct Options {
     bool window = false; ///< bin, asm and c exactly as the window exports them
     /// A bitmap as bin in NAME.img.bin and (Mode 4) NAME.pal.bin, as tiles are, not one file.
     bool splitBinary = false;
+    /// Not for --window, nor where adjustments or noise apply: those keep the window's arithmetic.
+    ColorLevels colorLevels = ColorLevels::Round;
     int wordBytes = 4; ///< the element of bitmap and tile arrays in sources: 1, 2 or 4
     /// The element of map arrays in sources, 1 or 2; unset: an uncompressed affine map's bytes,
     /// halfwords otherwise.
