@@ -156,6 +156,7 @@ TEST(PictureReaders, GoodFilesGiveTheirColours) {
         int height;
         Pixels expected;
         bool indexed = false;
+        int indexBits = 0; ///< as the file stores them, where it says
     };
     const auto rgba = [](int x, int y) {
         return std::array<int, 4>{x * 50, y * 100, 7, 40 + x * 50};
@@ -221,7 +222,7 @@ TEST(PictureReaders, GoodFilesGiveTheirColours) {
                                       c[3] = Diagonal(x, y) == 1 ? 128 : 255;
                                       return c;
                                   }),
-                         true});
+                         true, 4});
     }
     for (const auto& [name, image] :
          {std::pair{"JPEG baseline", Gradient(16, 16, QImage::Format_RGB32)},
@@ -313,6 +314,7 @@ TEST(PictureReaders, GoodFilesGiveTheirColours) {
         EXPECT_EQ(picture.rgba, c.expected);
         EXPECT_TRUE(picture.warnings.empty());
         EXPECT_EQ(picture.indices.empty(), !c.indexed);
+        EXPECT_EQ(picture.indexBits, c.indexBits);
         for (std::size_t i = 0; i < picture.indices.size(); ++i) {
             ASSERT_LT(picture.indices[i], picture.palette.size());
             const std::uint32_t entry = picture.palette[picture.indices[i]];
