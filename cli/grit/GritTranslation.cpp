@@ -391,10 +391,9 @@ private:
             Add("--tile-offset", std::to_string(*offset));
         if (const std::optional<long> bank = NumberOf(flags_, "-mp"))
             Add("--map-bank", std::to_string(*bank));
-        // grit's reduction starts from a blank tile 0, whether or not the picture has one.
-        const Flag* reduce = FirstFlag(flags_, "-mR");
-        if (reduce == nullptr || reduce->value != "!")
-            Add("--blank-first-tile");
+        // grit's maps start from a blank tile 0, whether or not the picture has one, even
+        // without reduction (-mR!).
+        Add("--blank-first-tile");
     }
 
     void Compressions(bool map) {

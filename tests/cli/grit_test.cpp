@@ -155,6 +155,22 @@ TEST_F(GritFront, MetatilesKeepEachBlocksTilesTogether) {
     EXPECT_FALSE(std::filesystem::exists(folder / "sheet.map.bin"));
 }
 
+TEST_F(GritFront, WithoutReductionTheMapStillStartsFromABlankTile) {
+    const RunResult run = Grit({"bg.png", "-mR!", "-ftb", "-ounreduced"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The blank tile, then each of the 32 tiles in reading order, each entry its own tile.
+    const std::string tiles = ReadFile(folder / "unreduced.img.bin");
+    ASSERT_EQ(tiles.size(), std::size_t(1 + TilesAcross * TilesDown) * 32u);
+    EXPECT_EQ(tiles.substr(0, 32), std::string(32, '\0'));
+    const std::vector<std::uint16_t> map = Halfwords(ReadFile(folder / "unreduced.map.bin"));
+    ASSERT_EQ(map.size(), std::size_t(TilesAcross * TilesDown));
+    for (std::size_t i = 0; i < map.size(); ++i) {
+        EXPECT_EQ(map[i], i + 1) << i;
+        const int x = int(i) % TilesAcross, y = int(i) / TilesAcross;
+        EXPECT_EQ(std::uint8_t(tiles[(i + 1) * 32]), (1 + (x + y) % 4) * 0x11) << i;
+    }
+}
+
 TEST_F(GritFront, ColumnMajorTilingTakesTilesAndEntriesDownEachColumn) {
     // bg.png's tile (x, y) is solid entry 1 + (x + y) % 4, so each column of 4 tiles shows all
     // four entries: without a map they are written column after column, and a flat map's first

@@ -73,7 +73,7 @@ void StoreRegularMap(const GbaPicture& picture, const TileSettings& settings,
                      const std::vector<TileOrigin>& order, const IndexedTiles& indexed,
                      TiledGraphics& out) {
     MapTiles kept(settings.reduction, true);
-    if (settings.blankFirstTile && settings.reduction != TileReduction::None)
+    if (settings.blankFirstTile)
         kept.Add(TileIndices{});
     const int across = picture.width / TileSide;
     const int down = picture.height / TileSide;
@@ -124,7 +124,7 @@ void StoreAffineMap(const GbaPicture& picture, const TileSettings& settings,
                     const std::vector<TileOrigin>& order, const IndexedTiles& indexed,
                     TiledGraphics& out) {
     MapTiles kept(settings.reduction, false);
-    if (settings.blankFirstTile && settings.reduction != TileReduction::None)
+    if (settings.blankFirstTile)
         kept.Add(TileIndices{});
     out.mapWidth = picture.width / TileSide;
     out.mapHeight = picture.height / TileSide;
