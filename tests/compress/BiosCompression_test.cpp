@@ -269,8 +269,9 @@ Bytes RunsAtTheLimits(unsigned seed) {
     return bytes;
 }
 
-// Every input of up to 9 bytes over three values, inputs of runs and noise at the blocks' limits,
-// and the pictures: each stream decodes to its data and is as short as any parse makes it.
+// Every input of up to 9 bytes over three values and of up to 14 over two, inputs of runs and
+// noise at the blocks' limits, and the pictures: each stream decodes to its data and is as short
+// as any parse makes it.
 TEST(BiosCompression, RlParseIsTheShortest) {
     const auto check = [](const Bytes& data) {
         const test::Decoded decoded = test::DecodeRl(CompressRl(data));
@@ -278,19 +279,21 @@ TEST(BiosCompression, RlParseIsTheShortest) {
         EXPECT_EQ(decoded.bytes, data);
         EXPECT_EQ(decoded.consumed - 4, ShortestRlBytes(data));
     };
-    for (std::size_t size = 0; size <= 9; ++size) {
-        Bytes data(size, 0);
-        // Counts in base 3 through every input of this size.
-        for (bool more = true; more && !HasFailure();) {
-            SCOPED_TRACE(::testing::PrintToString(data));
-            check(data);
-            more = false;
-            for (std::uint8_t& digit : data) {
-                if (++digit < 3) {
-                    more = true;
-                    break;
+    for (const auto& [values, longest] : {std::pair<unsigned, std::size_t>{3, 9}, {2, 14}}) {
+        for (std::size_t size = 0; size <= longest; ++size) {
+            Bytes data(size, 0);
+            // Counts in base `values` through every input of this size.
+            for (bool more = true; more && !HasFailure();) {
+                SCOPED_TRACE(::testing::PrintToString(data));
+                check(data);
+                more = false;
+                for (std::uint8_t& digit : data) {
+                    if (++digit < values) {
+                        more = true;
+                        break;
+                    }
+                    digit = 0;
                 }
-                digit = 0;
             }
         }
     }

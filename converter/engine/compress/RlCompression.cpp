@@ -9,9 +9,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace lumaq {
 namespace {
@@ -24,151 +25,191 @@ constexpr std::uint8_t RunBit = 0x80;
 // A run is its flag and its byte.
 constexpr std::uint32_t RunBytes = 2;
 
-constexpr std::uint8_t LiteralsFlag(std::size_t n) {
-    return static_cast<std::uint8_t>(n - 1);
-}
-constexpr std::uint8_t RunFlag(std::size_t n) {
-    return static_cast<std::uint8_t>(RunBit | (n - ShortestRun));
-}
-constexpr bool IsRun(std::uint8_t flag) {
-    return (flag & RunBit) != 0;
-}
-constexpr std::size_t BlockLength(std::uint8_t flag) {
-    return IsRun(flag) ? (flag & ~RunBit) + ShortestRun : flag + std::size_t{1};
+// `n` literal bytes in the fewest blocks.
+constexpr std::uint32_t LiteralCost(std::size_t n) {
+    return static_cast<std::uint32_t>(n + (n + MostLiterals - 1) / MostLiterals);
 }
 
-// Positions a block from one position can reach, kept by the parse; positions wrap by masking.
-constexpr std::size_t Ring = 256;
-static_assert(Ring > LongestRun && Ring > MostLiterals && std::has_single_bit(Ring),
-              "every position a block reaches fits in the ring");
+// `n` equal bytes (n >= 3) in the fewest runs: any count from 3 up splits into runs of 3..130.
+constexpr std::uint32_t RunsCost(std::size_t n) {
+    return RunBytes * static_cast<std::uint32_t>((n + LongestRun - 1) / LongestRun);
+}
 
-// The cheapest of a window of positions that slides towards the start: positions enter nearer
-// than all before them and leave from the far end. Of equally cheap positions the farthest is
-// kept, so that ties give the longest block.
-class WindowMinimum {
-public:
-    struct Entry {
-        std::size_t at;
-        std::uint32_t cost;
-    };
+// The first of those runs: the longest that leaves a count the other runs can cover.
+constexpr std::size_t FirstRun(std::size_t n) {
+    const std::size_t rest = n - std::min(n, LongestRun);
+    return rest == 0 || rest >= ShortestRun ? n - rest : n - ShortestRun;
+}
 
-    void Clear() { count_ = 0; }
-    bool Empty() const { return count_ == 0; }
-    const Entry& Cheapest() const { return slots_[first_]; }
+constexpr std::uint32_t Unreachable = std::numeric_limits<std::uint32_t>::max();
 
-    void Enter(std::size_t at, std::uint32_t cost) {
-        // A farther position that costs more is never the cheapest again.
-        while (count_ > 0 && slots_[(first_ + count_ - 1) % Ring].cost > cost) {
-            --count_;
-        }
-        slots_[(first_ + count_) % Ring] = {at, cost};
-        ++count_;
-    }
+// The only places a shortest parse needs to switch between literals and runs. A parse can always
+// be made no longer by these moves:
+// - Two literal blocks in a row, the first not full: joined, or refilled to 128 and the rest. So
+//   literals between two runs are ceil(n / 128) blocks.
+// - Runs, then literals of the same byte, then runs again: one stretch of runs over all of them.
+// - Runs that stop n >= 2 equal bytes before those end: carried on to their end. The bytes left
+//   cost at least n as literals and no more covered (a run per 130). Likewise literals that go
+//   two or more bytes into equal ones stop at their start.
+// - Three or more equal bytes passed over as literals: covered by runs, no longer even where
+//   that splits a literal block in two.
+// So each stretch of three or more equal bytes is covered by runs from its first or second byte
+// to its end or one byte before, and the literals between two stretches go from one's end to the
+// next one's start.
+// Runs start 0 or 1 byte into a stretch and end 0 or 1 byte before its end.
+constexpr std::size_t EndOffsets = 2;
 
-    void DropBeyond(std::size_t farthest) {
-        while (count_ > 0 && slots_[first_].at > farthest) {
-            first_ = (first_ + 1) % Ring;
-            --count_;
-        }
-    }
-
-private:
-    std::array<Entry, Ring> slots_;
-    std::size_t first_ = 0;
-    std::size_t count_ = 0;
+struct Stretch {
+    std::size_t first; // data[first..end) equal, at least 3 bytes
+    std::size_t end;
+    // For runs from `first + k`: the fewest bytes from there to the data's end, and which
+    // `end - k` the runs reach.
+    std::array<std::uint32_t, EndOffsets> fromStart;
+    std::array<std::uint8_t, EndOffsets> runsReach;
+    // For literals from `end - k`: the fewest bytes from there to the data's end, and which
+    // `first + k` of the next stretch they reach (any value for the data's end).
+    std::array<std::uint32_t, EndOffsets> fromTail;
+    std::array<std::uint8_t, EndOffsets> literalsReach;
 };
 
-// The shortest parse, chosen from the end: `flags[at]` becomes the flag of the block that starts
-// at `at` on the shortest encoding of data[at..size). Answers that encoding's length for the whole
-// data, the stream's bytes after the header.
-//
-// Two literal blocks in a row are never needed unless the first is full: joined, or refilled to
-// 128 and the rest, they cost no more. So a literal block from `at` either holds 128 bytes and
-// another block follows, or ends where a run starts or the data ends. The second choice costs
-// 1 + (j - at) + run(j) for the end j, which is the cheapest `run(j) + j` among the run starts of
-// the next 128 positions: a sliding minimum, as is a run's cheapest end inside a run of bytes.
-std::size_t ChooseBlocks(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& flags) {
+// Every stretch of three or more equal bytes of `data`, in order, into `stretches`.
+void FindStretches(std::span<const std::uint8_t> data, std::vector<Stretch>& stretches) {
+    stretches.clear();
     const std::size_t size = data.size();
-    flags.resize(size);
-    // The fewest bytes that encode data[at..size), at `at % Ring`; nothing encodes the end.
-    std::array<std::uint32_t, Ring> cost{};
-    // Where literals may stop, keyed by `run(j) + j`; the end is such a place at no cost.
-    WindowMinimum literalEnds;
-    literalEnds.Enter(size, static_cast<std::uint32_t>(size));
-    // Where a run from `at` may end, inside the run of equal bytes that holds `at`, by its cost.
-    WindowMinimum runEnds;
-    std::size_t equalAhead = 0; // bytes from `at` on that equal data[at]
-    for (std::size_t at = size; at-- > 0;) {
-        equalAhead = at + 1 < size && data[at + 1] == data[at] ? equalAhead + 1 : 1;
-        std::uint32_t cheapest = std::numeric_limits<std::uint32_t>::max();
-        std::uint8_t flag = 0;
-        if (equalAhead >= ShortestRun) {
-            if (equalAhead == ShortestRun) {
-                runEnds.Clear();
-            }
-            runEnds.Enter(at + ShortestRun, cost[(at + ShortestRun) % Ring]);
-            runEnds.DropBeyond(at + LongestRun);
-            cheapest = RunBytes + runEnds.Cheapest().cost;
-            flag = RunFlag(runEnds.Cheapest().at - at);
+    for (std::size_t at = 0; at + ShortestRun <= size;) {
+        if (data[at + 1] != data[at + 2]) {
+            at += 2;
+            continue;
         }
-        const std::uint32_t runCost = cheapest;
-        // Of equally short parses the first found stays: the run, then the literals that reach
-        // farthest.
-        literalEnds.DropBeyond(at + MostLiterals);
-        if (!literalEnds.Empty()) {
-            const WindowMinimum::Entry& end = literalEnds.Cheapest();
-            const std::uint32_t literals = 1 + end.cost - static_cast<std::uint32_t>(at);
-            if (literals < cheapest) {
-                cheapest = literals;
-                flag = LiteralsFlag(end.at - at);
-            }
+        if (data[at] != data[at + 1]) {
+            ++at;
+            continue;
         }
-        if (at + MostLiterals < size) {
-            const std::uint32_t full = 1 + MostLiterals + cost[(at + MostLiterals) % Ring];
-            if (full < cheapest) {
-                cheapest = full;
-                flag = LiteralsFlag(MostLiterals);
-            }
+        std::size_t end = at + ShortestRun;
+        while (end < size && data[end] == data[at]) {
+            ++end;
         }
-        cost[at % Ring] = cheapest;
-        flags[at] = flag;
-        if (equalAhead >= ShortestRun) {
-            literalEnds.Enter(at, runCost + static_cast<std::uint32_t>(at));
-        }
+        stretches.push_back({at, end, {}, {}, {}, {}});
+        at = end;
     }
-    return size == 0 ? 0 : cost[0];
 }
 
-// Writes the blocks that `ChooseBlocks` left in `flags` into `out`, which holds their bytes.
-void EmitBlocks(std::span<const std::uint8_t> data, const std::vector<std::uint8_t>& flags,
-                std::uint8_t* out) {
-    for (std::size_t at = 0; at < data.size();) {
-        const std::uint8_t flag = flags[at];
-        const std::size_t n = BlockLength(flag);
-        *out++ = flag;
-        if (IsRun(flag)) {
-            *out++ = data[at];
-        } else {
-            out = std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), n, out);
-        }
-        at += n;
+// The cheapest way from literals at `from` to the next stretch's runs (or to `size` past the
+// last stretch): its cost and which of the next stretch's first bytes it reaches.
+std::pair<std::uint32_t, std::uint8_t> CheapestLiteralsFrom(std::size_t from, const Stretch* next,
+                                                            std::size_t size) {
+    if (next == nullptr) {
+        return {LiteralCost(size - from), 0};
     }
+    std::pair<std::uint32_t, std::uint8_t> best{Unreachable, 0};
+    for (std::uint8_t k = 0; k < EndOffsets; ++k) {
+        if (next->fromStart[k] != Unreachable) {
+            // Of equally short parses the run that starts sooner stays.
+            const std::uint32_t cost = LiteralCost(next->first + k - from) + next->fromStart[k];
+            if (cost < best.first) {
+                best = {cost, k};
+            }
+        }
+    }
+    return best;
+}
+
+// Fills every stretch's costs and choices, from the last one; answers the shortest stream's
+// bytes after the header and which of the first stretch's first bytes the literals from the data's
+// start reach.
+std::pair<std::uint32_t, std::uint8_t> ChooseBlocks(std::vector<Stretch>& stretches,
+                                                    std::size_t size) {
+    for (std::size_t i = stretches.size(); i-- > 0;) {
+        Stretch& s = stretches[i];
+        const Stretch* next = i + 1 < stretches.size() ? &stretches[i + 1] : nullptr;
+        for (std::uint8_t k = 0; k < EndOffsets; ++k) {
+            const std::size_t tail = s.end - k;
+            if (tail >= s.first + ShortestRun) {
+                std::tie(s.fromTail[k], s.literalsReach[k]) =
+                    CheapestLiteralsFrom(tail, next, size);
+            } else {
+                s.fromTail[k] = Unreachable;
+            }
+        }
+        for (std::uint8_t k = 0; k < EndOffsets; ++k) {
+            const std::size_t start = s.first + k;
+            s.fromStart[k] = Unreachable;
+            std::size_t firstRun = 0;
+            for (std::uint8_t t = 0; t < EndOffsets; ++t) {
+                const std::size_t tail = s.end - t;
+                if (tail < start + ShortestRun || s.fromTail[t] == Unreachable) {
+                    continue;
+                }
+                // Of equally short parses the one with the longest first run stays.
+                const std::uint32_t cost = RunsCost(tail - start) + s.fromTail[t];
+                if (cost < s.fromStart[k] ||
+                    (cost == s.fromStart[k] && FirstRun(tail - start) > firstRun)) {
+                    s.fromStart[k] = cost;
+                    s.runsReach[k] = t;
+                    firstRun = FirstRun(tail - start);
+                }
+            }
+        }
+    }
+    const auto [cost, reach] =
+        CheapestLiteralsFrom(0, stretches.empty() ? nullptr : stretches.data(), size);
+    return {size == 0 ? 0 : cost, reach};
+}
+
+// Appends data[from..to) as literal blocks, the full ones first.
+std::uint8_t* EmitLiterals(const std::uint8_t* data, std::size_t from, std::size_t to,
+                           std::uint8_t* out) {
+    while (from < to) {
+        const std::size_t n = std::min(to - from, MostLiterals);
+        *out++ = static_cast<std::uint8_t>(n - 1);
+        out = std::copy_n(data + from, n, out);
+        from += n;
+    }
+    return out;
+}
+
+// Appends `n` bytes of `value` as runs, the longest first.
+std::uint8_t* EmitRuns(std::uint8_t value, std::size_t n, std::uint8_t* out) {
+    while (n > 0) {
+        const std::size_t run = FirstRun(n);
+        *out++ = static_cast<std::uint8_t>(RunBit | (run - ShortestRun));
+        *out++ = value;
+        n -= run;
+    }
+    return out;
+}
+
+// Writes the blocks that `ChooseBlocks` chose into `out`, which holds their bytes.
+void EmitBlocks(std::span<const std::uint8_t> data, const std::vector<Stretch>& stretches,
+                std::uint8_t firstReach, std::uint8_t* out) {
+    std::size_t at = 0;
+    std::uint8_t reach = firstReach;
+    for (const Stretch& s : stretches) {
+        const std::size_t start = s.first + reach;
+        const std::uint8_t tail = s.runsReach[reach];
+        out = EmitLiterals(data.data(), at, start, out);
+        out = EmitRuns(data[s.first], s.end - tail - start, out);
+        at = s.end - tail;
+        reach = s.literalsReach[tail];
+    }
+    EmitLiterals(data.data(), at, data.size(), out);
 }
 
 } // namespace
 
 std::vector<std::uint8_t> CompressRl(std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> stream = bios::StartStream(Compression::Rl, data.size());
-    // Fresh memory costs a page fault per page on first touch: each thread keeps its buffer, but
+    // Fresh memory costs a page fault per page on first touch: each thread keeps its list, but
     // not one for the largest data.
-    constexpr std::size_t LargestKept = std::size_t{1} << 20;
-    thread_local std::vector<std::uint8_t> flags;
-    const std::size_t blockBytes = ChooseBlocks(data, flags);
+    constexpr std::size_t LargestKept = std::size_t{1} << 14;
+    thread_local std::vector<Stretch> stretches;
+    FindStretches(data, stretches);
+    const auto [blockBytes, firstReach] = ChooseBlocks(stretches, data.size());
     const std::size_t header = stream.size();
     stream.resize(header + blockBytes);
-    EmitBlocks(data, flags, stream.data() + header);
-    if (flags.capacity() > LargestKept) {
-        flags = {};
+    EmitBlocks(data, stretches, firstReach, stream.data() + header);
+    if (stretches.capacity() > LargestKept) {
+        stretches = {};
     }
     bios::PadStream(stream);
     return stream;
