@@ -59,17 +59,24 @@ constexpr std::uint32_t Unreachable = std::numeric_limits<std::uint32_t>::max();
 // Runs start 0 or 1 byte into a stretch and end 0 or 1 byte before its end.
 constexpr std::size_t EndOffsets = 2;
 
+static_assert(LargestCompressedInput < std::numeric_limits<std::uint32_t>::max() / 2,
+              "positions and stream lengths fit in 32 bits");
+
 struct Stretch {
-    std::size_t first; // data[first..end) equal, at least 3 bytes
-    std::size_t end;
-    // For runs from `first + k`: the fewest bytes from there to the data's end, and which
-    // `end - k` the runs reach.
-    std::array<std::uint32_t, EndOffsets> fromStart;
+    // data[first..end) equal, at least 3 bytes; 32 bits hold the largest data a stream announces.
+    std::uint32_t first;
+    std::uint32_t end;
+    // Which `end - k` the runs from `first + k` reach, and which `first + k` of the next stretch
+    // the literals from `end - k` reach (any value past the last stretch).
     std::array<std::uint8_t, EndOffsets> runsReach;
-    // For literals from `end - k`: the fewest bytes from there to the data's end, and which
-    // `first + k` of the next stretch they reach (any value for the data's end).
-    std::array<std::uint32_t, EndOffsets> fromTail;
     std::array<std::uint8_t, EndOffsets> literalsReach;
+};
+
+// What the parse from the end knows of the stretch after the one it is at: the fewest bytes from
+// `first + k` to the data's end when runs start there.
+struct NextStretch {
+    std::size_t first;
+    std::array<std::uint32_t, EndOffsets> fromStart;
 };
 
 // Every stretch of three or more equal bytes of `data`, in order, into `stretches`.
@@ -89,15 +96,16 @@ void FindStretches(std::span<const std::uint8_t> data, std::vector<Stretch>& str
         while (end < size && data[end] == data[at]) {
             ++end;
         }
-        stretches.push_back({at, end, {}, {}, {}, {}});
+        stretches.push_back(
+            {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end), {}, {}});
         at = end;
     }
 }
 
 // The cheapest way from literals at `from` to the next stretch's runs (or to `size` past the
 // last stretch): its cost and which of the next stretch's first bytes it reaches.
-std::pair<std::uint32_t, std::uint8_t> CheapestLiteralsFrom(std::size_t from, const Stretch* next,
-                                                            std::size_t size) {
+std::pair<std::uint32_t, std::uint8_t>
+CheapestLiteralsFrom(std::size_t from, const NextStretch* next, std::size_t size) {
     if (next == nullptr) {
         return {LiteralCost(size - from), 0};
     }
@@ -114,45 +122,48 @@ std::pair<std::uint32_t, std::uint8_t> CheapestLiteralsFrom(std::size_t from, co
     return best;
 }
 
-// Fills every stretch's costs and choices, from the last one; answers the shortest stream's
-// bytes after the header and which of the first stretch's first bytes the literals from the data's
-// start reach.
+// Fills every stretch's choices, from the last one; answers the shortest stream's bytes after the
+// header and which of the first stretch's first bytes the literals from the data's start reach.
 std::pair<std::uint32_t, std::uint8_t> ChooseBlocks(std::vector<Stretch>& stretches,
                                                     std::size_t size) {
+    NextStretch next{};
+    bool last = true;
     for (std::size_t i = stretches.size(); i-- > 0;) {
         Stretch& s = stretches[i];
-        const Stretch* next = i + 1 < stretches.size() ? &stretches[i + 1] : nullptr;
+        // The fewest bytes from `end - k` when literals start there.
+        std::array<std::uint32_t, EndOffsets> fromTail;
         for (std::uint8_t k = 0; k < EndOffsets; ++k) {
             const std::size_t tail = s.end - k;
             if (tail >= s.first + ShortestRun) {
-                std::tie(s.fromTail[k], s.literalsReach[k]) =
-                    CheapestLiteralsFrom(tail, next, size);
+                std::tie(fromTail[k], s.literalsReach[k]) =
+                    CheapestLiteralsFrom(tail, last ? nullptr : &next, size);
             } else {
-                s.fromTail[k] = Unreachable;
+                fromTail[k] = Unreachable;
             }
         }
         for (std::uint8_t k = 0; k < EndOffsets; ++k) {
             const std::size_t start = s.first + k;
-            s.fromStart[k] = Unreachable;
+            next.fromStart[k] = Unreachable;
             std::size_t firstRun = 0;
             for (std::uint8_t t = 0; t < EndOffsets; ++t) {
                 const std::size_t tail = s.end - t;
-                if (tail < start + ShortestRun || s.fromTail[t] == Unreachable) {
+                if (tail < start + ShortestRun || fromTail[t] == Unreachable) {
                     continue;
                 }
                 // Of equally short parses the one with the longest first run stays.
-                const std::uint32_t cost = RunsCost(tail - start) + s.fromTail[t];
-                if (cost < s.fromStart[k] ||
-                    (cost == s.fromStart[k] && FirstRun(tail - start) > firstRun)) {
-                    s.fromStart[k] = cost;
+                const std::uint32_t cost = RunsCost(tail - start) + fromTail[t];
+                if (cost < next.fromStart[k] ||
+                    (cost == next.fromStart[k] && FirstRun(tail - start) > firstRun)) {
+                    next.fromStart[k] = cost;
                     s.runsReach[k] = t;
                     firstRun = FirstRun(tail - start);
                 }
             }
         }
+        next.first = s.first;
+        last = false;
     }
-    const auto [cost, reach] =
-        CheapestLiteralsFrom(0, stretches.empty() ? nullptr : stretches.data(), size);
+    const auto [cost, reach] = CheapestLiteralsFrom(0, last ? nullptr : &next, size);
     return {size == 0 ? 0 : cost, reach};
 }
 
