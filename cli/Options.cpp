@@ -40,6 +40,8 @@ constexpr std::array<Choice, 4> Compressions{{{"none", int(CompressionChoice::No
                                               {"auto", int(CompressionChoice::Auto)}}};
 constexpr std::array<Choice, 2> Palettes{
     {{"file", int(PaletteChoice::File)}, {"used", int(PaletteChoice::Used)}}};
+constexpr std::array<Choice, 2> Levels{
+    {{"round", int(ColorLevels::Round)}, {"truncate", int(ColorLevels::Truncate)}}};
 constexpr std::array<Choice, 2> Arrangements{
     {{"screenblocks", int(MapArrangement::Screenblocks)}, {"flat", int(MapArrangement::Flat)}}};
 constexpr std::array<Choice, 3> Reductions{{{"none", int(TileReduction::None)},
@@ -62,7 +64,7 @@ struct Given {
     std::optional<std::string> mode, brightness, contrast, saturation, dither, seed, format, output,
         name, preview, compress, tiles, map, sprite, metatile, transparent, transparentIndex,
         paletteOffset, palette, paletteRange, word, compressTiles, compressMap, compressPalette,
-        mapLayout, reduce, tileOffset, mapBank, area;
+        mapLayout, reduce, tileOffset, mapBank, area, colorLevels;
     // Colour reduction and tile merging.
     bool quantize = false;
     std::optional<std::string> colors, banks, maxTiles;
@@ -102,6 +104,7 @@ enum LongOnly : int {
     TransparentIndexOption,
     NoPaletteOption,
     SharedPaletteOption,
+    ColorLevelsOption,
 };
 
 constexpr option LongOptions[] = {
@@ -122,6 +125,7 @@ constexpr option LongOptions[] = {
     {"header", no_argument, nullptr, 'H'},
     {"window-c", no_argument, nullptr, WindowCOption},
     {"window", no_argument, nullptr, WindowOption},
+    {"color-levels", required_argument, nullptr, ColorLevelsOption},
     {"palette", required_argument, nullptr, PaletteOption},
     {"palette-range", required_argument, nullptr, PaletteRangeOption},
     {"word", required_argument, nullptr, WordOption},
@@ -227,6 +231,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case WindowOption:
             given.window = true;
+            break;
+        case ColorLevelsOption:
+            given.colorLevels = value;
             break;
         case PaletteOption:
             given.palette = value;
@@ -765,8 +772,13 @@ Output:
                                   and its header beside the input.
   --window                        bin, asm and c exactly as the window exports
                                   them (its Mode 4 palette in order of first
-                                  appearance).
+                                  appearance, each channel truncated).
   --window-c                      The same as --window -f c.
+  --color-levels <round|truncate> Each 8-bit channel to the nearest of the
+                                  console's 32 levels (round, default) or its
+                                  top five bits kept (truncate, as grit and the
+                                  window do). -b, -c, -s and noise dithering
+                                  keep the window's arithmetic, which truncates.
   -H, --header                    Also write NAME.h beside each .c or .s output.
   --word <8|16|32>                The element of bitmap and tile arrays in c
                                   and s (default 32).
@@ -864,7 +876,8 @@ Options Check(const Given& given) {
         for (const auto& [value, option] : {std::pair{&given.palette, "palette"},
                                             {&given.paletteRange, "palette-range"},
                                             {&given.word, "word"},
-                                            {&given.tiles, "tiles"}})
+                                            {&given.tiles, "tiles"},
+                                            {&given.colorLevels, "color-levels"}})
             if (*value)
                 throw UsageError{std::string("--") + option +
                                  " does not go with --window, which writes exactly what the "
@@ -962,6 +975,17 @@ Options Check(const Given& given) {
                              "starting with a digit)"};
     }
     CheckReduction(given, options);
+    if (given.colorLevels) {
+        options.colorLevels = ColorLevels(Choose(Levels, *given.colorLevels, "color-levels"));
+        // Mode 4 takes no noise.
+        const bool noise = options.dither != lumaq::DitherNone &&
+                           (options.tiles || options.mode != lumaq::Mode4Index);
+        if (options.colorLevels == ColorLevels::Round &&
+            (options.brightness != 0 || options.contrast != 0 || options.saturation != 0 || noise))
+            throw UsageError{"--color-levels round does not go with -b, -c, -s or noise "
+                             "dithering, which keep the window's arithmetic (each channel "
+                             "truncated)"};
+    }
     options.quiet = given.quiet;
     options.verbose = given.verbose;
     return options;

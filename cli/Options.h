@@ -44,6 +44,12 @@ struct Area {
 /// How a regular map's entries are laid out.
 enum class MapArrangement { Screenblocks, Flat };
 
+/// How lumaqc brings 8-bit channels to the console's 32 levels in its own conversions.
+enum class ColorLevels {
+    Round,    ///< each channel to the nearest level the console shows
+    Truncate, ///< the top five bits kept, as the window and grit do
+};
+
 /// Which tiles of a map share one tile.
 enum class TileReduction { Flips, Tiles, None };
 
@@ -98,7 +104,9 @@ struct Options {
     CompressionChoice paletteCompression = CompressionChoice::None; ///< palettes, only when asked
     bool header = false; ///< also a C header beside each .c or .s
     bool window = false; ///< bin, asm and c exactly as the window exports them
-    int wordBytes = 4;   ///< the element of bitmap and tile arrays in sources: 1, 2 or 4
+    /// Not for --window, nor where adjustments or noise apply: those keep the window's arithmetic.
+    ColorLevels colorLevels = ColorLevels::Round;
+    int wordBytes = 4; ///< the element of bitmap and tile arrays in sources: 1, 2 or 4
     PaletteChoice palette = PaletteChoice::FileWhenItFits;
     std::optional<PaletteRange> paletteRange; ///< unset: every entry
     std::optional<Area> area;                 ///< the part converted; unset: the whole picture

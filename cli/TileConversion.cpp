@@ -1,8 +1,8 @@
 // One picture converted into tiles, a map and a palette, and written in the chosen form.
 #include "TileConversion.h"
 
-#include "AdjustedGbaColors.h"
 #include "BitmapConversion.h"
+#include "ColorLevels.h"
 #include "ColorReduction.h"
 #include "Console.h"
 #include "Exception.h"
@@ -26,7 +26,9 @@
 namespace lumaqc {
 namespace {
 
-lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette) {
+// `rounded`: the pixels' channels are rounded, and so is the --transparent colour they are matched
+// against.
+lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette, bool rounded) {
     lumaq::TileSettings settings;
     settings.bitsPerPixel = tiles.bitsPerPixel;
     settings.map = tiles.map == MapLayout::Affine ? lumaq::TileMap::Affine
@@ -38,8 +40,8 @@ lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette) 
     settings.blankFirstTile = tiles.blankFirstTile;
     if (tiles.transparent)
         settings.transparent =
-            lumaq::GbaColor(int(*tiles.transparent >> 16) & 0xFF,
-                            int(*tiles.transparent >> 8) & 0xFF, int(*tiles.transparent) & 0xFF);
+            GbaColorOf(rounded, int(*tiles.transparent >> 16) & 0xFF,
+                       int(*tiles.transparent >> 8) & 0xFF, int(*tiles.transparent) & 0xFF);
     settings.paletteOffset = tiles.paletteOffset;
     settings.arrangement = tiles.arrangement == MapArrangement::Flat
                                ? lumaq::MapArrangement::Flat
@@ -79,30 +81,28 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     for (const std::string& warning : picture.warnings)
         console_.Warning(job.input, warning);
     const TileOptions& tiles = *options_.tiles;
-    lumaq::TileSettings settings = SettingsOf(tiles, options_.palette);
+    const bool rounded = RoundsColors(options_, options_.dither != lumaq::DitherNone);
+    lumaq::TileSettings settings = SettingsOf(tiles, options_.palette, rounded);
     if (shared_)
         settings.filePalette = lumaq::FilePalette::Required;
 
     // The same adjustments and noise as the bitmap modes, then each pixel is its GBA colour.
     const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
-    std::vector<std::uint32_t> source(pixels);
     bool translucent = false;
     for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint8_t* rgba = &picture.rgba[4 * i];
-        source[i] = rgba[0] | std::uint32_t(rgba[1]) << 8 | std::uint32_t(rgba[2]) << 16;
-        translucent = translucent || (rgba[3] != 0 && rgba[3] != 255);
+        const std::uint8_t alpha = picture.rgba[4 * i + 3];
+        translucent = translucent || (alpha != 0 && alpha != 255);
     }
     if (translucent)
         console_.Warning(job.input, "the picture has pixels that are partly transparent; their "
                                     "colour is taken as it is");
     random_.Seed(options_.seed);
-    lumaq::GbaPicture gba{picture.width,
-                          picture.height,
-                          lumaq::AdjustedGbaColors(source, picture.width, picture.height,
-                                                   options_.brightness, options_.contrast,
-                                                   options_.saturation, options_.dither, random_),
-                          {},
-                          {}};
+    lumaq::GbaPicture gba{
+        picture.width,
+        picture.height,
+        PictureGbaColors(picture, options_, options_.dither != lumaq::DitherNone, random_),
+        {},
+        {}};
     const bool unchanged = options_.brightness == 0 && options_.contrast == 0 &&
                            options_.saturation == 0 && options_.dither == lumaq::DitherNone;
     const bool indexed = !picture.indices.empty() && !picture.palette.empty();
@@ -115,8 +115,9 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                 if (picture.rgba[4 * i + 3] == 0)
                     gba.indices[i] = 0;
             for (const std::uint32_t entry : picture.palette)
-                gba.palette.push_back(lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF),
-                                                      int((entry >> 16) & 0xFF)));
+                gba.palette.push_back(GbaColorOf(rounded, int(entry & 0xFF),
+                                                 int((entry >> 8) & 0xFF),
+                                                 int((entry >> 16) & 0xFF)));
         } else if (options_.palette == PaletteChoice::File) {
             return out.Fail(
                 "the file's palette cannot be kept: the adjustments change its colours");
