@@ -178,7 +178,7 @@ bool WriteSharedPalette(const Options& options, const SharedPalette& shared, Con
     file.arrays.push_back({job.label + "Pal", packed.bytes, 2,
                            "shared palette: " + std::to_string(palette.size() / 2) +
                                " GBA colours, " + DataSizeText(packed, palette.size())});
-    file.constants = {{job.label + "PalCompression", CompressionType(packed.kind)}};
+    file.constants = {{job.label + "PalCompression", lumaq::StreamType(packed.kind)}};
     const std::string text = options.format == OutputFormat::C ? lumaq::CSourceText(file)
                                                                : lumaq::GnuAssemblerText(file);
     if (!out.WriteText(job.output, text) ||
@@ -246,7 +246,7 @@ std::vector<Job> PlanJobs(const Options& options) {
             const std::string base = lumaq::ChangeFileExt(job.output, "");
             job.tiles = base + ".img.bin";
             claim(job.tiles, input, "--output");
-            if (options.tiles->map != MapLayout::None) {
+            if (options.tiles->map != lumaq::TileMap::None) {
                 job.map = base + ".map.bin";
                 claim(job.map, input, "--output");
             }
@@ -298,7 +298,8 @@ Job SharedPaletteJob(const Options& options) {
 }
 
 int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& console) {
-    if (!options.tiles && options.mode == lumaq::Mode4Index && options.dither != lumaq::DitherNone)
+    if (!options.tiles && options.mode == lumaq::GbaMode::Mode4 &&
+        options.dither != lumaq::NoiseDithering::None)
         console.Warning({}, "dithering has no effect in Mode 4");
     if (!PrepareFolder(options.output, console) || !PrepareFolder(options.preview, console))
         return 1;

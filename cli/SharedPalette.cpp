@@ -89,7 +89,7 @@ bool IndexIntoShared(const SharedPalette& shared, int bitsPerPixel,
 SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::string>& inputs) {
     const bool unchanged = options.brightness == 0 && options.contrast == 0 &&
                            options.saturation == 0 &&
-                           (!options.tiles || options.dither == lumaq::DitherNone);
+                           (!options.tiles || options.dither == lumaq::NoiseDithering::None);
     const bool tiled = options.tiles.has_value();
     std::vector<bool> shown(lumaq::GbaColorCount, false);
     std::optional<std::uint16_t> transparent;
@@ -127,7 +127,7 @@ SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::s
         random.Seed(options.seed);
         const std::vector<std::uint16_t> colors = lumaq::AdjustedGbaColors(
             source, picture.width, picture.height, options.brightness, options.contrast,
-            options.saturation, tiled ? options.dither : lumaq::DitherNone, random);
+            options.saturation, tiled ? options.dither : lumaq::NoiseDithering::None, random);
         if (tiled && !transparent)
             transparent = picture.indices.empty() || filePalette.empty() ? colors.front()
                                                                          : filePalette.front();

@@ -29,9 +29,7 @@ namespace {
 lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette) {
     lumaq::TileSettings settings;
     settings.bitsPerPixel = tiles.bitsPerPixel;
-    settings.map = tiles.map == MapLayout::Affine ? lumaq::TileMap::Affine
-                   : tiles.map == MapLayout::None ? lumaq::TileMap::None
-                                                  : lumaq::TileMap::Regular;
+    settings.map = tiles.map;
     settings.spriteWidth = tiles.spriteWidth;
     settings.spriteHeight = tiles.spriteHeight;
     settings.metatiles = tiles.metatiles;
@@ -41,12 +39,8 @@ lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette) 
             lumaq::GbaColor(int(*tiles.transparent >> 16) & 0xFF,
                             int(*tiles.transparent >> 8) & 0xFF, int(*tiles.transparent) & 0xFF);
     settings.paletteOffset = tiles.paletteOffset;
-    settings.arrangement = tiles.arrangement == MapArrangement::Flat
-                               ? lumaq::MapArrangement::Flat
-                               : lumaq::MapArrangement::Screenblocks;
-    settings.reduction = tiles.reduction == TileReduction::None    ? lumaq::TileReduction::None
-                         : tiles.reduction == TileReduction::Tiles ? lumaq::TileReduction::Tiles
-                                                                   : lumaq::TileReduction::Flips;
+    settings.arrangement = tiles.arrangement;
+    settings.reduction = tiles.reduction;
     settings.tileOffset = tiles.tileOffset;
     settings.mapBank = tiles.mapBank;
     settings.filePalette = palette == PaletteChoice::File ? lumaq::FilePalette::Required
@@ -74,8 +68,9 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     const lumaq::Picture& picture = options_.area ? cropped : read.picture;
     if (!FitsTiles(picture) || !picture.Decoded())
         return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
-                        "; tiles need a width and a height that are multiples of 8, at most "
-                        "1024x1024");
+                        "; tiles need a width and a height that are multiples of " +
+                        std::to_string(lumaq::TileSide) + ", at most " +
+                        lumaq::LargestTiledSizeText());
     for (const std::string& warning : picture.warnings)
         console_.Warning(job.input, warning);
     const TileOptions& tiles = *options_.tiles;
@@ -104,7 +99,8 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                           {},
                           {}};
     const bool unchanged = options_.brightness == 0 && options_.contrast == 0 &&
-                           options_.saturation == 0 && options_.dither == lumaq::DitherNone;
+                           options_.saturation == 0 &&
+                           options_.dither == lumaq::NoiseDithering::None;
     const bool indexed = !picture.indices.empty() && !picture.palette.empty();
     if (indexed && options_.palette != PaletteChoice::Used) {
         if (unchanged) {
@@ -195,7 +191,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     // whose map is then each metatile's entries in turn.
     std::optional<lumaq::MetatileSet> metatiles;
     std::vector<std::uint8_t> metaMap; // little-endian, kept while the source file refers to it
-    if (tiles.metatiles && tiles.map != MapLayout::None) {
+    if (tiles.metatiles && tiles.map != lumaq::TileMap::None) {
         if (quantize.enabled || options_.maxTiles > 0)
             return out.Fail("a map of metatiles is written as the picture is: --quantize and "
                             "--max-tiles do not reduce it");
@@ -315,17 +311,18 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                           {job.label + "TileCount", graphics.tilesAfterDedup},
                           {job.label + "PaletteOffset", tiles.paletteOffset},
                           {job.label + "BanksUsed", graphics.banksUsed},
-                          {job.label + "TilesCompression", CompressionType(packedTiles.kind)},
-                          {job.label + "PalCompression", CompressionType(packedPalette.kind)}};
+                          {job.label + "TilesCompression", lumaq::StreamType(packedTiles.kind)},
+                          {job.label + "PalCompression", lumaq::StreamType(packedPalette.kind)}};
         if (shared_ || options_.noPalette)
             file.constants.pop_back();
         if (options_.paletteOnly)
-            file.constants = {{job.label + "PalCompression", CompressionType(packedPalette.kind)}};
+            file.constants = {
+                {job.label + "PalCompression", lumaq::StreamType(packedPalette.kind)}};
         else if (hasMap) {
             file.constants.push_back({job.label + "MapWidth", graphics.mapWidth});
             file.constants.push_back({job.label + "MapHeight", graphics.mapHeight});
             file.constants.push_back(
-                {job.label + "MapCompression", CompressionType(packedMap.kind)});
+                {job.label + "MapCompression", lumaq::StreamType(packedMap.kind)});
         }
         const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
                                                                     : lumaq::GnuAssemblerText(file);
