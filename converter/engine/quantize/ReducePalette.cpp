@@ -46,18 +46,30 @@ struct Box {
     int axis = 0;
 };
 
-// Sum of weighted squared deviations from the weighted mean along each axis.
-void Measure(const std::vector<Point>& points, const std::vector<std::size_t>& order, Box& box) {
-    std::array<double, 3> sum{}, squares{};
+// The weight of a box's points, and their weighted sums and sums of squares along each axis.
+struct BoxSums {
+    std::array<double, 3> sum{};
+    std::array<double, 3> squares{};
     double weight = 0;
+};
+
+BoxSums SumBox(const std::vector<Point>& points, const std::vector<std::size_t>& order,
+               const Box& box) {
+    BoxSums sums;
     for (std::size_t i = box.begin; i < box.end; ++i) {
         const Point& p = points[order[i]];
-        weight += p.weight;
+        sums.weight += p.weight;
         for (int a = 0; a < 3; ++a) {
-            sum[a] += p.weight * p.mean[a];
-            squares[a] += p.weight * p.mean[a] * p.mean[a];
+            sums.sum[a] += p.weight * p.mean[a];
+            sums.squares[a] += p.weight * p.mean[a] * p.mean[a];
         }
     }
+    return sums;
+}
+
+// Sum of weighted squared deviations from the weighted mean along each axis.
+void Measure(const std::vector<Point>& points, const std::vector<std::size_t>& order, Box& box) {
+    const auto [sum, squares, weight] = SumBox(points, order, box);
     box.error = 0;
     double widest = -1;
     for (int a = 0; a < 3; ++a) {
@@ -387,16 +399,8 @@ std::vector<std::uint16_t> ReducePalette(std::span<const HistogramEntry> entries
         taken.insert(color);
     }
     for (const Box& box : boxes) {
-        std::array<double, 3> sum{};
-        double weight = 0;
-        for (std::size_t i = box.begin; i < box.end; ++i) {
-            const Point& p = points[order[i]];
-            weight += p.weight;
-            for (int a = 0; a < 3; ++a) {
-                sum[a] += p.weight * p.mean[a];
-            }
-        }
-        std::uint16_t color = RoundedMean(sum, weight);
+        const BoxSums sums = SumBox(points, order, box);
+        std::uint16_t color = RoundedMean(sums.sum, sums.weight);
         if (color == excluded || taken.contains(color)) {
             color = FreeNeighbour(color, excluded, taken);
         }
