@@ -832,16 +832,18 @@ picture instead, and converts each picture with the options they ask for.
 )";
 }
 
-Options Check(const Given& given) {
-    Options options;
+// The inputs: at least one, and standard input alone.
+void CheckInputs(const Given& given, Options& options) {
     options.inputs = given.inputs;
     if (options.inputs.empty())
         throw UsageError{"no input files"};
-    const std::size_t inputs = options.inputs.size();
-    if (inputs > 1 &&
+    if (options.inputs.size() > 1 &&
         std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end())
         throw UsageError{"- (standard input) takes one input only"};
+}
 
+// What is done to the picture's colours.
+void CheckColors(const Given& given, Options& options) {
     if (given.mode)
         options.mode = ModeFrom(*given.mode);
     if (given.dither && *given.dither != "ordered" && *given.dither != "diffuse")
@@ -851,7 +853,11 @@ Options Check(const Given& given) {
     options.saturation = Adjustment(given.saturation, "saturation");
     if (given.seed)
         options.seed = Seed(*given.seed);
+}
 
+// Where the outputs go, and in which form.
+void CheckForm(const Given& given, Options& options) {
+    const std::size_t inputs = options.inputs.size();
     options.output = DestinationOf(given.output, "output", inputs);
     options.preview = DestinationOf(given.preview, "preview", inputs);
     if (given.format)
@@ -887,7 +893,9 @@ Options Check(const Given& given) {
                                  "window exports"};
     if (options.inputs.front() == "-" && options.output.path.empty())
         throw UsageError{"- (standard input) needs --output"};
+}
 
+void CheckCompression(const Given& given, Options& options) {
     // -z sets the tiles (or bitmap) and the map; each array's own option overrides it.
     if (given.compress)
         options.compression = options.mapCompression =
@@ -903,6 +911,11 @@ Options Check(const Given& given) {
         (options.format == OutputFormat::Assembler || options.window))
         throw UsageError{"--compress does not go with the window's own forms (-f asm, --window, "
                          "--window-c), which stay exactly as the window writes them"};
+}
+
+// Which palette entries and array elements are written, from which part of the picture, and
+// whether a header goes beside them.
+void CheckArrays(const Given& given, Options& options) {
     if (given.palette)
         options.palette = Choose(Palettes, *given.palette, "palette");
     if (given.paletteRange)
@@ -924,7 +937,10 @@ Options Check(const Given& given) {
         throw UsageError{"--header goes with C or GNU assembler output (-f c or -f s)"};
     if (options.header && options.output.path == "-")
         throw UsageError{"--header needs a file to write beside: give --output a file name"};
+}
 
+// Tiles, or no option that only tiles take; then what bitmaps refuse.
+void CheckTilesOrBitmap(const Given& given, Options& options) {
     if (given.tiles) {
         options.tiles = CheckTiles(given, options);
     } else {
@@ -952,7 +968,11 @@ Options Check(const Given& given) {
     if (given.compressMap && (!options.tiles || options.tiles->map == lumaq::TileMap::None ||
                               options.tiles->spriteWidth != 0))
         throw UsageError{"--compress-map needs tiles with a map"};
+}
 
+// The shared palette and the labels' name.
+void CheckNames(const Given& given, Options& options) {
+    const std::size_t inputs = options.inputs.size();
     options.sharedPalette = given.sharedPalette;
     if (options.sharedPalette) {
         if (!given.name)
@@ -975,12 +995,22 @@ Options Check(const Given& given) {
                              "' for --name (a C identifier: letters, digits and '_', not "
                              "starting with a digit)"};
     }
+}
+
+Options Check(const Given& given) {
+    Options options;
+    CheckInputs(given, options);
+    CheckColors(given, options);
+    CheckForm(given, options);
+    CheckCompression(given, options);
+    CheckArrays(given, options);
+    CheckTilesOrBitmap(given, options);
+    CheckNames(given, options);
     CheckReduction(given, options);
     options.quiet = given.quiet;
     options.verbose = given.verbose;
     return options;
 }
-
 } // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
