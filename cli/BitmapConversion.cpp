@@ -9,6 +9,7 @@
 #include "GbaFormats.h"
 #include "IndexedBitmap.h"
 #include "InputPicture.h"
+#include "LittleEndian.h"
 #include "Outputs.h"
 #include "PathNames.h"
 #include "PictureCapture.h"
@@ -147,12 +148,7 @@ bool BitmapConversion::RunAnySize(const Job& job, const lumaq::Picture& picture,
         if (!IndexMode4(job, picture, colors, picture.width, picture.height, true))
             return false;
     } else {
-        bitmap_.clear();
-        bitmap_.reserve(colors.size() * 2);
-        for (const std::uint16_t color : colors) {
-            bitmap_.push_back(std::uint8_t(color & 0xFF));
-            bitmap_.push_back(std::uint8_t(color >> 8));
-        }
+        bitmap_ = lumaq::HalfwordBytes(colors);
     }
     return Finish(job, mode, picture.width, picture.height, colorCount, preview);
 }
@@ -339,8 +335,7 @@ bool BitmapConversion::WriteData(const Job& job, lumaq::GbaMode mode, int width,
     // The window's forms hold the whole 256-entry palette block.
     std::array<std::uint8_t, lumaq::PaletteBytes> paletteBlock{};
     for (std::size_t entry = 0; entry < palette_.size() && entry < lumaq::PaletteEntries; ++entry) {
-        paletteBlock[2 * entry] = std::uint8_t(palette_[entry] & 0xFF);
-        paletteBlock[2 * entry + 1] = std::uint8_t(palette_[entry] >> 8);
+        lumaq::StoreHalfword(&paletteBlock[2 * entry], palette_[entry]);
     }
     const lumaq::ExportData data{mode, bitmap, paletteBlock};
     const lumaq::ImageNames names{lumaq::ExtractFileName(job.input), job.label};
