@@ -32,6 +32,16 @@ std::string SizeText(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
+namespace {
+
+// The two screen sizes the window's bitmaps have, Mode 3's (and Mode 4's) and Mode 5's.
+std::string ScreenSizesText(const char* between = " or ") {
+    return SizeText(lumaq::Mode3Geometry.width, lumaq::Mode3Geometry.height) + between +
+           SizeText(lumaq::Mode5Geometry.width, lumaq::Mode5Geometry.height);
+}
+
+} // namespace
+
 BitmapConversion::BitmapConversion(const Options& options, const SharedPalette* shared,
                                    Console& console)
     : options_(options), shared_(shared), console_(console),
@@ -63,11 +73,12 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
     if (!large && !small) {
         if (!options_.mode)
             return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
-                            "; it must be 240x160 or 160x128, or give --mode for a bitmap of its "
-                            "own size");
+                            "; it must be " + ScreenSizesText() +
+                            ", or give --mode for a bitmap of its own size");
         if (options_.window || options_.format == OutputFormat::Assembler)
             return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
-                            "; the window's forms hold 240x160 and 160x128 bitmaps only");
+                            "; the window's forms hold " + ScreenSizesText(" and ") +
+                            " bitmaps only");
         if (!picture.Decoded())
             return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
                             "; a bitmap is at most " +
@@ -85,8 +96,13 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
                            SizeText(geometry.width, geometry.height) +
                            (small ? ", white around it" : ""));
     }
-    WarnOfTranslucentPixels(job, picture);
+    return RunScreenSize(job, picture, mode);
+}
 
+bool BitmapConversion::RunScreenSize(const Job& job, const lumaq::Picture& picture,
+                                     lumaq::GbaMode mode) {
+    OutputWriter out(job, console_);
+    WarnOfTranslucentPixels(job, picture);
     lumaq::ConversionWorkspace& ws = *workspace_;
     lumaq::CapturePixels(picture, ws.SourcePixels);
     // Each input starts the noise afresh, so its bytes do not depend on the rest of the batch.
@@ -105,8 +121,7 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
     palette_.clear();
     if (mode == lumaq::GbaMode::Mode4) {
         for (int entry = 0; entry < lumaq::PaletteEntries; ++entry)
-            palette_.push_back(std::uint16_t(ws.PaletteData[std::size_t(2 * entry)] |
-                                             ws.PaletteData[std::size_t(2 * entry + 1)] << 8));
+            palette_.push_back(lumaq::LoadHalfword(&ws.PaletteData[std::size_t(2 * entry)]));
         if (!options_.window) {
             // The colours as converted, row by row: what any palette must show.
             std::vector<std::uint16_t> colors;

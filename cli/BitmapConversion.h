@@ -33,6 +33,8 @@ public:
 
 private:
     /// A picture of any size, as large as the bitmap it gives.
+    /// A picture of one of the screen sizes, through the window's conversion.
+    bool RunScreenSize(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
     bool RunAnySize(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
     /// Only the palette that the picture's Mode 4 bitmap would take.
     bool RunPaletteOnly(const Job& job, const lumaq::Picture& picture);
