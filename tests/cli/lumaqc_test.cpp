@@ -379,6 +379,11 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          {{"batch", {}},
           {"batch/photo.bin", {"photo.png"}},
           {"batch/small.bin", {"small.png", GbaMode::Mode5}}}},
+        {"the window's forms hold the two screen sizes only",
+         {"-m", "3", "--window", "-o", "big.asm", "big.png"},
+         1,
+         "lumaqc: big.png: the picture is 320x240; the window's forms hold 240x160 and 160x128 "
+         "bitmaps only\n"},
         {"an output file in a folder that does not exist yet gets its folder",
          {"-o", "nowhere/deeper/x.bin", "photo.png", "-f", "bin", "--window"},
          0,
