@@ -523,8 +523,8 @@ PaletteRange RangeOfPalette(const std::string& text) {
         colon == std::string::npos ? std::nullopt : WholeNumber(text.substr(colon + 1));
     if (!first || !last || *first < 0 || *last >= lumaq::PaletteEntries || *first > *last)
         throw UsageError{"invalid value '" + text +
-                         "' for --palette-range (START:END, entries from 0 to 255, START not "
-                         "after END)"};
+                         "' for --palette-range (START:END, entries from 0 to " +
+                         std::to_string(lumaq::PaletteEntries - 1) + ", START not after END)"};
     return {int(*first), int(*last)};
 }
 
@@ -545,8 +545,8 @@ void MetatileSize(const std::string& text, TileOptions& tiles) {
     tiles.metatiles = true;
 }
 
-TileOptions CheckTiles(const Given& given, const Options& options) {
-    TileOptions tiles;
+// The tiles' depth and how they are arranged: a map, a sprite sheet or metatiles.
+void CheckTileArrangement(const Given& given, const Options& options, TileOptions& tiles) {
     tiles.bitsPerPixel = Choose(TileDepths, *given.tiles, "tiles");
     if (given.mode)
         throw UsageError{"--mode is for bitmaps; tiles (--tiles) have no mode"};
@@ -578,6 +578,10 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
         throw UsageError{"--map affine needs --tiles 8: affine backgrounds have 8 bits a pixel"};
     if (given.transparent)
         tiles.transparent = TransparentColour(*given.transparent);
+}
+
+// How a map's entries are laid out and what they hold.
+void CheckMapEntries(const Given& given, TileOptions& tiles) {
     const bool mapped = tiles.map != lumaq::TileMap::None;
     for (const auto& [value, option] : {std::pair{&given.mapLayout, "map-layout"},
                                         {&given.reduce, "reduce"},
@@ -610,6 +614,10 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
             throw UsageError{"--map-bank is for regular maps: affine entries have no bank"};
         tiles.mapBank = NumberFrom(*given.mapBank, "map-bank", 0, lumaq::PaletteBankCount - 1);
     }
+}
+
+// Which palette entries the tiles take, and what is index 0.
+void CheckTilePalette(const Given& given, TileOptions& tiles) {
     tiles.blankFirstTile = given.blankFirstTile;
     if (given.transparentIndex) {
         if (given.transparent)
@@ -627,6 +635,13 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
                              ", a whole number from 0 to " + std::to_string(last) + ")"};
         tiles.paletteOffset = static_cast<int>(*value);
     }
+}
+
+TileOptions CheckTiles(const Given& given, const Options& options) {
+    TileOptions tiles;
+    CheckTileArrangement(given, options, tiles);
+    CheckMapEntries(given, tiles);
+    CheckTilePalette(given, tiles);
     return tiles;
 }
 
