@@ -1,7 +1,7 @@
 // One picture converted into a GBA bitmap mode and written in the chosen form.
 #include "BitmapConversion.h"
 
-#include "AdjustedGbaColors.h"
+#include "ColorLevels.h"
 #include "ColorReduction.h"
 #include "Console.h"
 #include "ConvertPixels.h"
@@ -105,6 +105,22 @@ bool BitmapConversion::RunScreenSize(const Job& job, const lumaq::Picture& pictu
     WarnOfTranslucentPixels(job, picture);
     lumaq::ConversionWorkspace& ws = *workspace_;
     lumaq::CapturePixels(picture, ws.SourcePixels);
+    const bool noise =
+        mode != lumaq::GbaMode::Mode4 && options_.dither != lumaq::NoiseDithering::None;
+    if (RoundsColors(options_, noise)) {
+        // The picture as the window places it in the mode's frame, each colour rounded.
+        const lumaq::ModeGeometry geometry = lumaq::GeometryOf(mode);
+        std::vector<std::uint16_t> colors;
+        colors.reserve(std::size_t(geometry.width) * std::size_t(geometry.height));
+        for (int y = 0; y < geometry.height; ++y)
+            for (int x = 0; x < geometry.width; ++x) {
+                const std::uint32_t cell = ws.SourcePixels[std::size_t(lumaq::CellIndex(x, y))];
+                colors.push_back(lumaq::NearestGbaColor(
+                    {int(cell & 0xFF), int((cell >> 8) & 0xFF), int((cell >> 16) & 0xFF)}));
+            }
+        return RunColors(job, picture, mode, colors, geometry.width, geometry.height,
+                         [this] { return Mode4Source(); });
+    }
     // Each input starts the noise afresh, so its bytes do not depend on the rest of the batch.
     random_.Seed(options_.seed);
     const bool overflow = lumaq::ConvertPixels(ws, mode, options_.dither, random_) ==
@@ -144,6 +160,13 @@ bool BitmapConversion::RunAnySize(const Job& job, const lumaq::Picture& picture,
                                   lumaq::GbaMode mode) {
     WarnOfTranslucentPixels(job, picture);
     const std::vector<std::uint16_t> colors = GbaColorsOf(picture, mode);
+    return RunColors(job, picture, mode, colors, picture.width, picture.height,
+                     [&] { return ReductionSource(picture, colors, options_); });
+}
+
+bool BitmapConversion::RunColors(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode,
+                                 const std::vector<std::uint16_t>& colors, int width, int height,
+                                 const std::function<lumaq::RgbPicture()>& reductionSource) {
     std::vector<std::uint32_t> preview(colors.size());
     std::transform(colors.begin(), colors.end(), preview.begin(), lumaq::PreviewColor);
     std::vector<bool> met(lumaq::GbaColorCount, false);
@@ -157,15 +180,15 @@ bool BitmapConversion::RunAnySize(const Job& job, const lumaq::Picture& picture,
     if (mode == lumaq::GbaMode::Mode4) {
         if (options_.quantize.enabled &&
             colorCount > options_.quantize.colors.value_or(lumaq::PaletteEntries))
-            return RunReduced(job, ReductionSource(picture, colors, options_), mode);
+            return RunReduced(job, reductionSource(), mode);
         if (colorCount > lumaq::PaletteEntries)
             return OutputWriter(job, console_).Fail(Mode4Overflow(colorCount));
-        if (!IndexMode4(job, picture, colors, picture.width, picture.height, true))
+        if (!IndexMode4(job, picture, colors, width, height, true))
             return false;
     } else {
         bitmap_ = lumaq::HalfwordBytes(colors);
     }
-    return Finish(job, mode, picture.width, picture.height, colorCount, preview);
+    return Finish(job, mode, width, height, colorCount, preview);
 }
 
 bool BitmapConversion::RunPaletteOnly(const Job& job, const lumaq::Picture& picture) {
@@ -211,18 +234,11 @@ bool BitmapConversion::RunPaletteOnly(const Job& job, const lumaq::Picture& pict
 
 std::vector<std::uint16_t> BitmapConversion::GbaColorsOf(const lumaq::Picture& picture,
                                                          lumaq::GbaMode mode) {
-    const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
-    std::vector<std::uint32_t> source(pixels);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint8_t* rgba = &picture.rgba[4 * i];
-        source[i] = rgba[0] | std::uint32_t(rgba[1]) << 8 | std::uint32_t(rgba[2]) << 16;
-    }
     random_.Seed(options_.seed);
     // Mode 4 is never dithered, as the window converts it.
-    return lumaq::AdjustedGbaColors(
-        source, picture.width, picture.height, options_.brightness, options_.contrast,
-        options_.saturation,
-        mode == lumaq::GbaMode::Mode4 ? lumaq::NoiseDithering::None : options_.dither, random_);
+    return PictureGbaColors(
+        picture, options_,
+        mode != lumaq::GbaMode::Mode4 && options_.dither != lumaq::NoiseDithering::None, random_);
 }
 
 void BitmapConversion::WarnOfTranslucentPixels(const Job& job, const lumaq::Picture& picture) {
@@ -253,10 +269,14 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
         else if (picture.width != width || picture.height != height)
             misfit = "the picture is not the size of the bitmap";
         else {
+            // The entries are colours like any other: converted as the pixels are (Mode 4 takes
+            // no noise).
+            const bool rounded = RoundsColors(options_, false);
             std::vector<std::uint16_t> filePalette;
             for (const std::uint32_t entry : picture.palette)
-                filePalette.push_back(lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF),
-                                                      int((entry >> 16) & 0xFF)));
+                filePalette.push_back(GbaColorOf(rounded, int(entry & 0xFF),
+                                                 int((entry >> 8) & 0xFF),
+                                                 int((entry >> 16) & 0xFF)));
             misfit = lumaq::FilePaletteMisfit(picture.indices, filePalette, colors, width);
             if (misfit.empty()) {
                 bitmap_ = picture.indices;

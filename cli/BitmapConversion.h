@@ -9,6 +9,7 @@
 #include "ShownColor.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -50,6 +51,11 @@ private:
     bool Finish(const Job& job, lumaq::GbaMode mode, int width, int height, int colorCount,
                 std::span<const std::uint32_t> preview);
     bool WriteData(const Job& job, lumaq::GbaMode mode, int width, int height);
+    /// A bitmap of `colors` (`width` x `height`, row by row); `reductionSource` gives the picture
+    /// that --quantize reduces when the colours do not fit Mode 4.
+    bool RunColors(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode,
+                   const std::vector<std::uint16_t>& colors, int width, int height,
+                   const std::function<lumaq::RgbPicture()>& reductionSource);
     /// Mode 4 from `source` with its colours reduced to the palette (--quantize).
     bool RunReduced(const Job& job, const lumaq::RgbPicture& source, lumaq::GbaMode mode);
     /// The 240x160 picture that a reduced Mode 4 conversion starts from.

@@ -41,6 +41,8 @@ constexpr std::array<Choice<CompressionChoice>, 4> Compressions{
      {"auto", CompressionChoice::Auto}}};
 constexpr std::array<Choice<PaletteChoice>, 2> Palettes{
     {{"file", PaletteChoice::File}, {"used", PaletteChoice::Used}}};
+constexpr std::array<Choice<ColorLevels>, 2> Levels{
+    {{"round", ColorLevels::Round}, {"truncate", ColorLevels::Truncate}}};
 constexpr std::array<Choice<lumaq::MapArrangement>, 2> Arrangements{
     {{"screenblocks", lumaq::MapArrangement::Screenblocks}, {"flat", lumaq::MapArrangement::Flat}}};
 constexpr std::array<Choice<lumaq::TileReduction>, 3> Reductions{
@@ -64,7 +66,7 @@ struct Given {
     std::optional<std::string> mode, brightness, contrast, saturation, dither, seed, format, output,
         name, preview, compress, tiles, map, sprite, metatile, transparent, transparentIndex,
         paletteOffset, palette, paletteRange, word, compressTiles, compressMap, compressPalette,
-        mapLayout, reduce, tileOffset, mapBank, area;
+        mapLayout, reduce, tileOffset, mapBank, area, colorLevels;
     // Colour reduction and tile merging.
     bool quantize = false;
     std::optional<std::string> colors, banks, maxTiles;
@@ -104,6 +106,7 @@ enum LongOnly : int {
     TransparentIndexOption,
     NoPaletteOption,
     SharedPaletteOption,
+    ColorLevelsOption,
 };
 
 constexpr option LongOptions[] = {
@@ -124,6 +127,7 @@ constexpr option LongOptions[] = {
     {"header", no_argument, nullptr, 'H'},
     {"window-c", no_argument, nullptr, WindowCOption},
     {"window", no_argument, nullptr, WindowOption},
+    {"color-levels", required_argument, nullptr, ColorLevelsOption},
     {"palette", required_argument, nullptr, PaletteOption},
     {"palette-range", required_argument, nullptr, PaletteRangeOption},
     {"word", required_argument, nullptr, WordOption},
@@ -229,6 +233,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case WindowOption:
             given.window = true;
+            break;
+        case ColorLevelsOption:
+            given.colorLevels = value;
             break;
         case PaletteOption:
             given.palette = value;
@@ -796,8 +803,13 @@ Output:
                                   and its header beside the input.
   --window                        bin, asm and c exactly as the window exports
                                   them (its Mode 4 palette in order of first
-                                  appearance).
+                                  appearance, each channel truncated).
   --window-c                      The same as --window -f c.
+  --color-levels <round|truncate> Each 8-bit channel to the nearest of the
+                                  console's 32 levels (round, default) or its
+                                  top five bits kept (truncate, as grit and the
+                                  window do). -b, -c, -s and noise dithering
+                                  keep the window's arithmetic, which truncates.
   -H, --header                    Also write NAME.h beside each .c or .s output.
   --word <8|16|32>                The element of bitmap and tile arrays in c
                                   and s (default 32).
@@ -901,7 +913,8 @@ void CheckForm(const Given& given, Options& options) {
         for (const auto& [value, option] : {std::pair{&given.palette, "palette"},
                                             {&given.paletteRange, "palette-range"},
                                             {&given.word, "word"},
-                                            {&given.tiles, "tiles"}})
+                                            {&given.tiles, "tiles"},
+                                            {&given.colorLevels, "color-levels"}})
             if (*value)
                 throw UsageError{std::string("--") + option +
                                  " does not go with --window, which writes exactly what the "
@@ -1012,6 +1025,22 @@ void CheckNames(const Given& given, Options& options) {
     }
 }
 
+// How lumaqc's own conversions bring colours to the console's levels: rounding only where the
+// window's arithmetic is not asked for.
+void CheckColorLevels(const Given& given, Options& options) {
+    if (!given.colorLevels)
+        return;
+    options.colorLevels = Choose(Levels, *given.colorLevels, "color-levels");
+    // Mode 4 takes no noise.
+    const bool noise = options.dither != lumaq::NoiseDithering::None &&
+                       (options.tiles || options.mode != lumaq::GbaMode::Mode4);
+    if (options.colorLevels == ColorLevels::Round &&
+        (options.brightness != 0 || options.contrast != 0 || options.saturation != 0 || noise))
+        throw UsageError{"--color-levels round does not go with -b, -c, -s or noise "
+                         "dithering, which keep the window's arithmetic (each channel "
+                         "truncated)"};
+}
+
 Options Check(const Given& given) {
     Options options;
     CheckInputs(given, options);
@@ -1022,10 +1051,12 @@ Options Check(const Given& given) {
     CheckTilesOrBitmap(given, options);
     CheckNames(given, options);
     CheckReduction(given, options);
+    CheckColorLevels(given, options);
     options.quiet = given.quiet;
     options.verbose = given.verbose;
     return options;
 }
+
 } // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {

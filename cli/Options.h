@@ -41,6 +41,12 @@ struct Area {
     int height = 0;
 };
 
+/// How lumaqc brings 8-bit channels to the console's 32 levels in its own conversions.
+enum class ColorLevels {
+    Round,    ///< each channel to the nearest level the console shows
+    Truncate, ///< the top five bits kept, as the window and grit do
+};
+
 /// The seed that makes a run reproducible when `--seed` is not given.
 inline constexpr std::uint64_t DefaultSeed = 0x4C756D6171u; // "Lumaq"
 
@@ -92,7 +98,9 @@ struct Options {
     CompressionChoice paletteCompression = CompressionChoice::None; ///< palettes, only when asked
     bool header = false; ///< also a C header beside each .c or .s
     bool window = false; ///< bin, asm and c exactly as the window exports them
-    int wordBytes = 4;   ///< the element of bitmap and tile arrays in sources: 1, 2 or 4
+    /// Not for --window, nor where adjustments or noise apply: those keep the window's arithmetic.
+    ColorLevels colorLevels = ColorLevels::Round;
+    int wordBytes = 4; ///< the element of bitmap and tile arrays in sources: 1, 2 or 4
     PaletteChoice palette = PaletteChoice::FileWhenItFits;
     std::optional<PaletteRange> paletteRange; ///< unset: every entry
     std::optional<Area> area;                 ///< the part converted; unset: the whole picture

@@ -1,7 +1,7 @@
 // One palette for several pictures of a run: made from all their colours before any converts.
 #include "SharedPalette.h"
 
-#include "AdjustedGbaColors.h"
+#include "ColorLevels.h"
 #include "GbaFormats.h"
 #include "InputPicture.h"
 #include "PaletteBanks.h"
@@ -18,11 +18,11 @@ namespace {
 // A 4bpp bank: the transparent entry and its colours.
 constexpr std::size_t BankEntries = lumaq::BankColors + 1;
 
-std::vector<std::uint16_t> FilePalette(const lumaq::Picture& picture) {
+std::vector<std::uint16_t> FilePalette(const lumaq::Picture& picture, bool rounded) {
     std::vector<std::uint16_t> palette;
     for (const std::uint32_t entry : picture.palette)
-        palette.push_back(lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF),
-                                          int((entry >> 16) & 0xFF)));
+        palette.push_back(GbaColorOf(rounded, int(entry & 0xFF), int((entry >> 8) & 0xFF),
+                                     int((entry >> 16) & 0xFF)));
     return palette;
 }
 
@@ -152,11 +152,15 @@ SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::s
                            options.saturation == 0 &&
                            (!options.tiles || options.dither == lumaq::NoiseDithering::None);
     const bool tiled = options.tiles.has_value();
+    // The colours as each picture's conversion makes them; Mode 4 takes no noise.
+    const bool noise = tiled && options.dither != lumaq::NoiseDithering::None;
+    const bool rounded = RoundsColors(options, noise);
     std::vector<bool> shown(lumaq::GbaColorCount, false);
     std::optional<std::uint16_t> transparent;
     if (tiled && options.tiles->transparent) {
         const std::uint32_t rgb = *options.tiles->transparent;
-        transparent = lumaq::GbaColor(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
+        transparent =
+            GbaColorOf(rounded, int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
     }
     const bool banked = tiled && options.tiles->bitsPerPixel == 4;
     std::set<lumaq::ColorSet> tileSets;
@@ -173,22 +177,15 @@ SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::s
         if (options.area && !PartOf(read.picture, *options.area, part, failure))
             continue;
         const lumaq::Picture& picture = options.area ? part : read.picture;
-        const std::vector<std::uint16_t> filePalette = FilePalette(picture);
+        const std::vector<std::uint16_t> filePalette = FilePalette(picture, rounded);
         if (picture.indices.empty() || (commonFilePalette && *commonFilePalette != filePalette))
             sameFilePalettes = false;
         commonFilePalette = filePalette;
 
         const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
-        std::vector<std::uint32_t> source(pixels);
-        for (std::size_t i = 0; i < pixels; ++i) {
-            const std::uint8_t* rgba = &picture.rgba[4 * i];
-            source[i] = rgba[0] | std::uint32_t(rgba[1]) << 8 | std::uint32_t(rgba[2]) << 16;
-        }
         // The same noise as the conversion: each input starts it afresh.
         random.Seed(options.seed);
-        const std::vector<std::uint16_t> colors = lumaq::AdjustedGbaColors(
-            source, picture.width, picture.height, options.brightness, options.contrast,
-            options.saturation, tiled ? options.dither : lumaq::NoiseDithering::None, random);
+        const std::vector<std::uint16_t> colors = PictureGbaColors(picture, options, noise, random);
         if (tiled && !transparent)
             transparent = picture.indices.empty() || filePalette.empty() ? colors.front()
                                                                          : filePalette.front();

@@ -1,8 +1,8 @@
 // One picture converted into tiles, a map and a palette, and written in the chosen form.
 #include "TileConversion.h"
 
-#include "AdjustedGbaColors.h"
 #include "BitmapConversion.h"
+#include "ColorLevels.h"
 #include "ColorReduction.h"
 #include "Console.h"
 #include "Exception.h"
@@ -27,7 +27,9 @@
 namespace lumaqc {
 namespace {
 
-lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette) {
+// `rounded`: the pixels' channels are rounded, and so is the --transparent colour they are matched
+// against.
+lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette, bool rounded) {
     lumaq::TileSettings settings;
     settings.bitsPerPixel = tiles.bitsPerPixel;
     settings.map = tiles.map;
@@ -37,8 +39,8 @@ lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette) 
     settings.blankFirstTile = tiles.blankFirstTile;
     if (tiles.transparent)
         settings.transparent =
-            lumaq::GbaColor(int(*tiles.transparent >> 16) & 0xFF,
-                            int(*tiles.transparent >> 8) & 0xFF, int(*tiles.transparent) & 0xFF);
+            GbaColorOf(rounded, int(*tiles.transparent >> 16) & 0xFF,
+                       int(*tiles.transparent >> 8) & 0xFF, int(*tiles.transparent) & 0xFF);
     settings.paletteOffset = tiles.paletteOffset;
     settings.arrangement = tiles.arrangement;
     settings.reduction = tiles.reduction;
@@ -91,7 +93,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
                         lumaq::LargestTiledSizeText());
     for (const std::string& warning : picture.warnings)
         console_.Warning(job.input, warning);
-    lumaq::TileSettings settings = SettingsOf(*options_.tiles, options_.palette);
+    lumaq::TileSettings settings = SettingsOf(*options_.tiles, options_.palette, Rounded());
     if (shared_)
         settings.filePalette = lumaq::FilePalette::Required;
 
@@ -129,12 +131,10 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
 lumaq::GbaPicture TileConversion::AdjustedPicture(const Job& job, const lumaq::Picture& picture) {
     // The same adjustments and noise as the bitmap modes, then each pixel is its GBA colour.
     const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
-    std::vector<std::uint32_t> source(pixels);
     bool translucent = false;
     for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint8_t* rgba = &picture.rgba[4 * i];
-        source[i] = rgba[0] | std::uint32_t(rgba[1]) << 8 | std::uint32_t(rgba[2]) << 16;
-        translucent = translucent || (rgba[3] != 0 && rgba[3] != 255);
+        const std::uint8_t alpha = picture.rgba[4 * i + 3];
+        translucent = translucent || (alpha != 0 && alpha != 255);
     }
     if (translucent)
         console_.Warning(job.input, "the picture has pixels that are partly transparent; their "
@@ -142,11 +142,14 @@ lumaq::GbaPicture TileConversion::AdjustedPicture(const Job& job, const lumaq::P
     random_.Seed(options_.seed);
     return {picture.width,
             picture.height,
-            lumaq::AdjustedGbaColors(source, picture.width, picture.height, options_.brightness,
-                                     options_.contrast, options_.saturation, options_.dither,
-                                     random_),
+            PictureGbaColors(picture, options_, options_.dither != lumaq::NoiseDithering::None,
+                             random_),
             {},
             {}};
+}
+
+bool TileConversion::Rounded() const {
+    return RoundsColors(options_, options_.dither != lumaq::NoiseDithering::None);
 }
 
 bool TileConversion::TakeFilePalette(const Job& job, const lumaq::Picture& picture,
@@ -178,8 +181,8 @@ bool TileConversion::TakeFilePalette(const Job& job, const lumaq::Picture& pictu
         if (picture.rgba[4 * i + 3] == 0)
             gba.indices[i] = 0;
     for (const std::uint32_t entry : picture.palette)
-        gba.palette.push_back(lumaq::GbaColor(int(entry & 0xFF), int((entry >> 8) & 0xFF),
-                                              int((entry >> 16) & 0xFF)));
+        gba.palette.push_back(GbaColorOf(Rounded(), int(entry & 0xFF), int((entry >> 8) & 0xFF),
+                                         int((entry >> 16) & 0xFF)));
     return true;
 }
 

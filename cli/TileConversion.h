@@ -35,6 +35,8 @@ private:
     struct Made;
     struct Packed;
 
+    /// Whether the colours are rounded to the console's levels rather than truncated.
+    bool Rounded() const;
     /// The picture's pixels as GBA colours, adjusted and dithered as the bitmap modes are.
     lumaq::GbaPicture AdjustedPicture(const Job& job, const lumaq::Picture& picture);
     /// Each step below answers false with `failure` set when the picture cannot be converted.

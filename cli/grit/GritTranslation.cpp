@@ -201,6 +201,9 @@ public:
     std::vector<std::string> Native(const std::string& picture) {
         picture_ = picture;
         RefuseUnsupported(flags_);
+        // grit keeps each channel's top five bits: a game that switches from grit shows the same
+        // colours.
+        Add("--color-levels", "truncate");
         const Flag* bitmap = FirstFlag(flags_, "-gb");
         if (bitmap != nullptr && FirstFlag(flags_, "-gt") != nullptr)
             throw TranslationError{"grit's -gt and -gb contradict each other"};

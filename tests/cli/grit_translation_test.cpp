@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,17 @@ Words Translate(const Words& words, int* factReads = nullptr) {
     });
 }
 
-// lumaqc's arguments after the program name, without the output part and the picture.
+// lumaqc's arguments after the program name and the colour levels, without the output part and
+// the picture.
 Words Conversion(const Words& native) {
-    Words options(native.begin() + 1, native.end());
+    // Every translation keeps grit's truncation of each channel first.
+    const Words levels{"--color-levels", "truncate"};
+    if (native.size() < 1 + levels.size() ||
+        !std::equal(levels.begin(), levels.end(), native.begin() + 1)) {
+        ADD_FAILURE() << "no --color-levels truncate after the program name";
+        return {};
+    }
+    Words options(native.begin() + 1 + std::ptrdiff_t(levels.size()), native.end());
     const auto format = std::find(options.begin(), options.end(), "--format");
     return Words(options.begin(), format);
 }

@@ -7,6 +7,7 @@
 #include "GbaFormats.h"
 #include "ProcessRun.h"
 #include "RandomSource.h"
+#include "ShownColor.h"
 #include "TempFolder.h"
 
 #include <QImage>
@@ -142,7 +143,24 @@ struct Expected {
     lumaq::NoiseDithering dither = lumaq::NoiseDithering::None;
     int brightness = 0, contrast = 0, saturation = 0;
     std::uint64_t seed = 0x4C756D6171u;
+    /// lumaqc's own conversion: each channel to the nearest level the console shows, where the
+    /// window keeps its top five bits.
+    bool rounded = false;
 };
+
+/// `e` as lumaqc converts it itself, without --window, adjustments or noise.
+Expected Rounded(Expected e) {
+    e.rounded = true;
+    return e;
+}
+
+/// The source colour 0x00BBGGRR whose channels the window's truncation takes to the levels
+/// nearest those of `rgb`: each the level as the console shows it.
+std::uint32_t RoundedSource(QRgb rgb) {
+    const lumaq::Rgb shown =
+        lumaq::ShownColor(lumaq::NearestGbaColor({qRed(rgb), qGreen(rgb), qBlue(rgb)}));
+    return std::uint32_t(shown.r | shown.g << 8 | shown.b << 16);
+}
 
 /// `e`'s conversion in the workspace: the conversion that `Bytes` writes out.
 std::unique_ptr<lumaq::ConversionWorkspace> Converted(const TempFolder& folder, const Expected& e) {
@@ -155,8 +173,9 @@ std::unique_ptr<lumaq::ConversionWorkspace> Converted(const TempFolder& folder, 
             // Outside a smaller picture every cell is white, as the window captures it.
             const QRgb rgb = loaded.valid(x, y) ? loaded.pixel(x, y) : 0;
             ws->SourcePixels[lumaq::CellIndex(x, y)] =
-                loaded.valid(x, y) ? std::uint32_t(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16)
-                                   : 0xFFFFFFFFu;
+                !loaded.valid(x, y) ? 0xFFFFFFFFu
+                : e.rounded         ? RoundedSource(rgb)
+                            : std::uint32_t(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
         }
     ws->Brightness = e.brightness;
     ws->Contrast = e.contrast;
@@ -195,13 +214,15 @@ std::string Bytes(const TempFolder& folder, const Expected& e) {
     return bytes;
 }
 
-/// The number of distinct GBA colours of a picture, counted here.
-std::string GbaColours(const QImage& picture) {
+/// The number of distinct GBA colours of a picture, counted here, truncated as the window
+/// converts or `rounded` as lumaqc does.
+std::string GbaColours(const QImage& picture, bool rounded = false) {
     std::set<std::uint16_t> colours;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
             const QRgb rgb = picture.pixel(x, y);
-            colours.insert(lumaq::GbaColor(qRed(rgb), qGreen(rgb), qBlue(rgb)));
+            colours.insert(rounded ? lumaq::NearestGbaColor({qRed(rgb), qGreen(rgb), qBlue(rgb)})
+                                   : lumaq::GbaColor(qRed(rgb), qGreen(rgb), qBlue(rgb)));
         }
     return std::to_string(colours.size());
 }
@@ -283,7 +304,7 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          {"-o", "out.bin", "small.png"},
          0,
          "",
-         {{"out.bin", {"small.png", GbaMode::Mode5}}}},
+         {{"out.bin", Rounded({"small.png", GbaMode::Mode5})}}},
         {"Mode 4 assembler with the window's palette; long options",
          {"--mode", "4", "--window", "--output", "few.asm", "few.png"},
          0,
@@ -307,12 +328,12 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          0,
          "lumaqc: photo.png: warning: a 240x160 picture in Mode 5 is cut to its top-left "
          "160x128\n",
-         {{"cut.bin", {"photo.png", GbaMode::Mode5}}}},
+         {{"cut.bin", Rounded({"photo.png", GbaMode::Mode5})}}},
         {"a 160x128 picture in Mode 3 is framed in white; quiet says nothing",
          {"-q", "-m", "3", "-o", "framed.bin", "small.png"},
          0,
          "",
-         {{"framed.bin", {"small.png", GbaMode::Mode3}}}},
+         {{"framed.bin", Rounded({"small.png", GbaMode::Mode3})}}},
         {"labels from --name",
          {"-n", "Title_2", "--window-c", "-o", "t.c", "photo.png"},
          0,
@@ -323,17 +344,17 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          0,
          "",
          {{"labels", {}},
-          {"labels/my-title.asm", {"my-title.png", GbaMode::Mode3, "asm", "my_title"}},
-          {"labels/1up.asm", {"1up.png", GbaMode::Mode3, "asm", "_1up"}}}},
+          {"labels/my-title.asm", Rounded({"my-title.png", GbaMode::Mode3, "asm", "my_title"})},
+          {"labels/1up.asm", Rounded({"1up.png", GbaMode::Mode3, "asm", "_1up"})}}},
         {"BMP, GIF, JPEG, PPM and PGM inputs",
          {"-f", "bin", "title.bmp", "anim.gif", "shot.jpg", "plain.ppm", "grey.pgm"},
          0,
          "",
-         {{"title.bin", {"title.bmp"}},
-          {"anim.bin", {"few.png"}},
-          {"shot.bin", {"shot.jpg"}},
-          {"plain.bin", {"few.png"}},
-          {"grey.bin", {"grey.pgm"}}}},
+         {{"title.bin", Rounded({"title.bmp"})},
+          {"anim.bin", Rounded({"few.png"})},
+          {"shot.bin", Rounded({"shot.jpg"})},
+          {"plain.bin", Rounded({"few.png"})},
+          {"grey.bin", Rounded({"grey.pgm"})}}},
         {"16-bit and palette PNGs give the colours of their 8-bit equivalent",
          {"-m", "4", "--window", "-f", "bin", "deep.png", "paletted.png"},
          0,
@@ -345,7 +366,7 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          0,
          "lumaqc: alpha.png: warning: the picture has pixels that are not fully opaque; their "
          "colour is taken as it is and the alpha ignored\n",
-         {{"alpha.bin", {"alpha.png"}}}},
+         {{"alpha.bin", Rounded({"alpha.png"})}}},
         {"dithering has no effect in Mode 4",
          {"-m", "4", "-d", "smooth", "--window", "-o", "m4.bin", "few.png"},
          0,
@@ -362,7 +383,7 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          1,
          "lumaqc: photo.png: Couldn't convert to Mode 4 - More than 256 unique colors! (the "
          "picture has " +
-             GbaColours(Photo(240, 160)) + " GBA colours)\n"},
+             GbaColours(Photo(240, 160), true) + " GBA colours)\n"},
         {"a batch goes on past damaged pictures, an unreadable file, a wrong size and a missing "
          "file",
          {"-f", "bin", "-o", "batch/", "photo.png", "damaged.bmp", "torn.png", "cut.jpg",
@@ -377,8 +398,8 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          "for a bitmap of its own size\n"
          "lumaqc: missing.png: No such file or directory\n",
          {{"batch", {}},
-          {"batch/photo.bin", {"photo.png"}},
-          {"batch/small.bin", {"small.png", GbaMode::Mode5}}}},
+          {"batch/photo.bin", Rounded({"photo.png"})},
+          {"batch/small.bin", Rounded({"small.png", GbaMode::Mode5})}}},
         {"the window's forms hold the two screen sizes only",
          {"-m", "3", "--window", "-o", "big.asm", "big.png"},
          1,

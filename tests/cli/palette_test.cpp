@@ -2,6 +2,7 @@
 // tiles alike; the used colours only when asked; palettes in whole words.
 #include "FileContents.h"
 #include "ProcessRun.h"
+#include "ShownColor.h"
 #include "TempFolder.h"
 
 #include <QImage>
@@ -18,8 +19,9 @@ namespace {
 using gbakit::test::ReadFile;
 using gbakit::test::RunResult;
 
+// As lumaqc converts a colour: each channel to the nearest level the console shows.
 std::uint16_t Gba(QRgb rgb) {
-    return std::uint16_t(qRed(rgb) >> 3 | (qGreen(rgb) >> 3) << 5 | (qBlue(rgb) >> 3) << 10);
+    return lumaq::NearestGbaColor({qRed(rgb), qGreen(rgb), qBlue(rgb)});
 }
 
 std::vector<std::uint16_t> Halfwords(const std::string& bytes) {
@@ -32,11 +34,13 @@ std::vector<std::uint16_t> Halfwords(const std::string& bytes) {
 class Palettes : public ::testing::Test {
 protected:
     void SetUp() override {
-        // 256 entries, each a GBA colour of its own; the pixels use only banks 1 and 3, and index 0
-        // (dark blue) nowhere near the top-left pixel, which is entry 17.
+        // 256 entries, each a GBA colour of its own (red and green on levels the console shows);
+        // the pixels use only banks 1 and 3, and index 0 (dark blue) nowhere near the top-left
+        // pixel, which is entry 17.
         table.resize(256);
         for (int i = 0; i < 256; ++i)
-            table[std::size_t(i)] = qRgb((i % 32) * 8, (i / 32) * 8, 255 - i);
+            table[std::size_t(i)] =
+                qRgb(lumaq::ShownLevel(i % 32), lumaq::ShownLevel(i / 32), 255 - i);
         QImage banks(240, 160, QImage::Format_Indexed8);
         banks.setColorTable(table);
         for (int y = 0; y < 160; ++y)

@@ -1,6 +1,7 @@
 // lumaqc --shared-palette: several pictures indexed into one palette, written once as NAMEPal.
 #include "FileContents.h"
 #include "ProcessRun.h"
+#include "ShownColor.h"
 #include "TempFolder.h"
 
 #include <QImage>
@@ -19,8 +20,9 @@ using gbakit::test::FolderNames;
 using gbakit::test::ReadFile;
 using gbakit::test::RunResult;
 
+// As lumaqc converts a colour: each channel to the nearest level the console shows.
 std::uint16_t Gba(QRgb rgb) {
-    return std::uint16_t(qRed(rgb) >> 3 | (qGreen(rgb) >> 3) << 5 | (qBlue(rgb) >> 3) << 10);
+    return lumaq::NearestGbaColor({qRed(rgb), qGreen(rgb), qBlue(rgb)});
 }
 
 class SharedPalette : public ::testing::Test {

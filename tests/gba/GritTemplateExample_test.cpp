@@ -89,8 +89,10 @@ TEST(GritTemplateExample, EachPictureShowsAsLumaqcsPreview) {
                     << built.out;
 
         std::vector<std::string> arguments = l.native;
+        // grit's colours, each channel's top five bits, as the grit front asks for them.
         for (const std::string& word :
-             {std::string("-q"), std::string("-f"), std::string("bin"), std::string("-o"),
+             {std::string("--color-levels"), std::string("truncate"), std::string("-q"),
+              std::string("-f"), std::string("bin"), std::string("-o"),
               (folder / "preview.bin").string(), std::string("--preview"),
               (folder / "preview.png").string(), "graphics/" + l.name + ".png"})
             arguments.push_back(word);

@@ -83,7 +83,7 @@ for example in gnu-make tiles file-palette grit-template; do
   if PATH="$unpacked/grit-link:$PATH" make -s -C "$examples/$example" LUMAQC="$usr/bin/lumaqc" \
     >"$build/example-$example.log" 2>&1; then
     roms=("$examples/$example"/*.gba)
-    cmp -s -i 4:0 -n 156 "${roms[0]}" "$repo/../shared/gba-boot-logo.bin" ||
+    cmp -s -i 4:0 -n 156 "${roms[0]}" "$repo/builder/toolchain/gba-boot-logo.bin" ||
       fail "the $example example's ROM lacks the boot logo"
   else
     cat "$build/example-$example.log" >&2

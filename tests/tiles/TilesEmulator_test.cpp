@@ -8,6 +8,7 @@
 #include "PictureFile.h"
 #include "ProcessRun.h"
 #include "ScreenCheck.h"
+#include "ShownColor.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -155,15 +156,16 @@ TEST(TilesExample, ShowsAReducedPhotoAsItsPreview) {
 }
 
 TEST(FilePaletteExample, ShowsThePictureInItsFilesBanksWithAFlatMapAndEachArrayPacked) {
-    // The picture's own colours, as GBA colours: what the screen must show, the palette kept.
+    // The picture's own colours, as GBA colours (each channel to the nearest level the console
+    // shows, as lumaqc converts them): what the screen must show, the palette kept.
     const lumaq::Picture level = lumaq::ReadPictureFile(
         std::string(EXAMPLES_FOLDER) + "/file-palette/level.png", {240, 160});
     ASSERT_EQ(level.width, GbaScreenWidth);
     ASSERT_EQ(level.height, GbaScreenHeight);
     std::vector<std::uint16_t> drawn;
     for (std::size_t i = 0; i + 3 < level.rgba.size(); i += 4)
-        drawn.push_back(static_cast<std::uint16_t>(
-            level.rgba[i] >> 3 | (level.rgba[i + 1] >> 3) << 5 | (level.rgba[i + 2] >> 3) << 10));
+        drawn.push_back(
+            lumaq::NearestGbaColor({level.rgba[i], level.rgba[i + 1], level.rgba[i + 2]}));
     const struct {
         std::string tiles, palette;
         std::string tilesType, paletteType; // the header's compression macros

@@ -1,0 +1,41 @@
+// lumaqc's own conversion of 8-bit colours to the console's 32 levels a channel.
+#include "ColorLevels.h"
+
+#include "AdjustedGbaColors.h"
+#include "GbaFormats.h"
+#include "ShownColor.h"
+
+namespace lumaqc {
+
+bool RoundsColors(const Options& options, bool noise) {
+    return !options.window && options.colorLevels == ColorLevels::Round &&
+           options.brightness == 0 && options.contrast == 0 && options.saturation == 0 && !noise;
+}
+
+std::uint16_t GbaColorOf(bool rounded, int red, int green, int blue) {
+    return rounded ? lumaq::NearestGbaColor({red, green, blue}) : lumaq::GbaColor(red, green, blue);
+}
+
+std::vector<std::uint16_t> PictureGbaColors(const lumaq::Picture& picture, const Options& options,
+                                            bool noise, lumaq::RandomSource& random) {
+    const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
+    if (RoundsColors(options, noise)) {
+        std::vector<std::uint16_t> colors;
+        colors.reserve(pixels);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const std::uint8_t* rgba = &picture.rgba[4 * i];
+            colors.push_back(lumaq::NearestGbaColor({rgba[0], rgba[1], rgba[2]}));
+        }
+        return colors;
+    }
+    std::vector<std::uint32_t> source(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint8_t* rgba = &picture.rgba[4 * i];
+        source[i] = rgba[0] | std::uint32_t(rgba[1]) << 8 | std::uint32_t(rgba[2]) << 16;
+    }
+    return lumaq::AdjustedGbaColors(source, picture.width, picture.height, options.brightness,
+                                    options.contrast, options.saturation,
+                                    noise ? options.dither : lumaq::NoiseDithering::None, random);
+}
+
+} // namespace lumaqc

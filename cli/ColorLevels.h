@@ -1,0 +1,27 @@
+// lumaqc's own conversion of 8-bit colours to the console's 32 levels a channel.
+#pragma once
+
+#include "Options.h"
+#include "Picture.h"
+#include "RandomSource.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lumaqc {
+
+/// Whether a conversion rounds each channel to the nearest level the console shows. Not for
+/// --window or --color-levels truncate, nor with adjustments or `noise` (the conversion dithers
+/// with noise), which keep the window's arithmetic: each channel truncated.
+bool RoundsColors(const Options& options, bool noise);
+
+/// The GBA colour of 8-bit channels [0..255]: rounded when `rounded`, else truncated.
+std::uint16_t GbaColorOf(bool rounded, int red, int green, int blue);
+
+/// Every pixel of `picture`, row by row, as its GBA colour: rounded when `RoundsColors`, else with
+/// the window's adjustments and, with `noise`, its noise drawn from `random` (seeded by the
+/// caller).
+std::vector<std::uint16_t> PictureGbaColors(const lumaq::Picture& picture, const Options& options,
+                                            bool noise, lumaq::RandomSource& random);
+
+} // namespace lumaqc
