@@ -1,5 +1,5 @@
 // The BIOS's LZ77 and RL streams: round trips through a strict model of the BIOS's decoders, the
-// model's own refusals, and the LZ77 parse against the shortest and a greedy one.
+// model's own refusals, and each parse against the shortest (and LZ77's against a greedy one).
 #include "BiosCompression.h"
 
 #include "BiosDecoder.h"
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +33,15 @@ Bytes Repeated(std::initializer_list<std::uint8_t> unit, std::size_t times) {
     Bytes bytes;
     for (std::size_t i = 0; i < times; ++i) {
         bytes.insert(bytes.end(), unit);
+    }
+    return bytes;
+}
+
+// 0, 1, 2, ... `n - 1`: no two neighbours equal.
+Bytes Counting(std::size_t n) {
+    Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i);
     }
     return bytes;
 }
@@ -221,6 +231,82 @@ TEST(BiosCompression, Lz77ParseIsTheShortest) {
     EXPECT_LE(CompressLz77(flat).size(), 4 + TokenBytes(2, 76800 / 18) + 4);
 }
 
+// The shortest RL stream's bytes after the header, by trying every block at every position.
+std::size_t ShortestRlBytes(const Bytes& data) {
+    const std::size_t size = data.size();
+    std::vector<std::size_t> bytes(size + 1, 0);
+    for (std::size_t at = size; at-- > 0;) {
+        std::size_t best = SIZE_MAX;
+        for (std::size_t n = 1; n <= 128 && at + n <= size; ++n) {
+            best = std::min(best, 1 + n + bytes[at + n]);
+        }
+        for (std::size_t n = 1; n <= 130 && at + n <= size && data[at + n - 1] == data[at]; ++n) {
+            if (n >= 3) {
+                best = std::min(best, 2 + bytes[at + n]);
+            }
+        }
+        bytes[at] = best;
+    }
+    return bytes[0];
+}
+
+// Runs and stretches of noise whose lengths lie at the blocks' limits: runs of 1 to 4 and around
+// 130 and 260 bytes, of two values so that runs meet, and noise of 120 to 260 bytes.
+Bytes RunsAtTheLimits(unsigned seed) {
+    static constexpr std::size_t RunLengths[] = {1,   2,   3,   4,   126, 127, 128, 129,
+                                                 130, 131, 132, 133, 259, 260, 261, 262};
+    std::mt19937 random(seed);
+    Bytes bytes;
+    for (int part = 0; part < 12; ++part) {
+        if (random() % 4 == 0) {
+            const Bytes noise = Noise(120 + random() % 141, random());
+            bytes.insert(bytes.end(), noise.begin(), noise.end());
+        } else {
+            bytes.insert(bytes.end(), RunLengths[random() % std::size(RunLengths)],
+                         static_cast<std::uint8_t>(random() % 2));
+        }
+    }
+    return bytes;
+}
+
+// Every input of up to 9 bytes over three values and of up to 14 over two, inputs of runs and
+// noise at the blocks' limits, and the pictures: each stream decodes to its data and is as short
+// as any parse makes it.
+TEST(BiosCompression, RlParseIsTheShortest) {
+    const auto check = [](const Bytes& data) {
+        const test::Decoded decoded = test::DecodeRl(CompressRl(data));
+        EXPECT_EQ(decoded.refusal, "");
+        EXPECT_EQ(decoded.bytes, data);
+        EXPECT_EQ(decoded.consumed - 4, ShortestRlBytes(data));
+    };
+    for (const auto& [values, longest] : {std::pair<unsigned, std::size_t>{3, 9}, {2, 14}}) {
+        for (std::size_t size = 0; size <= longest; ++size) {
+            Bytes data(size, 0);
+            // Counts in base `values` through every input of this size.
+            for (bool more = true; more && !HasFailure();) {
+                SCOPED_TRACE(::testing::PrintToString(data));
+                check(data);
+                more = false;
+                for (std::uint8_t& digit : data) {
+                    if (++digit < values) {
+                        more = true;
+                        break;
+                    }
+                    digit = 0;
+                }
+            }
+        }
+    }
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("runs and noise at the limits, seed " + std::to_string(seed));
+        check(RunsAtTheLimits(seed));
+    }
+    for (const Fixture& f : Fixtures()) {
+        SCOPED_TRACE(f.name);
+        check(f.data);
+    }
+}
+
 TEST(BiosCompression, RlIsExactAtItsLimits) {
     const auto run = [](std::size_t n, std::uint8_t value) { return Bytes(n, value); };
     const auto join = [](Bytes a, const Bytes& b) {
@@ -237,6 +323,12 @@ TEST(BiosCompression, RlIsExactAtItsLimits) {
         {"the longest run, 130", run(130, 7), {0xFF, 7, 0, 0}},
         {"131: the longest run and one literal", run(131, 7), {0xFF, 7, 0, 7}},
         {"133: the longest run and a run of 3", run(133, 7), {0xFF, 7, 0x80, 7}},
+        // The longest run first would leave two bytes for a literal block of three.
+        {"132: runs of 129 and 3", run(132, 7), {0xFE, 7, 0x80, 7}},
+        {"262: runs of 130, 129 and 3", run(262, 7), {0xFF, 7, 0xFE, 7, 0x80, 7, 0, 0}},
+        {"128 literals in one block", Counting(128), join(join({127}, Counting(128)), {0, 0, 0})},
+        {"129 literals: a full block and one", Counting(129),
+         join(join({127}, Counting(128)), {0, 128, 0})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

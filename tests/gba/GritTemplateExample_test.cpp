@@ -81,12 +81,14 @@ TEST(GritTemplateExample, EachPictureShowsAsLumaqcsPreview) {
                        project);
         ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
         // The first build converts every picture by the template's rule; later ones reuse them.
-        if (l.layer == 1)
-            for (const char* name : {"bg", "title", "aff", "hero"})
+        if (l.layer == 1) {
+            for (const char* name : {"bg", "title", "aff", "hero"}) {
                 EXPECT_NE(
                     built.out.find(std::string("grit ../graphics/") + name + ".png -fts -o" + name),
                     std::string::npos)
                     << built.out;
+            }
+        }
 
         std::vector<std::string> arguments = l.native;
         // grit's colours, each channel's top five bits, as the grit front asks for them.
