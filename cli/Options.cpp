@@ -51,9 +51,9 @@ constexpr std::array<Choice<lumaq::TileReduction>, 3> Reductions{
      {"flips", lumaq::TileReduction::Flips}}};
 constexpr std::array<Choice<int>, 3> Words{{{"8", 1}, {"16", 2}, {"32", 4}}};
 constexpr std::array<Choice<int>, 2> TileDepths{{{"4", 4}, {"8", 8}}};
-constexpr std::array<Choice<lumaq::TileMap>, 3> MapLayouts{{{"regular", lumaq::TileMap::Regular},
-                                                            {"affine", lumaq::TileMap::Affine},
-                                                            {"none", lumaq::TileMap::None}}};
+constexpr std::array<Choice<lumaq::TileMap>, 3> TileMaps{{{"regular", lumaq::TileMap::Regular},
+                                                          {"affine", lumaq::TileMap::Affine},
+                                                          {"none", lumaq::TileMap::None}}};
 
 // Thrown by the checks below and turned into the usage error at the top.
 struct UsageError {
@@ -561,7 +561,7 @@ void CheckTileArrangement(const Given& given, const Options& options, TileOption
         throw UsageError{"tiles are written as bin, c or s; the window's asm and C forms hold "
                          "bitmaps only"};
     if (given.map)
-        tiles.map = Choose(MapLayouts, *given.map, "map");
+        tiles.map = Choose(TileMaps, *given.map, "map");
     if (given.sprite) {
         if (given.map)
             throw UsageError{"--sprite makes a sprite sheet, which has no map: leave out --map"};
