@@ -178,7 +178,7 @@ bool WriteSharedPalette(const Options& options, const SharedPalette& shared, Con
     file.arrays.push_back({job.label + "Pal", packed.bytes, 2,
                            "shared palette: " + std::to_string(palette.size() / 2) +
                                " GBA colours, " + DataSizeText(packed, palette.size())});
-    file.constants = {{job.label + "PalCompression", CompressionType(packed.kind)}};
+    file.constants = {{job.label + "PalCompression", lumaq::StreamType(packed.kind)}};
     const std::string text = options.format == OutputFormat::C ? lumaq::CSourceText(file)
                                                                : lumaq::GnuAssemblerText(file);
     if (!out.WriteText(job.output, text) ||
@@ -189,34 +189,98 @@ bool WriteSharedPalette(const Options& options, const SharedPalette& shared, Con
     return true;
 }
 
-} // namespace
+// Who writes each output, by the file's identity: no two writes may meet, and no output may
+// replace an input.
+class OutputClaims {
+public:
+    explicit OutputClaims(const std::vector<std::string>& inputs) {
+        for (const std::string& input : inputs)
+            if (input != "-")
+                inputs_.emplace(Identity(input), input);
+    }
 
-std::vector<Job> PlanJobs(const Options& options) {
-    std::vector<Job> jobs;
-    struct Writer {
-        std::string input;
-        const char* option;
-    };
-    std::map<std::string, Writer> writers; // output identity -> who writes it
-    std::map<std::string, std::string> inputs;
-    for (const std::string& input : options.inputs)
-        if (input != "-")
-            inputs.emplace(Identity(input), input);
-    const auto claim = [&](const std::string& path, const std::string& input, const char* option) {
+    /// Throws `PlanError` when `path` is an input or already claimed.
+    void Claim(const std::string& path, const std::string& input, const char* option) {
         const std::string identity = Identity(path);
-        if (const auto reader = inputs.find(identity); reader != inputs.end())
+        if (const auto reader = inputs_.find(identity); reader != inputs_.end())
             throw PlanError{path + " would replace the input " + reader->second};
-        const auto [writer, added] = writers.emplace(identity, Writer{input, option});
+        const auto [writer, added] = writers_.emplace(identity, Writer{input, option});
         if (added)
             return;
         if (writer->second.input == input)
             throw PlanError{std::string(writer->second.option) + " and " + option +
                             " would both write " + path};
         throw PlanError{writer->second.input + " and " + input + " would both write " + path};
+    }
+
+    /// Every file of `job`, in the order they are written.
+    void Claim(const Job& job) {
+        if (!job.tiles.empty()) {
+            Claim(job.tiles, job.input, "--output");
+            if (!job.map.empty())
+                Claim(job.map, job.input, "--output");
+            if (!job.palette.empty())
+                Claim(job.palette, job.input, "--output");
+        } else {
+            Claim(job.palette.empty() ? job.output : job.palette, job.input, "--output");
+        }
+        if (!job.header.empty())
+            Claim(job.header, job.input, "--header");
+        if (!job.preview.empty())
+            Claim(job.preview, job.input, "--preview");
+    }
+
+private:
+    struct Writer {
+        std::string input;
+        const char* option;
     };
+    std::map<std::string, Writer> writers_; // output identity -> who writes it
+    std::map<std::string, std::string> inputs_;
+};
+
+// Tiles, and bitmaps split as grit splits them, are written as bin in files of their own: the
+// data, the map and the palette.
+bool SeveralBinaryFiles(const Options& options) {
+    return (options.tiles || options.splitBinary) && options.format == OutputFormat::Binary &&
+           !options.paletteOnly;
+}
+
+// The files `input` gives and its label, named as the options say.
+Job JobOf(const Options& options, const std::string& input) {
     const bool paletteBinary = options.paletteOnly && options.format == OutputFormat::Binary;
-    const bool tiledBinary = (options.tiles || options.splitBinary) &&
-                             options.format == OutputFormat::Binary && !options.paletteOnly;
+    const bool tiledBinary = SeveralBinaryFiles(options);
+    // Standard input has no name of its own: the output's, or --name, names it.
+    const std::string named = input != "-"            ? input
+                              : options.output.folder ? options.name
+                                                      : options.output.path;
+    Job job;
+    job.input = input;
+    job.output = PathIn(options.output, named, ExtensionOf(options.format));
+    job.label = options.name.empty() || options.sharedPalette
+                    ? IdentifierFrom(lumaq::ImageBaseName(named))
+                    : options.name;
+    const std::string base = lumaq::ChangeFileExt(job.output, "");
+    if (paletteBinary) {
+        job.palette = base + ".pal.bin";
+    } else if (tiledBinary) {
+        job.tiles = base + ".img.bin";
+        if (options.tiles && options.tiles->map != lumaq::TileMap::None)
+            job.map = base + ".map.bin";
+        const bool palette = options.tiles || options.mode == lumaq::GbaMode::Mode4;
+        if (palette && !options.noPalette && !options.sharedPalette)
+            job.palette = base + ".pal.bin";
+    }
+    if (options.header)
+        job.header = lumaq::ChangeFileExt(job.output, ".h");
+    if (!options.preview.path.empty())
+        job.preview = PathIn(options.preview, named, ".png");
+    return job;
+}
+
+// Refuses, before any job, the outputs that a whole run cannot name.
+void CheckOutputsNameable(const Options& options) {
+    const bool tiledBinary = SeveralBinaryFiles(options);
     if (tiledBinary && options.output.path == "-")
         throw PlanError{"tiles as bin are two or three files: give --output a file name"};
     if (options.inputs.front() == "-" && options.output.folder && options.name.empty())
@@ -228,51 +292,23 @@ std::vector<Job> PlanJobs(const Options& options) {
         throw PlanError{std::string(tiledBinary ? "tiles as bin are two or three files"
                                                 : "--header needs a file to write beside") +
                         ": give --output a file name"};
+}
+
+} // namespace
+
+std::vector<Job> PlanJobs(const Options& options) {
+    CheckOutputsNameable(options);
+    OutputClaims claims(options.inputs);
+    std::vector<Job> jobs;
     for (const std::string& input : options.inputs) {
-        // Standard input has no name of its own: the output's, or --name, names it.
-        const std::string named = input != "-"            ? input
-                                  : options.output.folder ? options.name
-                                                          : options.output.path;
-        Job job;
-        job.input = input;
-        job.output = PathIn(options.output, named, ExtensionOf(options.format));
-        job.label = options.name.empty() || options.sharedPalette
-                        ? IdentifierFrom(lumaq::ImageBaseName(named))
-                        : options.name;
-        if (paletteBinary) {
-            job.palette = lumaq::ChangeFileExt(job.output, "") + ".pal.bin";
-            claim(job.palette, input, "--output");
-        } else if (tiledBinary) {
-            const std::string base = lumaq::ChangeFileExt(job.output, "");
-            job.tiles = base + ".img.bin";
-            claim(job.tiles, input, "--output");
-            if (options.tiles && options.tiles->map != MapLayout::None) {
-                job.map = base + ".map.bin";
-                claim(job.map, input, "--output");
-            }
-            const bool palette = options.tiles || options.mode == lumaq::Mode4Index;
-            if (palette && !options.noPalette && !options.sharedPalette) {
-                job.palette = base + ".pal.bin";
-                claim(job.palette, input, "--output");
-            }
-        } else {
-            claim(job.output, input, "--output");
-        }
-        if (options.header) {
-            job.header = lumaq::ChangeFileExt(job.output, ".h");
-            claim(job.header, input, "--header");
-        }
-        if (!options.preview.path.empty()) {
-            job.preview = PathIn(options.preview, named, ".png");
-            claim(job.preview, input, "--preview");
-        }
-        jobs.push_back(std::move(job));
+        jobs.push_back(JobOf(options, input));
+        claims.Claim(jobs.back());
     }
     if (options.sharedPalette) {
         const Job shared = SharedPaletteJob(options);
-        claim(shared.output, "--shared-palette", "--shared-palette");
+        claims.Claim(shared.output, "--shared-palette", "--shared-palette");
         if (!shared.header.empty())
-            claim(shared.header, "--shared-palette", "--shared-palette");
+            claims.Claim(shared.header, "--shared-palette", "--shared-palette");
     }
     if (options.format != OutputFormat::Binary)
         CheckLabelsApart(jobs);
@@ -299,7 +335,8 @@ Job SharedPaletteJob(const Options& options) {
 }
 
 int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& console) {
-    if (!options.tiles && options.mode == lumaq::Mode4Index && options.dither != lumaq::DitherNone)
+    if (!options.tiles && options.mode == lumaq::GbaMode::Mode4 &&
+        options.dither != lumaq::NoiseDithering::None)
         console.Warning({}, "dithering has no effect in Mode 4");
     if (!PrepareFolder(options.output, console) || !PrepareFolder(options.preview, console))
         return 1;

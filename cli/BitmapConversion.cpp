@@ -9,6 +9,7 @@
 #include "GbaFormats.h"
 #include "IndexedBitmap.h"
 #include "InputPicture.h"
+#include "LittleEndian.h"
 #include "Outputs.h"
 #include "PathNames.h"
 #include "PictureCapture.h"
@@ -23,13 +24,23 @@
 
 namespace lumaqc {
 
-const char* ModeName(int mode) {
-    return mode == lumaq::Mode5Index ? "Mode 5" : mode == lumaq::Mode4Index ? "Mode 4" : "Mode 3";
+std::string ModeName(lumaq::GbaMode mode) {
+    return "Mode " + std::to_string(lumaq::ModeNumber(mode));
 }
 
 std::string SizeText(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
+
+namespace {
+
+// The two screen sizes the window's bitmaps have, Mode 3's (and Mode 4's) and Mode 5's.
+std::string ScreenSizesText(const char* between = " or ") {
+    return SizeText(lumaq::Mode3Geometry.width, lumaq::Mode3Geometry.height) + between +
+           SizeText(lumaq::Mode5Geometry.width, lumaq::Mode5Geometry.height);
+}
+
+} // namespace
 
 BitmapConversion::BitmapConversion(const Options& options, const SharedPalette* shared,
                                    Console& console)
@@ -62,19 +73,21 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
     if (!large && !small) {
         if (!options_.mode)
             return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
-                            "; it must be 240x160 or 160x128, or give --mode for a bitmap of its "
-                            "own size");
+                            "; it must be " + ScreenSizesText() +
+                            ", or give --mode for a bitmap of its own size");
         if (options_.window || options_.format == OutputFormat::Assembler)
             return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
-                            "; the window's forms hold 240x160 and 160x128 bitmaps only");
+                            "; the window's forms hold " + ScreenSizesText(" and ") +
+                            " bitmaps only");
         if (!picture.Decoded())
             return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
                             "; a bitmap is at most " +
                             SizeText(lumaq::LargestTiledSide, lumaq::LargestTiledSide));
         return RunAnySize(job, picture, *options_.mode);
     }
-    const int mode = options_.mode.value_or(small ? lumaq::Mode5Index : lumaq::Mode3Index);
-    if (small != (mode == lumaq::Mode5Index)) {
+    const lumaq::GbaMode mode =
+        options_.mode.value_or(small ? lumaq::GbaMode::Mode5 : lumaq::GbaMode::Mode3);
+    if (small != (mode == lumaq::GbaMode::Mode5)) {
         const lumaq::ModeGeometry geometry = lumaq::GeometryOf(mode);
         console_.Warning(
             job.input, std::string("a ") + SizeText(picture.width, picture.height) +
@@ -83,11 +96,17 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
                            SizeText(geometry.width, geometry.height) +
                            (small ? ", white around it" : ""));
     }
-    WarnOfTranslucentPixels(job, picture);
+    return RunScreenSize(job, picture, mode);
+}
 
+bool BitmapConversion::RunScreenSize(const Job& job, const lumaq::Picture& picture,
+                                     lumaq::GbaMode mode) {
+    OutputWriter out(job, console_);
+    WarnOfTranslucentPixels(job, picture);
     lumaq::ConversionWorkspace& ws = *workspace_;
     lumaq::CapturePixels(picture, ws.SourcePixels);
-    const bool noise = mode != lumaq::Mode4Index && options_.dither != lumaq::DitherNone;
+    const bool noise =
+        mode != lumaq::GbaMode::Mode4 && options_.dither != lumaq::NoiseDithering::None;
     if (RoundsColors(options_, noise)) {
         // The picture as the window places it in the mode's frame, each colour rounded.
         const lumaq::ModeGeometry geometry = lumaq::GeometryOf(mode);
@@ -106,20 +125,19 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
     random_.Seed(options_.seed);
     const bool overflow = lumaq::ConvertPixels(ws, mode, options_.dither, random_) ==
                           lumaq::ConvertResult::Mode4Overflow;
-    if (mode == lumaq::Mode4Index && options_.quantize.enabled &&
+    if (mode == lumaq::GbaMode::Mode4 && options_.quantize.enabled &&
         (overflow || ws.ColorCount > options_.quantize.colors.value_or(lumaq::PaletteEntries)))
         return RunReduced(job, Mode4Source(), mode);
     if (overflow) {
         // The scan stops at the row that overflows; a Mode 3 run counts the whole picture.
-        lumaq::ConvertPixels(ws, lumaq::Mode3Index, lumaq::DitherNone, random_);
+        lumaq::ConvertPixels(ws, lumaq::GbaMode::Mode3, lumaq::NoiseDithering::None, random_);
         return out.Fail(Mode4Overflow(ws.ColorCount));
     }
     bitmap_.assign(ws.BitmapData.begin(), ws.BitmapData.begin() + ws.BitmapDataSize);
     palette_.clear();
-    if (mode == lumaq::Mode4Index) {
+    if (mode == lumaq::GbaMode::Mode4) {
         for (int entry = 0; entry < lumaq::PaletteEntries; ++entry)
-            palette_.push_back(std::uint16_t(ws.PaletteData[std::size_t(2 * entry)] |
-                                             ws.PaletteData[std::size_t(2 * entry + 1)] << 8));
+            palette_.push_back(lumaq::LoadHalfword(&ws.PaletteData[std::size_t(2 * entry)]));
         if (!options_.window) {
             // The colours as converted, row by row: what any palette must show.
             std::vector<std::uint16_t> colors;
@@ -138,14 +156,15 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
     return Finish(job, mode, ws.GBAWidth, ws.GBAHeight, ws.ColorCount, preview);
 }
 
-bool BitmapConversion::RunAnySize(const Job& job, const lumaq::Picture& picture, int mode) {
+bool BitmapConversion::RunAnySize(const Job& job, const lumaq::Picture& picture,
+                                  lumaq::GbaMode mode) {
     WarnOfTranslucentPixels(job, picture);
     const std::vector<std::uint16_t> colors = GbaColorsOf(picture, mode);
     return RunColors(job, picture, mode, colors, picture.width, picture.height,
                      [&] { return ReductionSource(picture, colors, options_); });
 }
 
-bool BitmapConversion::RunColors(const Job& job, const lumaq::Picture& picture, int mode,
+bool BitmapConversion::RunColors(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode,
                                  const std::vector<std::uint16_t>& colors, int width, int height,
                                  const std::function<lumaq::RgbPicture()>& reductionSource) {
     std::vector<std::uint32_t> preview(colors.size());
@@ -158,7 +177,7 @@ bool BitmapConversion::RunColors(const Job& job, const lumaq::Picture& picture, 
             ++colorCount;
         }
     palette_.clear();
-    if (mode == lumaq::Mode4Index) {
+    if (mode == lumaq::GbaMode::Mode4) {
         if (options_.quantize.enabled &&
             colorCount > options_.quantize.colors.value_or(lumaq::PaletteEntries))
             return RunReduced(job, reductionSource(), mode);
@@ -167,12 +186,7 @@ bool BitmapConversion::RunColors(const Job& job, const lumaq::Picture& picture, 
         if (!IndexMode4(job, picture, colors, width, height, true))
             return false;
     } else {
-        bitmap_.clear();
-        bitmap_.reserve(colors.size() * 2);
-        for (const std::uint16_t color : colors) {
-            bitmap_.push_back(std::uint8_t(color & 0xFF));
-            bitmap_.push_back(std::uint8_t(color >> 8));
-        }
+        bitmap_ = lumaq::HalfwordBytes(colors);
     }
     return Finish(job, mode, width, height, colorCount, preview);
 }
@@ -183,7 +197,7 @@ bool BitmapConversion::RunPaletteOnly(const Job& job, const lumaq::Picture& pict
         return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
                         "; a palette is taken from at most " +
                         SizeText(lumaq::LargestTiledSide, lumaq::LargestTiledSide));
-    const std::vector<std::uint16_t> colors = GbaColorsOf(picture, lumaq::Mode4Index);
+    const std::vector<std::uint16_t> colors = GbaColorsOf(picture, lumaq::GbaMode::Mode4);
     const std::set<std::uint16_t> distinct(colors.begin(), colors.end());
     if (distinct.size() > std::size_t(lumaq::PaletteEntries))
         return out.Fail("the picture has " + std::to_string(distinct.size()) +
@@ -202,7 +216,7 @@ bool BitmapConversion::RunPaletteOnly(const Job& job, const lumaq::Picture& pict
         file.arrays.push_back({job.label + "Pal", packed.bytes, 2,
                                "palette: " + std::to_string(palette.size() / 2) + " GBA colours, " +
                                    DataSizeText(packed, palette.size())});
-        file.constants = {{job.label + "PalCompression", CompressionType(packed.kind)}};
+        file.constants = {{job.label + "PalCompression", lumaq::StreamType(packed.kind)}};
         const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
                                                                     : lumaq::GnuAssemblerText(file);
         written = out.WriteText(job.output, text) &&
@@ -218,12 +232,13 @@ bool BitmapConversion::RunPaletteOnly(const Job& job, const lumaq::Picture& pict
     return true;
 }
 
-std::vector<std::uint16_t> BitmapConversion::GbaColorsOf(const lumaq::Picture& picture, int mode) {
+std::vector<std::uint16_t> BitmapConversion::GbaColorsOf(const lumaq::Picture& picture,
+                                                         lumaq::GbaMode mode) {
     random_.Seed(options_.seed);
     // Mode 4 is never dithered, as the window converts it.
-    return PictureGbaColors(picture, options_,
-                            mode != lumaq::Mode4Index && options_.dither != lumaq::DitherNone,
-                            random_);
+    return PictureGbaColors(
+        picture, options_,
+        mode != lumaq::GbaMode::Mode4 && options_.dither != lumaq::NoiseDithering::None, random_);
 }
 
 void BitmapConversion::WarnOfTranslucentPixels(const Job& job, const lumaq::Picture& picture) {
@@ -285,8 +300,8 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
     return true;
 }
 
-bool BitmapConversion::Finish(const Job& job, int mode, int width, int height, int colorCount,
-                              std::span<const std::uint32_t> preview) {
+bool BitmapConversion::Finish(const Job& job, lumaq::GbaMode mode, int width, int height,
+                              int colorCount, std::span<const std::uint32_t> preview) {
     OutputWriter out(job, console_);
     if (!WriteData(job, mode, width, height))
         return false;
@@ -302,7 +317,8 @@ bool BitmapConversion::Finish(const Job& job, int mode, int width, int height, i
     return true;
 }
 
-bool BitmapConversion::RunReduced(const Job& job, const lumaq::RgbPicture& source, int mode) {
+bool BitmapConversion::RunReduced(const Job& job, const lumaq::RgbPicture& source,
+                                  lumaq::GbaMode mode) {
     if (options_.palette == PaletteChoice::File)
         return OutputWriter(job, console_)
             .Fail("the file's palette cannot be kept: the picture's colours are reduced");
@@ -333,7 +349,7 @@ lumaq::RgbPicture BitmapConversion::Mode4Source() {
         options_.brightness == 0 && options_.contrast == 0 && options_.saturation == 0;
     if (!unchanged) {
         // The adjustments as Mode 3 makes them (Mode 4 takes no noise), row by row.
-        lumaq::ConvertPixels(ws, lumaq::Mode3Index, lumaq::DitherNone, random_);
+        lumaq::ConvertPixels(ws, lumaq::GbaMode::Mode3, lumaq::NoiseDithering::None, random_);
     }
     for (int y = 0; y < geometry.height; ++y) {
         for (int x = 0; x < geometry.width; ++x) {
@@ -351,18 +367,17 @@ lumaq::RgbPicture BitmapConversion::Mode4Source() {
     return source;
 }
 
-bool BitmapConversion::WriteData(const Job& job, int mode, int width, int height) {
+bool BitmapConversion::WriteData(const Job& job, lumaq::GbaMode mode, int width, int height) {
     const std::span<const std::uint8_t> bitmap(bitmap_);
     // The window's forms hold the whole 256-entry palette block.
     std::array<std::uint8_t, lumaq::PaletteBytes> paletteBlock{};
     for (std::size_t entry = 0; entry < palette_.size() && entry < lumaq::PaletteEntries; ++entry) {
-        paletteBlock[2 * entry] = std::uint8_t(palette_[entry] & 0xFF);
-        paletteBlock[2 * entry + 1] = std::uint8_t(palette_[entry] >> 8);
+        lumaq::StoreHalfword(&paletteBlock[2 * entry], palette_[entry]);
     }
     const lumaq::ExportData data{mode, bitmap, paletteBlock};
     const lumaq::ImageNames names{lumaq::ExtractFileName(job.input), job.label};
     OutputWriter out(job, console_);
-    const bool mode4 = mode == lumaq::Mode4Index;
+    const bool mode4 = mode == lumaq::GbaMode::Mode4;
     switch (options_.format) {
     case OutputFormat::Assembler:
         return out.WriteText(job.output, lumaq::AssemblerExportText(data, names));
@@ -407,19 +422,17 @@ bool BitmapConversion::WriteData(const Job& job, int mode, int width, int height
         // The name of earlier releases, for one release more.
         file.aliases.push_back({job.label + "Palette", job.label + "Pal"});
     }
-    file.arrays.push_back({job.label + "Bitmap", packed.bytes, options_.wordBytes,
-                           std::string(ModeName(mode)) + " bitmap, " + size + ": " +
-                               DataSizeText(packed, bitmap.size())});
-    file.constants = {{job.label + "Mode", mode == lumaq::Mode5Index   ? 5
-                                           : mode == lumaq::Mode4Index ? 4
-                                                                       : 3},
+    file.arrays.push_back(
+        {job.label + "Bitmap", packed.bytes, options_.wordBytes,
+         ModeName(mode) + " bitmap, " + size + ": " + DataSizeText(packed, bitmap.size())});
+    file.constants = {{job.label + "Mode", lumaq::ModeNumber(mode)},
                       {job.label + "Width", width},
                       {job.label + "Height", height},
-                      {job.label + "BitmapCompression", CompressionType(packed.kind)},
+                      {job.label + "BitmapCompression", lumaq::StreamType(packed.kind)},
                       {job.label + "BitmapUnpackedLen", std::int64_t(bitmap.size())}};
     if (palette4)
         file.constants.push_back(
-            {job.label + "PalCompression", CompressionType(packedPalette.kind)});
+            {job.label + "PalCompression", lumaq::StreamType(packedPalette.kind)});
     const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
                                                                 : lumaq::GnuAssemblerText(file);
     return out.WriteText(job.output, text) &&

@@ -34,10 +34,12 @@ public:
 
 private:
     /// A picture of any size, as large as the bitmap it gives.
-    bool RunAnySize(const Job& job, const lumaq::Picture& picture, int mode);
+    /// A picture of one of the screen sizes, through the window's conversion.
+    bool RunScreenSize(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
+    bool RunAnySize(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
     /// Only the palette that the picture's Mode 4 bitmap would take.
     bool RunPaletteOnly(const Job& job, const lumaq::Picture& picture);
-    std::vector<std::uint16_t> GbaColorsOf(const lumaq::Picture& picture, int mode);
+    std::vector<std::uint16_t> GbaColorsOf(const lumaq::Picture& picture, lumaq::GbaMode mode);
     void WarnOfTranslucentPixels(const Job& job, const lumaq::Picture& picture);
     /// Mode 4's pixel data and palette for `colors` (`width` x `height`, row by row): the file's
     /// palette where the options let it and it fits, else the colours in ascending order (with
@@ -46,16 +48,16 @@ private:
     bool IndexMode4(const Job& job, const lumaq::Picture& picture,
                     std::span<const std::uint16_t> colors, int width, int height, bool wholeBlock);
     /// Writes the data, the preview and the verbose lines.
-    bool Finish(const Job& job, int mode, int width, int height, int colorCount,
+    bool Finish(const Job& job, lumaq::GbaMode mode, int width, int height, int colorCount,
                 std::span<const std::uint32_t> preview);
-    bool WriteData(const Job& job, int mode, int width, int height);
+    bool WriteData(const Job& job, lumaq::GbaMode mode, int width, int height);
     /// A bitmap of `colors` (`width` x `height`, row by row); `reductionSource` gives the picture
     /// that --quantize reduces when the colours do not fit Mode 4.
-    bool RunColors(const Job& job, const lumaq::Picture& picture, int mode,
+    bool RunColors(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode,
                    const std::vector<std::uint16_t>& colors, int width, int height,
                    const std::function<lumaq::RgbPicture()>& reductionSource);
     /// Mode 4 from `source` with its colours reduced to the palette (--quantize).
-    bool RunReduced(const Job& job, const lumaq::RgbPicture& source, int mode);
+    bool RunReduced(const Job& job, const lumaq::RgbPicture& source, lumaq::GbaMode mode);
     /// The 240x160 picture that a reduced Mode 4 conversion starts from.
     lumaq::RgbPicture Mode4Source();
 
@@ -70,7 +72,7 @@ private:
 };
 
 /// "Mode 3", "Mode 4" or "Mode 5".
-const char* ModeName(int mode);
+std::string ModeName(lumaq::GbaMode mode);
 
 /// The window's message for a picture of too many colours for Mode 4, with their count.
 std::string Mode4Overflow(int colorCount);

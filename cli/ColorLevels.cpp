@@ -35,7 +35,7 @@ std::vector<std::uint16_t> PictureGbaColors(const lumaq::Picture& picture, const
     }
     return lumaq::AdjustedGbaColors(source, picture.width, picture.height, options.brightness,
                                     options.contrast, options.saturation,
-                                    noise ? options.dither : lumaq::DitherNone, random);
+                                    noise ? options.dither : lumaq::NoiseDithering::None, random);
 }
 
 } // namespace lumaqc

@@ -28,7 +28,7 @@ lumaq::Dithering DitheringOf(QuantizeOptions::Dither dither) {
 lumaq::RgbPicture ReductionSource(const lumaq::Picture& picture,
                                   std::span<const std::uint16_t> adjusted, const Options& options) {
     const bool unchanged = options.brightness == 0 && options.contrast == 0 &&
-                           options.saturation == 0 && options.dither == lumaq::DitherNone;
+                           options.saturation == 0 && options.dither == lumaq::NoiseDithering::None;
     lumaq::RgbPicture source{picture.width, picture.height, {}, {}};
     const std::size_t count = std::size_t(picture.width) * std::size_t(picture.height);
     source.pixels.reserve(count);

@@ -1,8 +1,10 @@
 // What one run of lumaqc is asked to do, read from its command line.
 #include "Options.h"
 
+#include "ConversionWorkspace.h"
 #include "GbaFormats.h"
 #include "PictureFile.h"
+#include "TileLayouts.h"
 #include "TiledGraphics.h"
 
 #include <getopt.h>
@@ -19,41 +21,41 @@
 namespace lumaqc {
 namespace {
 
-constexpr int AdjustmentLimit = 16;
-
-struct Choice {
+template <typename T> struct Choice {
     const char* word;
-    int value;
+    T value;
 };
 
-constexpr std::array<Choice, 3> Modes{
-    {{"3", lumaq::Mode3Index}, {"4", lumaq::Mode4Index}, {"5", lumaq::Mode5Index}}};
-constexpr std::array<Choice, 3> DitherLevels{
-    {{"none", lumaq::DitherNone}, {"smooth", lumaq::DitherSmooth}, {"rough", lumaq::DitherRough}}};
-constexpr std::array<Choice, 4> Formats{{{"bin", int(OutputFormat::Binary)},
-                                         {"asm", int(OutputFormat::Assembler)},
-                                         {"c", int(OutputFormat::C)},
-                                         {"s", int(OutputFormat::GnuAssembler)}}};
-constexpr std::array<Choice, 4> Compressions{{{"none", int(CompressionChoice::None)},
-                                              {"lz77", int(CompressionChoice::Lz77)},
-                                              {"rl", int(CompressionChoice::Rl)},
-                                              {"auto", int(CompressionChoice::Auto)}}};
-constexpr std::array<Choice, 2> Palettes{
-    {{"file", int(PaletteChoice::File)}, {"used", int(PaletteChoice::Used)}}};
-constexpr std::array<Choice, 2> Levels{
-    {{"round", int(ColorLevels::Round)}, {"truncate", int(ColorLevels::Truncate)}}};
-constexpr std::array<Choice, 2> Arrangements{
-    {{"screenblocks", int(MapArrangement::Screenblocks)}, {"flat", int(MapArrangement::Flat)}}};
-constexpr std::array<Choice, 3> Reductions{{{"none", int(TileReduction::None)},
-                                            {"tiles", int(TileReduction::Tiles)},
-                                            {"flips", int(TileReduction::Flips)}}};
-constexpr std::array<Choice, 2> TileOrders{{{"rows", 0}, {"columns", 1}}};
-constexpr std::array<Choice, 3> Words{{{"8", 1}, {"16", 2}, {"32", 4}}};
-constexpr std::array<Choice, 2> MapWords{{{"8", 1}, {"16", 2}}};
-constexpr std::array<Choice, 2> TileDepths{{{"4", 4}, {"8", 8}}};
-constexpr std::array<Choice, 3> MapLayouts{{{"regular", int(MapLayout::Regular)},
-                                            {"affine", int(MapLayout::Affine)},
-                                            {"none", int(MapLayout::None)}}};
+constexpr std::array<Choice<lumaq::NoiseDithering>, 3> DitherLevels{
+    {{"none", lumaq::NoiseDithering::None},
+     {"smooth", lumaq::NoiseDithering::Smooth},
+     {"rough", lumaq::NoiseDithering::Rough}}};
+constexpr std::array<Choice<OutputFormat>, 4> Formats{{{"bin", OutputFormat::Binary},
+                                                       {"asm", OutputFormat::Assembler},
+                                                       {"c", OutputFormat::C},
+                                                       {"s", OutputFormat::GnuAssembler}}};
+constexpr std::array<Choice<CompressionChoice>, 4> Compressions{
+    {{"none", CompressionChoice::None},
+     {"lz77", CompressionChoice::Lz77},
+     {"rl", CompressionChoice::Rl},
+     {"auto", CompressionChoice::Auto}}};
+constexpr std::array<Choice<PaletteChoice>, 2> Palettes{
+    {{"file", PaletteChoice::File}, {"used", PaletteChoice::Used}}};
+constexpr std::array<Choice<ColorLevels>, 2> Levels{
+    {{"round", ColorLevels::Round}, {"truncate", ColorLevels::Truncate}}};
+constexpr std::array<Choice<lumaq::MapArrangement>, 2> Arrangements{
+    {{"screenblocks", lumaq::MapArrangement::Screenblocks}, {"flat", lumaq::MapArrangement::Flat}}};
+constexpr std::array<Choice<lumaq::TileReduction>, 3> Reductions{
+    {{"none", lumaq::TileReduction::None},
+     {"tiles", lumaq::TileReduction::Tiles},
+     {"flips", lumaq::TileReduction::Flips}}};
+constexpr std::array<Choice<bool>, 2> TileOrders{{{"rows", false}, {"columns", true}}};
+constexpr std::array<Choice<int>, 3> Words{{{"8", 1}, {"16", 2}, {"32", 4}}};
+constexpr std::array<Choice<int>, 2> MapWords{{{"8", 1}, {"16", 2}}};
+constexpr std::array<Choice<int>, 2> TileDepths{{{"4", 4}, {"8", 8}}};
+constexpr std::array<Choice<lumaq::TileMap>, 3> TileMaps{{{"regular", lumaq::TileMap::Regular},
+                                                          {"affine", lumaq::TileMap::Affine},
+                                                          {"none", lumaq::TileMap::None}}};
 
 // Thrown by the checks below and turned into the usage error at the top.
 struct UsageError {
@@ -369,15 +371,27 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
     return given;
 }
 
-template <std::size_t N>
-int Choose(const std::array<Choice, N>& choices, const std::string& word, const char* option) {
+template <typename T, std::size_t N>
+T Choose(const std::array<Choice<T>, N>& choices, const std::string& word, const char* option) {
     std::string words;
-    for (const Choice& choice : choices) {
+    for (const Choice<T>& choice : choices) {
         if (word == choice.word)
             return choice.value;
         words += (words.empty() ? "" : ", ") + std::string(choice.word);
     }
     throw UsageError{"invalid value '" + word + "' for --" + option + " (choose " + words + ")"};
+}
+
+// "3", "4" or "5": the mode the hardware numbers so.
+lumaq::GbaMode ModeFrom(const std::string& word) {
+    std::string words;
+    for (const lumaq::GbaMode mode : lumaq::GbaModes) {
+        const std::string number = std::to_string(lumaq::ModeNumber(mode));
+        if (word == number)
+            return mode;
+        words += (words.empty() ? "" : ", ") + number;
+    }
+    throw UsageError{"invalid value '" + word + "' for --mode (choose " + words + ")"};
 }
 
 // A whole decimal number as the text gives it, nothing around it; nothing when it is not one.
@@ -396,9 +410,10 @@ std::int32_t Adjustment(const std::optional<std::string>& text, const char* opti
     if (!text)
         return 0;
     const std::optional<long long> value = WholeNumber(*text);
-    if (!value || *value < -AdjustmentLimit || *value > AdjustmentLimit)
+    if (!value || *value < lumaq::AdjustmentMin || *value > lumaq::AdjustmentMax)
         throw UsageError{"invalid value '" + *text + "' for --" + option +
-                         " (a whole number from -16 to 16)"};
+                         " (a whole number from " + std::to_string(lumaq::AdjustmentMin) + " to " +
+                         std::to_string(lumaq::AdjustmentMax) + ")"};
     return static_cast<std::int32_t>(*value);
 }
 
@@ -446,9 +461,9 @@ OutputFormat FormatOfOutput(const Destination& output) {
         std::string word = std::filesystem::path(output.path).extension().string();
         std::transform(word.begin(), word.end(), word.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
-        for (const Choice& choice : Formats)
+        for (const Choice<OutputFormat>& choice : Formats)
             if (word.size() > 1 && word[0] == '.' && word.substr(1) == choice.word)
-                return OutputFormat(choice.value);
+                return choice.value;
     }
     throw UsageError{"no output format: give --format, or an --output file ending in .bin, .asm, "
                      ".c or .s"};
@@ -523,8 +538,8 @@ Area AreaFrom(const std::string& text) {
                        numbers[0] + numbers[2] <= largest && numbers[1] + numbers[3] <= largest;
     if (!valid)
         throw UsageError{"invalid value '" + text +
-                         "' for --area (X,Y,W,H: a rectangle of at least one pixel within "
-                         "1024x1024)"};
+                         "' for --area (X,Y,W,H: a rectangle of at least one pixel within " +
+                         lumaq::LargestTiledSizeText() + ")"};
     return {int(numbers[0]), int(numbers[1]), int(numbers[2]), int(numbers[3])};
 }
 
@@ -537,8 +552,8 @@ PaletteRange RangeOfPalette(const std::string& text) {
         colon == std::string::npos ? std::nullopt : WholeNumber(text.substr(colon + 1));
     if (!first || !last || *first < 0 || *last >= lumaq::PaletteEntries || *first > *last)
         throw UsageError{"invalid value '" + text +
-                         "' for --palette-range (START:END, entries from 0 to 255, START not "
-                         "after END)"};
+                         "' for --palette-range (START:END, entries from 0 to " +
+                         std::to_string(lumaq::PaletteEntries - 1) + ", START not after END)"};
     return {int(*first), int(*last)};
 }
 
@@ -559,8 +574,8 @@ void MetatileSize(const std::string& text, TileOptions& tiles) {
     tiles.metatiles = true;
 }
 
-TileOptions CheckTiles(const Given& given, const Options& options) {
-    TileOptions tiles;
+// The tiles' depth and how they are arranged: a map, a sprite sheet or metatiles.
+void CheckTileArrangement(const Given& given, const Options& options, TileOptions& tiles) {
     tiles.bitsPerPixel = Choose(TileDepths, *given.tiles, "tiles");
     if (given.mode)
         throw UsageError{"--mode is for bitmaps; tiles (--tiles) have no mode"};
@@ -568,31 +583,35 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
         throw UsageError{"tiles are written as bin, c or s; the window's asm and C forms hold "
                          "bitmaps only"};
     if (given.map)
-        tiles.map = MapLayout(Choose(MapLayouts, *given.map, "map"));
+        tiles.map = Choose(TileMaps, *given.map, "map");
     if (given.sprite) {
         if (given.map)
             throw UsageError{"--sprite makes a sprite sheet, which has no map: leave out --map"};
         SpriteSize(*given.sprite, tiles);
-        tiles.map = MapLayout::None;
+        tiles.map = lumaq::TileMap::None;
     }
     if (given.metatile) {
         if (given.sprite)
             throw UsageError{"--metatile and --sprite both arrange the tiles: give one"};
         MetatileSize(*given.metatile, tiles);
         if (!given.map)
-            tiles.map = MapLayout::None;
-        if (tiles.map == MapLayout::Affine)
+            tiles.map = lumaq::TileMap::None;
+        if (tiles.map == lumaq::TileMap::Affine)
             throw UsageError{"--metatile makes a regular map of metatiles, not an affine one"};
-        if (tiles.map == MapLayout::Regular &&
+        if (tiles.map == lumaq::TileMap::Regular &&
             (options.format == OutputFormat::Binary || !options.preview.path.empty()))
             throw UsageError{"a map of metatiles (--metatile with --map regular) is written as c "
                              "or s, without --preview"};
     }
-    if (tiles.map == MapLayout::Affine && tiles.bitsPerPixel != 8)
+    if (tiles.map == lumaq::TileMap::Affine && tiles.bitsPerPixel != 8)
         throw UsageError{"--map affine needs --tiles 8: affine backgrounds have 8 bits a pixel"};
     if (given.transparent)
         tiles.transparent = TransparentColour(*given.transparent);
-    const bool mapped = tiles.map != MapLayout::None;
+}
+
+// How a map's entries are laid out and what they hold.
+void CheckMapEntries(const Given& given, TileOptions& tiles) {
+    const bool mapped = tiles.map != lumaq::TileMap::None;
     for (const auto& [value, option] : {std::pair{&given.mapLayout, "map-layout"},
                                         {&given.reduce, "reduce"},
                                         {&given.tileOffset, "tile-offset"},
@@ -602,32 +621,37 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
                              " needs a map: tiles without one (--map "
                              "none, --sprite) are written in order"};
     if (given.mapLayout) {
-        tiles.arrangement = MapArrangement(Choose(Arrangements, *given.mapLayout, "map-layout"));
-        if (tiles.map == MapLayout::Affine)
+        tiles.arrangement = Choose(Arrangements, *given.mapLayout, "map-layout");
+        if (tiles.map == lumaq::TileMap::Affine)
             throw UsageError{"--map-layout is for regular maps: an affine map is always flat"};
-        if (tiles.metatiles && tiles.arrangement == MapArrangement::Screenblocks)
+        if (tiles.metatiles && tiles.arrangement == lumaq::MapArrangement::Screenblocks)
             throw UsageError{"--map-layout screenblocks does not go with --metatile: a map of "
                              "metatiles is flat"};
     }
     if (tiles.metatiles)
-        tiles.arrangement = MapArrangement::Flat;
+        tiles.arrangement = lumaq::MapArrangement::Flat;
     if (given.reduce)
-        tiles.reduction = TileReduction(Choose(Reductions, *given.reduce, "reduce"));
+        tiles.reduction = Choose(Reductions, *given.reduce, "reduce");
     if (given.tileOffset) {
-        const int last =
-            (tiles.map == MapLayout::Affine ? lumaq::AffineTileLimit : lumaq::RegularTileLimit) - 1;
+        const int last = (tiles.map == lumaq::TileMap::Affine ? lumaq::AffineTileLimit
+                                                              : lumaq::RegularTileLimit) -
+                         1;
         tiles.tileOffset = NumberFrom(*given.tileOffset, "tile-offset", 0, last);
     }
     if (given.mapBank) {
-        if (tiles.map == MapLayout::Affine)
+        if (tiles.map == lumaq::TileMap::Affine)
             throw UsageError{"--map-bank is for regular maps: affine entries have no bank"};
         tiles.mapBank = NumberFrom(*given.mapBank, "map-bank", 0, lumaq::PaletteBankCount - 1);
     }
+}
+
+// Which palette entries the tiles take, and what is index 0.
+void CheckTilePalette(const Given& given, TileOptions& tiles) {
     tiles.blankFirstTile = given.blankFirstTile;
     if (given.tileOrder) {
-        tiles.columnMajor = Choose(TileOrders, *given.tileOrder, "tile-order") == 1;
-        if (tiles.columnMajor && tiles.map == MapLayout::Regular &&
-            tiles.arrangement == MapArrangement::Screenblocks)
+        tiles.columnMajor = Choose(TileOrders, *given.tileOrder, "tile-order");
+        if (tiles.columnMajor && tiles.map == lumaq::TileMap::Regular &&
+            tiles.arrangement == lumaq::MapArrangement::Screenblocks)
             throw UsageError{"--tile-order columns goes with a flat or affine map, or none: "
                              "screenblocks are read row by row"};
     }
@@ -638,7 +662,7 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
             NumberFrom(*given.transparentIndex, "transparent-index", 0, lumaq::IndexedColors);
     }
     if (given.paletteOffset) {
-        const int last = tiles.bitsPerPixel == 4 ? 15 : 255;
+        const int last = lumaq::LargestPaletteOffset(tiles.bitsPerPixel);
         const std::optional<long long> value = WholeNumber(*given.paletteOffset);
         if (!value || *value < 0 || *value > last)
             throw UsageError{"invalid value '" + *given.paletteOffset +
@@ -647,6 +671,13 @@ TileOptions CheckTiles(const Given& given, const Options& options) {
                              ", a whole number from 0 to " + std::to_string(last) + ")"};
         tiles.paletteOffset = static_cast<int>(*value);
     }
+}
+
+TileOptions CheckTiles(const Given& given, const Options& options) {
+    TileOptions tiles;
+    CheckTileArrangement(given, options, tiles);
+    CheckMapEntries(given, tiles);
+    CheckTilePalette(given, tiles);
     return tiles;
 }
 
@@ -678,7 +709,7 @@ void CheckReduction(const Given& given, Options& options) {
                          : depth == 8 ? lumaq::IndexedColors - options.tiles->paletteOffset
                                       : lumaq::BankColors;
         quantize.colors = Bounded(*given.colors, "colors", 1, most, "palette colours");
-        if (bitmap && options.mode != lumaq::Mode4Index)
+        if (bitmap && options.mode != lumaq::GbaMode::Mode4)
             throw UsageError{"--colors needs -m 4 or --tiles: Modes 3 and 5 have no palette"};
     }
     if (given.banks) {
@@ -688,7 +719,7 @@ void CheckReduction(const Given& given, Options& options) {
                                  lumaq::PaletteBankCount - options.tiles->paletteOffset,
                                  "palette banks after --palette-offset");
     }
-    if (given.quantize && bitmap && options.mode != lumaq::Mode4Index)
+    if (given.quantize && bitmap && options.mode != lumaq::GbaMode::Mode4)
         throw UsageError{"--quantize needs -m 4 or --tiles: Modes 3 and 5 show every colour"};
     if (given.dither && (*given.dither == "ordered" || *given.dither == "diffuse")) {
         if (!quantize.enabled)
@@ -698,12 +729,12 @@ void CheckReduction(const Given& given, Options& options) {
                                                      : QuantizeOptions::Dither::Diffuse;
     }
     if (given.maxTiles) {
-        if (bitmap || options.tiles->map == MapLayout::None)
+        if (bitmap || options.tiles->map == lumaq::TileMap::None)
             throw UsageError{"--max-tiles needs --tiles with a map: only a map can share tiles"};
-        if (options.tiles->reduction == TileReduction::None)
+        if (options.tiles->reduction == lumaq::TileReduction::None)
             throw UsageError{"--max-tiles shares tiles, which --reduce none forbids"};
-        const int most = options.tiles->map == MapLayout::Affine ? lumaq::AffineTileLimit
-                                                                 : lumaq::RegularTileLimit;
+        const int most = options.tiles->map == lumaq::TileMap::Affine ? lumaq::AffineTileLimit
+                                                                      : lumaq::RegularTileLimit;
         options.maxTiles = Bounded(*given.maxTiles, "max-tiles", 1, most, "tiles");
     }
 }
@@ -870,18 +901,20 @@ picture instead, and converts each picture with the options they ask for.
 )";
 }
 
-Options Check(const Given& given) {
-    Options options;
+// The inputs: at least one, and standard input alone.
+void CheckInputs(const Given& given, Options& options) {
     options.inputs = given.inputs;
     if (options.inputs.empty())
         throw UsageError{"no input files"};
-    const std::size_t inputs = options.inputs.size();
-    if (inputs > 1 &&
+    if (options.inputs.size() > 1 &&
         std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end())
         throw UsageError{"- (standard input) takes one input only"};
+}
 
+// What is done to the picture's colours.
+void CheckColors(const Given& given, Options& options) {
     if (given.mode)
-        options.mode = Choose(Modes, *given.mode, "mode");
+        options.mode = ModeFrom(*given.mode);
     if (given.dither && *given.dither != "ordered" && *given.dither != "diffuse")
         options.dither = Choose(DitherLevels, *given.dither, "dither");
     options.brightness = Adjustment(given.brightness, "brightness");
@@ -889,11 +922,15 @@ Options Check(const Given& given) {
     options.saturation = Adjustment(given.saturation, "saturation");
     if (given.seed)
         options.seed = Seed(*given.seed);
+}
 
+// Where the outputs go, and in which form.
+void CheckForm(const Given& given, Options& options) {
+    const std::size_t inputs = options.inputs.size();
     options.output = DestinationOf(given.output, "output", inputs);
     options.preview = DestinationOf(given.preview, "preview", inputs);
     if (given.format)
-        options.format = OutputFormat(Choose(Formats, *given.format, "format"));
+        options.format = Choose(Formats, *given.format, "format");
     options.header = given.header;
     if (given.windowC) {
         if (given.format && options.format != OutputFormat::C)
@@ -926,26 +963,31 @@ Options Check(const Given& given) {
                                  "window exports"};
     if (options.inputs.front() == "-" && options.output.path.empty())
         throw UsageError{"- (standard input) needs --output"};
+}
 
+void CheckCompression(const Given& given, Options& options) {
     // -z sets the tiles (or bitmap) and the map; each array's own option overrides it.
     if (given.compress)
         options.compression = options.mapCompression =
-            CompressionChoice(Choose(Compressions, *given.compress, "compress"));
+            Choose(Compressions, *given.compress, "compress");
     if (given.compressTiles)
-        options.compression =
-            CompressionChoice(Choose(Compressions, *given.compressTiles, "compress-tiles"));
+        options.compression = Choose(Compressions, *given.compressTiles, "compress-tiles");
     if (given.compressMap)
-        options.mapCompression =
-            CompressionChoice(Choose(Compressions, *given.compressMap, "compress-map"));
+        options.mapCompression = Choose(Compressions, *given.compressMap, "compress-map");
     if (given.compressPalette)
         options.paletteCompression =
-            CompressionChoice(Choose(Compressions, *given.compressPalette, "compress-palette"));
+            Choose(Compressions, *given.compressPalette, "compress-palette");
     if ((given.compress || given.compressTiles || given.compressMap || given.compressPalette) &&
         (options.format == OutputFormat::Assembler || options.window))
         throw UsageError{"--compress does not go with the window's own forms (-f asm, --window, "
                          "--window-c), which stay exactly as the window writes them"};
+}
+
+// Which palette entries and array elements are written, from which part of the picture, and
+// whether a header goes beside them.
+void CheckArrays(const Given& given, Options& options) {
     if (given.palette)
-        options.palette = PaletteChoice(Choose(Palettes, *given.palette, "palette"));
+        options.palette = Choose(Palettes, *given.palette, "palette");
     if (given.paletteRange)
         options.paletteRange = RangeOfPalette(*given.paletteRange);
     if (given.word)
@@ -966,7 +1008,10 @@ Options Check(const Given& given) {
         throw UsageError{"--header goes with C or GNU assembler output (-f c or -f s)"};
     if (options.header && options.output.path == "-")
         throw UsageError{"--header needs a file to write beside: give --output a file name"};
+}
 
+// Tiles, or no option that only tiles take; then what bitmaps refuse.
+void CheckTilesOrBitmap(const Given& given, Options& options) {
     if (given.tiles) {
         options.tiles = CheckTiles(given, options);
     } else {
@@ -1000,21 +1045,25 @@ Options Check(const Given& given) {
         options.format == OutputFormat::Binary)
         throw UsageError{"--compress-palette goes with -f c or s for bitmaps: bin holds the whole "
                          "256-entry palette as it is"};
-    if (given.compressMap && (!options.tiles || options.tiles->map == MapLayout::None ||
+    if (given.compressMap && (!options.tiles || options.tiles->map == lumaq::TileMap::None ||
                               options.tiles->spriteWidth != 0))
         throw UsageError{"--compress-map needs tiles with a map"};
     if (given.mapWord) {
-        if (!options.tiles || options.tiles->map == MapLayout::None ||
+        if (!options.tiles || options.tiles->map == lumaq::TileMap::None ||
             options.tiles->spriteWidth != 0)
             throw UsageError{"--map-word needs tiles with a map"};
         options.mapWordBytes = Choose(MapWords, *given.mapWord, "map-word");
     }
+}
 
+// The shared palette and the labels' name.
+void CheckNames(const Given& given, Options& options) {
+    const std::size_t inputs = options.inputs.size();
     options.sharedPalette = given.sharedPalette;
     if (options.sharedPalette) {
         if (!given.name)
             throw UsageError{"--shared-palette needs --name: the shared palette is NAMEPal"};
-        if (!options.tiles && options.mode != lumaq::Mode4Index)
+        if (!options.tiles && options.mode != lumaq::GbaMode::Mode4)
             throw UsageError{"--shared-palette goes with -m 4 or tiles: Modes 3 and 5 have no "
                              "palette"};
         if (options.window || options.paletteOnly || options.output.path == "-" ||
@@ -1032,18 +1081,35 @@ Options Check(const Given& given) {
                              "' for --name (a C identifier: letters, digits and '_', not "
                              "starting with a digit)"};
     }
+}
+
+// How lumaqc's own conversions bring colours to the console's levels: rounding only where the
+// window's arithmetic is not asked for.
+void CheckColorLevels(const Given& given, Options& options) {
+    if (!given.colorLevels)
+        return;
+    options.colorLevels = Choose(Levels, *given.colorLevels, "color-levels");
+    // Mode 4 takes no noise.
+    const bool noise = options.dither != lumaq::NoiseDithering::None &&
+                       (options.tiles || options.mode != lumaq::GbaMode::Mode4);
+    if (options.colorLevels == ColorLevels::Round &&
+        (options.brightness != 0 || options.contrast != 0 || options.saturation != 0 || noise))
+        throw UsageError{"--color-levels round does not go with -b, -c, -s or noise "
+                         "dithering, which keep the window's arithmetic (each channel "
+                         "truncated)"};
+}
+
+Options Check(const Given& given) {
+    Options options;
+    CheckInputs(given, options);
+    CheckColors(given, options);
+    CheckForm(given, options);
+    CheckCompression(given, options);
+    CheckArrays(given, options);
+    CheckTilesOrBitmap(given, options);
+    CheckNames(given, options);
     CheckReduction(given, options);
-    if (given.colorLevels) {
-        options.colorLevels = ColorLevels(Choose(Levels, *given.colorLevels, "color-levels"));
-        // Mode 4 takes no noise.
-        const bool noise = options.dither != lumaq::DitherNone &&
-                           (options.tiles || options.mode != lumaq::Mode4Index);
-        if (options.colorLevels == ColorLevels::Round &&
-            (options.brightness != 0 || options.contrast != 0 || options.saturation != 0 || noise))
-            throw UsageError{"--color-levels round does not go with -b, -c, -s or noise "
-                             "dithering, which keep the window's arithmetic (each channel "
-                             "truncated)"};
-    }
+    CheckColorLevels(given, options);
     options.quiet = given.quiet;
     options.verbose = given.verbose;
     return options;

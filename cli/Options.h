@@ -1,6 +1,9 @@
 // What one run of lumaqc is asked to do, read from its command line.
 #pragma once
 
+#include "GbaFormats.h"
+#include "TiledGraphics.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,9 +18,6 @@ enum class OutputFormat { Binary, Assembler, WindowC, GnuAssembler, C };
 
 /// `Auto` keeps whichever of the other three gives the fewest bytes.
 enum class CompressionChoice { None, Lz77, Rl, Auto };
-
-/// How tiled output lays out its map.
-enum class MapLayout { Regular, Affine, None };
 
 /// The palette of a picture whose file stores palette indices (PNG with PLTE, BMP with a colour
 /// table, GIF); other pictures always take `Used`.
@@ -41,17 +41,11 @@ struct Area {
     int height = 0;
 };
 
-/// How a regular map's entries are laid out.
-enum class MapArrangement { Screenblocks, Flat };
-
 /// How lumaqc brings 8-bit channels to the console's 32 levels in its own conversions.
 enum class ColorLevels {
     Round,    ///< each channel to the nearest level the console shows
     Truncate, ///< the top five bits kept, as the window and grit do
 };
-
-/// Which tiles of a map share one tile.
-enum class TileReduction { Flips, Tiles, None };
 
 /// The seed that makes a run reproducible when `--seed` is not given.
 inline constexpr std::uint64_t DefaultSeed = 0x4C756D6171u; // "Lumaq"
@@ -66,14 +60,14 @@ struct Destination {
 /// Tiled output instead of a bitmap; absent from `Options` for the bitmap modes.
 struct TileOptions {
     int bitsPerPixel = 4; ///< 4 or 8
-    MapLayout map = MapLayout::Regular;
+    lumaq::TileMap map = lumaq::TileMap::Regular;
     int spriteWidth = 0; ///< both 0 unless a sprite sheet
     int spriteHeight = 0;
     bool metatiles = false;                   ///< the sprite size is any metatile of whole tiles
     std::optional<std::uint32_t> transparent; ///< 0xRRGGBB as given
     int paletteOffset = 0;                    ///< bank (4 bits a pixel) or index (8)
-    MapArrangement arrangement = MapArrangement::Screenblocks;
-    TileReduction reduction = TileReduction::Flips;
+    lumaq::MapArrangement arrangement = lumaq::MapArrangement::Screenblocks;
+    lumaq::TileReduction reduction = lumaq::TileReduction::Flips;
     int tileOffset = 0;         ///< added to every map entry's tile index
     std::optional<int> mapBank; ///< every regular map entry's bank; unset: each tile's own
     /// The file palette's entry that trades places with entry 0, pixels and all (grit's -pT).
@@ -93,12 +87,12 @@ struct QuantizeOptions {
 };
 
 struct Options {
-    std::vector<std::string> inputs; ///< the paths as given, in order; "-" for standard input
-    std::optional<int> mode;         ///< mode item index; unset: chosen by the picture's size
-    int dither = 0;                  ///< dithering item index
-    std::int32_t brightness = 0;     ///< [-16..16]
-    std::int32_t contrast = 0;       ///< [-16..16]
-    std::int32_t saturation = 0;     ///< [-16..16]
+    std::vector<std::string> inputs;    ///< the paths as given, in order; "-" for standard input
+    std::optional<lumaq::GbaMode> mode; ///< unset: chosen by the picture's size
+    lumaq::NoiseDithering dither = lumaq::NoiseDithering::None;
+    std::int32_t brightness = 0; ///< [-16..16]
+    std::int32_t contrast = 0;   ///< [-16..16]
+    std::int32_t saturation = 0; ///< [-16..16]
     std::uint64_t seed = DefaultSeed;
     OutputFormat format = OutputFormat::Binary;
     CompressionChoice compression = CompressionChoice::None;        ///< bitmaps and tiles

@@ -3,6 +3,7 @@
 
 #include "Console.h"
 #include "Exception.h"
+#include "LittleEndian.h"
 #include "PngWriter.h"
 #include "SafeFileSink.h"
 
@@ -24,18 +25,6 @@ PackedData Pack(std::span<const std::uint8_t> data, CompressionChoice choice) {
     return {lumaq::Compression::None, {data.begin(), data.end()}};
 }
 
-int CompressionType(lumaq::Compression kind) {
-    switch (kind) {
-    case lumaq::Compression::Lz77:
-        return 0x10;
-    case lumaq::Compression::Rl:
-        return 0x30;
-    case lumaq::Compression::None:
-        break;
-    }
-    return 0;
-}
-
 std::vector<std::uint16_t> PaletteOfFileDepth(std::span<const std::uint16_t> palette,
                                               int indexBits) {
     std::vector<std::uint16_t> entries(palette.begin(), palette.end());
@@ -55,13 +44,7 @@ std::vector<std::uint8_t> PaletteArray(std::span<const std::uint16_t> palette,
     }
     if (entries.size() % 2 != 0)
         entries.push_back(0);
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(entries.size() * 2);
-    for (const std::uint16_t entry : entries) {
-        bytes.push_back(std::uint8_t(entry & 0xFF));
-        bytes.push_back(std::uint8_t(entry >> 8));
-    }
-    return bytes;
+    return lumaq::HalfwordBytes(entries);
 }
 
 std::string DataSizeText(const PackedData& packed, std::size_t unpacked) {

@@ -26,9 +26,6 @@ struct PackedData {
 /// `data` compressed as `choice` says; `Auto` keeps the smallest form, none included.
 PackedData Pack(std::span<const std::uint8_t> data, CompressionChoice choice);
 
-/// The BIOS's type byte of a compression, as the header gives it: 0, 0x10 or 0x30.
-int CompressionType(lumaq::Compression kind);
-
 /// `palette` as the bytes of its array: the entries of `range` (those past the palette 0) or
 /// all, with one zero entry after an odd count, so that the array is whole 32-bit words (games
 /// copy palettes a word at a time).

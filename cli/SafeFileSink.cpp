@@ -3,6 +3,7 @@
 
 #include "InterruptCleanup.h"
 #include "Platform.h"
+#include "PosixFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,14 +69,14 @@ bool SafeFileSink::Create(const std::string& path) {
             failure_ = *stream == 1 ? "standard output is closed" : "standard error is closed";
             return false;
         }
-        fd_ = fcntl(*stream, F_DUPFD_CLOEXEC, 3);
-        direct_ = complete_ = fd_ >= 0;
+        fd_ = gbakit::FileDescriptor(fcntl(*stream, F_DUPFD_CLOEXEC, 3));
+        direct_ = complete_ = static_cast<bool>(fd_);
         return complete_ || Fail();
     }
     struct stat status {};
     if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-        fd_ = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        direct_ = complete_ = fd_ >= 0;
+        fd_ = gbakit::FileDescriptor(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+        direct_ = complete_ = static_cast<bool>(fd_);
         return complete_ || Fail();
     }
     target_ = WhereLinksLead(path);
@@ -90,8 +91,9 @@ bool SafeFileSink::CreateUnnamed(const std::string& folder) {
     static const bool processFiles = access("/proc/self/fd", F_OK) == 0;
     if (!processFiles)
         return false;
-    fd_ = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode);
-    if (fd_ >= 0)
+    fd_ =
+        gbakit::FileDescriptor(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode));
+    if (fd_)
         return true;
     // Only a file system without unnamed files is worth the second way; any other reason stands.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
@@ -109,8 +111,9 @@ bool SafeFileSink::CreateNamed(const std::string& folder) {
         const TemporaryNaming naming;
         temporary_ = TemporaryName(folder);
         // O_EXCL: created new or not at all, never an existing file or a link planted there.
-        fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode);
-        if (fd_ >= 0) {
+        fd_ = gbakit::FileDescriptor(
+            open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode));
+        if (fd_) {
             RemoveOnInterrupt(temporary_);
             return true;
         }
@@ -123,26 +126,17 @@ bool SafeFileSink::CreateNamed(const std::string& folder) {
 }
 
 std::int64_t SafeFileSink::Write(const void* data, std::size_t size) {
-    if (fd_ < 0)
+    if (!fd_)
         return -1;
-    const auto* bytes = static_cast<const char*>(data);
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t step = write(fd_, bytes + written, size - written);
-        if (step < 0 && errno == EINTR)
-            continue;
-        if (step <= 0) {
-            Fail();
-            complete_ = false;
-            break;
-        }
-        written += std::size_t(step);
-    }
-    return static_cast<std::int64_t>(written);
+    if (gbakit::WriteAll(fd_.Get(), data, size))
+        return static_cast<std::int64_t>(size);
+    Fail();
+    complete_ = false;
+    return -1;
 }
 
 bool SafeFileSink::Commit() {
-    const bool written = complete_ && fd_ >= 0 && (direct_ || Publish());
+    const bool written = complete_ && fd_ && (direct_ || Publish());
     Discard();
     return written;
 }
@@ -152,13 +146,13 @@ bool SafeFileSink::Publish() {
     if (stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         // The replacement is the same file to its users: same permissions, and the same owner
         // where the system lets this process give it.
-        fchmod(fd_, old.st_mode & 07777);
-        if (fchown(fd_, old.st_uid, old.st_gid) != 0)
-            fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+        fchmod(fd_.Get(), old.st_mode & 07777);
+        if (fchown(fd_.Get(), old.st_uid, old.st_gid) != 0)
+            fchown(fd_.Get(), static_cast<uid_t>(-1), old.st_gid);
     }
     const TemporaryNaming naming;
     if (temporary_.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
         // A target that does not exist yet is the unnamed file's first name: no moment leaves a
         // temporary name, and a target made meanwhile by someone else is never replaced.
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -189,16 +183,11 @@ bool SafeFileSink::Publish() {
 }
 
 bool SafeFileSink::CloseWritten() {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0 || Fail();
+    return fd_.Close() || Fail();
 }
 
 void SafeFileSink::Discard() {
-    if (fd_ >= 0) {
-        close(fd_);
-        fd_ = -1;
-    }
+    fd_.Close();
     if (!temporary_.empty()) {
         unlink(temporary_.c_str());
         ForgetOnInterrupt(temporary_);

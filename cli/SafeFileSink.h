@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FileSink.h"
+#include "PosixFile.h"
 
 #include <string>
 
@@ -48,7 +49,7 @@ private:
     void Discard();
     bool Fail();
 
-    int fd_ = -1;
+    gbakit::FileDescriptor fd_;
     bool direct_ = false;   ///< writing the target (a device, a stream) itself
     std::string target_;    ///< where the data goes, links resolved
     std::string temporary_; ///< the named temporary file, when the system has no unnamed ones

@@ -86,13 +86,74 @@ bool IndexIntoShared(const SharedPalette& shared, int bitsPerPixel,
     return true;
 }
 
+namespace {
+
+// The colours of each 8x8 tile of `picture` that fit one bank, without the transparent ones.
+void AddTileColorSets(const lumaq::Picture& picture, const std::vector<std::uint16_t>& colors,
+                      std::uint16_t transparent, std::set<lumaq::ColorSet>& tileSets) {
+    for (int top = 0; top < picture.height; top += lumaq::TileSide)
+        for (int left = 0; left < picture.width; left += lumaq::TileSide) {
+            std::set<std::uint16_t> set;
+            for (int y = top; y < top + lumaq::TileSide; ++y)
+                for (int x = left; x < left + lumaq::TileSide; ++x) {
+                    const std::size_t i = std::size_t(y) * std::size_t(picture.width) + x;
+                    const std::uint16_t color = colors[i] & 0x7FFF;
+                    if (picture.rgba[4 * i + 3] != 0 && color != transparent)
+                        set.insert(color);
+                }
+            if (int(set.size()) <= lumaq::BankColors)
+                tileSets.emplace(set.begin(), set.end());
+        }
+}
+
+// 4bpp: the tiles' colour sets packed into banks, each bank opening with the transparent colour.
+std::vector<std::uint16_t> BankedPalette(const std::set<lumaq::ColorSet>& tileSets,
+                                         std::optional<std::uint16_t> transparent) {
+    const std::vector<lumaq::ColorSet> sets(tileSets.begin(), tileSets.end());
+    const lumaq::BankPacking packing = lumaq::PackColorSets(sets, lumaq::BankColors);
+    if (packing.banks.size() > std::size_t(lumaq::PaletteBankCount))
+        throw std::runtime_error("the pictures' tiles need " +
+                                 std::to_string(packing.banks.size()) +
+                                 " palette banks together; a shared palette holds " +
+                                 std::to_string(lumaq::PaletteBankCount));
+    std::vector<std::uint16_t> colors;
+    for (const lumaq::ColorSet& bank : packing.banks) {
+        colors.push_back(*transparent);
+        colors.insert(colors.end(), bank.begin(), bank.end());
+        colors.resize(colors.size() + lumaq::BankColors - bank.size(), 0);
+    }
+    if (colors.empty())
+        colors.push_back(transparent.value_or(0));
+    return colors;
+}
+
+// Every colour shown, ascending, after the transparent one where there is one.
+std::vector<std::uint16_t> ShownPalette(std::vector<bool> shown,
+                                        std::optional<std::uint16_t> transparent) {
+    std::vector<std::uint16_t> colors;
+    if (transparent) {
+        colors.push_back(*transparent);
+        shown[*transparent] = false;
+    }
+    for (int color = 0; color < lumaq::GbaColorCount; ++color)
+        if (shown[std::size_t(color)])
+            colors.push_back(std::uint16_t(color));
+    if (colors.size() > std::size_t(lumaq::PaletteEntries))
+        throw std::runtime_error("the pictures have " + std::to_string(colors.size()) +
+                                 " colours together; a shared palette holds at most " +
+                                 std::to_string(lumaq::PaletteEntries));
+    return colors;
+}
+
+} // namespace
+
 SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::string>& inputs) {
     const bool unchanged = options.brightness == 0 && options.contrast == 0 &&
                            options.saturation == 0 &&
-                           (!options.tiles || options.dither == lumaq::DitherNone);
+                           (!options.tiles || options.dither == lumaq::NoiseDithering::None);
     const bool tiled = options.tiles.has_value();
     // The colours as each picture's conversion makes them; Mode 4 takes no noise.
-    const bool noise = tiled && options.dither != lumaq::DitherNone;
+    const bool noise = tiled && options.dither != lumaq::NoiseDithering::None;
     const bool rounded = RoundsColors(options, noise);
     std::vector<bool> shown(lumaq::GbaColorCount, false);
     std::optional<std::uint16_t> transparent;
@@ -132,19 +193,7 @@ SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::s
             if (!tiled || picture.rgba[4 * i + 3] != 0)
                 shown[colors[i] & 0x7FFF] = true;
         if (banked && picture.width % lumaq::TileSide == 0 && picture.height % lumaq::TileSide == 0)
-            for (int top = 0; top < picture.height; top += lumaq::TileSide)
-                for (int left = 0; left < picture.width; left += lumaq::TileSide) {
-                    std::set<std::uint16_t> set;
-                    for (int y = top; y < top + lumaq::TileSide; ++y)
-                        for (int x = left; x < left + lumaq::TileSide; ++x) {
-                            const std::size_t i = std::size_t(y) * std::size_t(picture.width) + x;
-                            const std::uint16_t color = colors[i] & 0x7FFF;
-                            if (picture.rgba[4 * i + 3] != 0 && color != *transparent)
-                                set.insert(color);
-                        }
-                    if (int(set.size()) <= lumaq::BankColors)
-                        tileSets.emplace(set.begin(), set.end());
-                }
+            AddTileColorSets(picture, colors, *transparent, tileSets);
     }
     SharedPalette shared;
     if (sameFilePalettes && commonFilePalette) {
@@ -152,32 +201,8 @@ SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::s
         shared.fromFiles = true;
         return shared;
     }
-    if (banked) {
-        const std::vector<lumaq::ColorSet> sets(tileSets.begin(), tileSets.end());
-        const lumaq::BankPacking packing = lumaq::PackColorSets(sets, lumaq::BankColors);
-        if (packing.banks.size() > std::size_t(lumaq::PaletteBankCount))
-            throw std::runtime_error("the pictures' tiles need " +
-                                     std::to_string(packing.banks.size()) +
-                                     " palette banks together; a shared palette holds 16");
-        for (const lumaq::ColorSet& bank : packing.banks) {
-            shared.colors.push_back(*transparent);
-            shared.colors.insert(shared.colors.end(), bank.begin(), bank.end());
-            shared.colors.resize(shared.colors.size() + lumaq::BankColors - bank.size(), 0);
-        }
-        if (shared.colors.empty())
-            shared.colors.push_back(transparent.value_or(0));
-        return shared;
-    }
-    if (transparent) {
-        shared.colors.push_back(*transparent);
-        shown[*transparent] = false;
-    }
-    for (int color = 0; color < lumaq::GbaColorCount; ++color)
-        if (shown[std::size_t(color)])
-            shared.colors.push_back(std::uint16_t(color));
-    if (shared.colors.size() > std::size_t(lumaq::PaletteEntries))
-        throw std::runtime_error("the pictures have " + std::to_string(shared.colors.size()) +
-                                 " colours together; a shared palette holds at most 256");
+    shared.colors =
+        banked ? BankedPalette(tileSets, transparent) : ShownPalette(shown, transparent);
     return shared;
 }
 

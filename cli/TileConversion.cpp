@@ -9,6 +9,7 @@
 #include "Exception.h"
 #include "GbaFormats.h"
 #include "InputPicture.h"
+#include "LittleEndian.h"
 #include "MakeTiledGraphics.h"
 #include "MergeTiles.h"
 #include "MetatileSet.h"
@@ -32,9 +33,7 @@ namespace {
 lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette, bool rounded) {
     lumaq::TileSettings settings;
     settings.bitsPerPixel = tiles.bitsPerPixel;
-    settings.map = tiles.map == MapLayout::Affine ? lumaq::TileMap::Affine
-                   : tiles.map == MapLayout::None ? lumaq::TileMap::None
-                                                  : lumaq::TileMap::Regular;
+    settings.map = tiles.map;
     settings.spriteWidth = tiles.spriteWidth;
     settings.spriteHeight = tiles.spriteHeight;
     settings.metatiles = tiles.metatiles;
@@ -44,12 +43,8 @@ lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette, 
             GbaColorOf(rounded, int(*tiles.transparent >> 16) & 0xFF,
                        int(*tiles.transparent >> 8) & 0xFF, int(*tiles.transparent) & 0xFF);
     settings.paletteOffset = tiles.paletteOffset;
-    settings.arrangement = tiles.arrangement == MapArrangement::Flat
-                               ? lumaq::MapArrangement::Flat
-                               : lumaq::MapArrangement::Screenblocks;
-    settings.reduction = tiles.reduction == TileReduction::None    ? lumaq::TileReduction::None
-                         : tiles.reduction == TileReduction::Tiles ? lumaq::TileReduction::Tiles
-                                                                   : lumaq::TileReduction::Flips;
+    settings.arrangement = tiles.arrangement;
+    settings.reduction = tiles.reduction;
     settings.tileOffset = tiles.tileOffset;
     settings.mapBank = tiles.mapBank;
     settings.filePalette = palette == PaletteChoice::File ? lumaq::FilePalette::Required
@@ -64,6 +59,23 @@ bool FitsTiles(const lumaq::Picture& picture) {
 
 } // namespace
 
+// What the tiles of one picture came to, carried from their making to the files and messages.
+struct TileConversion::Made {
+    lumaq::TiledGraphics graphics;
+    lumaq::TileSettings used;                         ///< the settings the graphics were made with
+    std::optional<lumaq::RgbPicture> reductionSource; ///< set when the colours were reduced
+    std::optional<lumaq::MetatileSet> metatiles;      ///< set for a map of metatiles
+    int merged = 0;                                   ///< tiles that --max-tiles merged
+};
+
+// The arrays as they are written.
+struct TileConversion::Packed {
+    PackedData tiles;
+    PackedData map;
+    std::vector<std::uint8_t> palette; ///< unpacked, for its size in messages
+    PackedData packedPalette;
+};
+
 bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     OutputWriter out(job, console_);
     if (!read.failure.empty())
@@ -77,24 +89,62 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     const lumaq::Picture& given = options_.area ? cropped : read.picture;
     if (!FitsTiles(given) || !given.Decoded())
         return out.Fail("the picture is " + SizeText(given.width, given.height) +
-                        "; tiles need a width and a height that are multiples of 8, at most "
-                        "1024x1024");
+                        "; tiles need a width and a height that are multiples of " +
+                        std::to_string(lumaq::TileSide) + ", at most " +
+                        lumaq::LargestTiledSizeText());
     for (const std::string& warning : given.warnings)
         console_.Warning(job.input, warning);
-    TileOptions tiles = *options_.tiles;
     // Column by column is row by row over the transposed tile grid, whose blocks are transposed
     // too; the preview turns it back.
+    tiles_ = *options_.tiles;
     lumaq::Picture transposed;
-    if (tiles.columnMajor) {
+    if (tiles_.columnMajor) {
         transposed = TilesColumnByColumn(given);
-        std::swap(tiles.spriteWidth, tiles.spriteHeight);
+        std::swap(tiles_.spriteWidth, tiles_.spriteHeight);
     }
-    const lumaq::Picture& picture = tiles.columnMajor ? transposed : given;
-    const bool rounded = RoundsColors(options_, options_.dither != lumaq::DitherNone);
-    lumaq::TileSettings settings = SettingsOf(tiles, options_.palette, rounded);
+    const lumaq::Picture& picture = tiles_.columnMajor ? transposed : given;
+    lumaq::TileSettings settings = SettingsOf(tiles_, options_.palette, Rounded());
     if (shared_)
         settings.filePalette = lumaq::FilePalette::Required;
 
+    lumaq::GbaPicture gba = AdjustedPicture(job, picture);
+    std::string failure;
+    if (!TakeFilePalette(job, picture, gba, failure) || !SwapTransparentIndex(gba, failure) ||
+        !IndexIntoSharedPalette(picture, gba, failure))
+        return out.Fail(failure);
+    // Fully transparent pixels are index 0, whatever colour they hide.
+    const std::uint16_t transparent = settings.transparent.value_or(
+        gba.palette.empty() ? gba.colors.front() : gba.palette.front());
+    for (std::size_t i = 0; i < gba.colors.size(); ++i)
+        if (picture.rgba[4 * i + 3] == 0)
+            gba.colors[i] = transparent;
+
+    Made made;
+    made.used = settings;
+    if (!MakeGraphics(picture, gba, transparent, made, failure))
+        return out.Fail(failure);
+    for (const std::string& warning : made.graphics.warnings)
+        console_.Warning(job.input, warning);
+
+    Packed packed;
+    packed.tiles = Pack(made.graphics.tiles, options_.compression);
+    if (!made.graphics.map.empty())
+        packed.map = Pack(made.graphics.map, options_.mapCompression);
+    // grit writes as many entries as the file's indices can name.
+    const bool wholePalette =
+        options_.wholePalette && !made.reductionSource && !gba.indices.empty();
+    packed.palette = PaletteArray(wholePalette
+                                      ? PaletteOfFileDepth(made.graphics.palette, given.indexBits)
+                                      : made.graphics.palette,
+                                  options_.paletteRange);
+    packed.packedPalette = Pack(packed.palette, options_.paletteCompression);
+    const bool written = options_.format == OutputFormat::Binary
+                             ? WriteBinary(job, made, packed, out)
+                             : WriteSource(job, picture, made, packed, out);
+    return written && Finish(job, picture, made, packed, out);
+}
+
+lumaq::GbaPicture TileConversion::AdjustedPicture(const Job& job, const lumaq::Picture& picture) {
     // The same adjustments and noise as the bitmap modes, then each pixel is its GBA colour.
     const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
     bool translucent = false;
@@ -106,260 +156,311 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         console_.Warning(job.input, "the picture has pixels that are partly transparent; their "
                                     "colour is taken as it is");
     random_.Seed(options_.seed);
-    lumaq::GbaPicture gba{
-        picture.width,
-        picture.height,
-        PictureGbaColors(picture, options_, options_.dither != lumaq::DitherNone, random_),
-        {},
-        {}};
-    const bool unchanged = options_.brightness == 0 && options_.contrast == 0 &&
-                           options_.saturation == 0 && options_.dither == lumaq::DitherNone;
-    const bool indexed = !picture.indices.empty() && !picture.palette.empty();
-    if (indexed && options_.palette != PaletteChoice::Used) {
-        if (unchanged) {
-            // The file's own palette order survives where the format lets it.
-            gba.indices = picture.indices;
-            // Fully transparent pixels are index 0 here too, whatever entry the file gave them.
-            for (std::size_t i = 0; i < pixels; ++i)
-                if (picture.rgba[4 * i + 3] == 0)
-                    gba.indices[i] = 0;
-            for (const std::uint32_t entry : picture.palette)
-                gba.palette.push_back(GbaColorOf(rounded, int(entry & 0xFF),
-                                                 int((entry >> 8) & 0xFF),
-                                                 int((entry >> 16) & 0xFF)));
-        } else if (options_.palette == PaletteChoice::File) {
-            return out.Fail(
-                "the file's palette cannot be kept: the adjustments change its colours");
-        } else {
-            console_.Warning(job.input,
-                             "the file's palette is not kept: the adjustments change its colours");
-        }
-    } else if (options_.palette == PaletteChoice::File) {
-        return out.Fail("the file's palette cannot be kept: the picture has no palette of its own");
-    }
-    if (tiles.transparentIndex) {
-        const std::size_t swapped = std::size_t(*tiles.transparentIndex);
-        if (gba.indices.empty())
-            return out.Fail("--transparent-index needs the file's own palette: an indexed picture "
-                            "whose colours are not adjusted");
-        if (swapped >= gba.palette.size())
-            return out.Fail("--transparent-index " + std::to_string(swapped) +
-                            " is beyond the file's palette of " +
-                            std::to_string(gba.palette.size()) + " entries");
-        std::swap(gba.palette[0], gba.palette[swapped]);
-        for (std::uint8_t& index : gba.indices)
-            index = index == 0 ? std::uint8_t(swapped) : index == swapped ? 0 : index;
-    }
-    if (shared_ && !shared_->fromFiles) {
-        // The shared palette stands for the file's: every picture's colours are in it.
-        gba.palette = shared_->colors;
-        std::vector<bool> clear(pixels);
-        for (std::size_t i = 0; i < pixels; ++i)
-            clear[i] = picture.rgba[4 * i + 3] == 0;
-        if (!IndexIntoShared(*shared_, tiles.bitsPerPixel, gba.colors, clear, picture.width,
-                             picture.height, gba.indices))
-            return out.Fail("the picture has colours that the shared palette lacks");
-    }
-    // Fully transparent pixels are index 0, whatever colour they hide.
-    const std::uint16_t transparent = settings.transparent.value_or(
-        gba.palette.empty() ? gba.colors.front() : gba.palette.front());
-    for (std::size_t i = 0; i < pixels; ++i)
-        if (picture.rgba[4 * i + 3] == 0)
-            gba.colors[i] = transparent;
+    return {picture.width,
+            picture.height,
+            PictureGbaColors(picture, options_, options_.dither != lumaq::NoiseDithering::None,
+                             random_),
+            {},
+            {}};
+}
 
+bool TileConversion::Rounded() const {
+    return RoundsColors(options_, options_.dither != lumaq::NoiseDithering::None);
+}
+
+bool TileConversion::TakeFilePalette(const Job& job, const lumaq::Picture& picture,
+                                     lumaq::GbaPicture& gba, std::string& failure) const {
+    const bool unchanged = options_.brightness == 0 && options_.contrast == 0 &&
+                           options_.saturation == 0 &&
+                           options_.dither == lumaq::NoiseDithering::None;
+    const bool indexed = !picture.indices.empty() && !picture.palette.empty();
+    if (!indexed || options_.palette == PaletteChoice::Used) {
+        if (options_.palette == PaletteChoice::File) {
+            failure = "the file's palette cannot be kept: the picture has no palette of its own";
+            return false;
+        }
+        return true;
+    }
+    if (!unchanged) {
+        if (options_.palette == PaletteChoice::File) {
+            failure = "the file's palette cannot be kept: the adjustments change its colours";
+            return false;
+        }
+        console_.Warning(job.input,
+                         "the file's palette is not kept: the adjustments change its colours");
+        return true;
+    }
+    // The file's own palette order survives where the format lets it.
+    gba.indices = picture.indices;
+    // Fully transparent pixels are index 0 here too, whatever entry the file gave them.
+    for (std::size_t i = 0; i < gba.indices.size(); ++i)
+        if (picture.rgba[4 * i + 3] == 0)
+            gba.indices[i] = 0;
+    for (const std::uint32_t entry : picture.palette)
+        gba.palette.push_back(GbaColorOf(Rounded(), int(entry & 0xFF), int((entry >> 8) & 0xFF),
+                                         int((entry >> 16) & 0xFF)));
+    return true;
+}
+
+bool TileConversion::SwapTransparentIndex(lumaq::GbaPicture& gba, std::string& failure) const {
+    if (!tiles_.transparentIndex)
+        return true;
+    const std::size_t swapped = std::size_t(*tiles_.transparentIndex);
+    if (gba.indices.empty()) {
+        failure = "--transparent-index needs the file's own palette: an indexed picture whose "
+                  "colours are not adjusted";
+        return false;
+    }
+    if (swapped >= gba.palette.size()) {
+        failure = "--transparent-index " + std::to_string(swapped) +
+                  " is beyond the file's palette of " + std::to_string(gba.palette.size()) +
+                  " entries";
+        return false;
+    }
+    std::swap(gba.palette[0], gba.palette[swapped]);
+    for (std::uint8_t& index : gba.indices)
+        index = index == 0 ? std::uint8_t(swapped) : index == swapped ? 0 : index;
+    return true;
+}
+
+bool TileConversion::IndexIntoSharedPalette(const lumaq::Picture& picture, lumaq::GbaPicture& gba,
+                                            std::string& failure) const {
+    if (!shared_ || shared_->fromFiles)
+        return true;
+    // The shared palette stands for the file's: every picture's colours are in it.
+    gba.palette = shared_->colors;
+    std::vector<bool> clear(gba.colors.size());
+    for (std::size_t i = 0; i < clear.size(); ++i)
+        clear[i] = picture.rgba[4 * i + 3] == 0;
+    if (IndexIntoShared(*shared_, tiles_.bitsPerPixel, gba.colors, clear, picture.width,
+                        picture.height, gba.indices))
+        return true;
+    failure = "the picture has colours that the shared palette lacks";
+    return false;
+}
+
+bool TileConversion::MakeGraphics(const lumaq::Picture& picture, const lumaq::GbaPicture& gba,
+                                  std::uint16_t transparent, Made& made,
+                                  std::string& failure) const {
+    const TileOptions& tiles = tiles_;
+    const QuantizeOptions& quantize = options_.quantize;
+    if (tiles.metatiles && tiles.map != lumaq::TileMap::None) {
+        if (quantize.enabled || options_.maxTiles > 0) {
+            failure = "a map of metatiles is written as the picture is: --quantize and "
+                      "--max-tiles do not reduce it";
+            return false;
+        }
+        return MakeMetatiles(gba, transparent, made, failure);
+    }
     // With --quantize a picture is reduced only when it does not fit as it is, within --colors
     // and --banks where they are given. Fewer than 15 colours a bank cannot be read back from the
     // banks written, so that limit always reduces.
-    const QuantizeOptions& quantize = options_.quantize;
     const bool reduceAnyway =
         tiles.bitsPerPixel == 4 && quantize.colors.value_or(lumaq::BankColors) < lumaq::BankColors;
-    const auto withinLimits = [&](const lumaq::TiledGraphics& made) {
+    const auto withinLimits = [&](const lumaq::TiledGraphics& graphics) {
         if (tiles.bitsPerPixel == 8)
-            return int(made.palette.size()) - 1 <= quantize.colors.value_or(lumaq::IndexedColors);
-        return made.banksUsed <= quantize.banks.value_or(lumaq::PaletteBankCount);
+            return int(graphics.palette.size()) - 1 <=
+                   quantize.colors.value_or(lumaq::IndexedColors);
+        return graphics.banksUsed <= quantize.banks.value_or(lumaq::PaletteBankCount);
     };
-    int merged = 0;
-    // --max-tiles redraws the most alike tiles as one before the tiles are counted.
-    const auto build = [&](lumaq::GbaPicture gbaPicture, const lumaq::TileSettings& with) {
-        // --quantize reduces tiles too: a map that cannot address them all gets the most alike
-        // merged instead of a refusal.
-        const bool shared = !lumaq::IsSpriteSheet(with) && with.map != lumaq::TileMap::None &&
-                            with.reduction != lumaq::TileReduction::None;
-        const int addressable = (with.map == lumaq::TileMap::Affine ? lumaq::AffineTileLimit
-                                                                    : lumaq::RegularTileLimit) -
-                                with.tileOffset;
-        const int limit = !shared                 ? 0
-                          : options_.maxTiles > 0 ? options_.maxTiles
-                          : quantize.enabled      ? addressable
-                                                  : 0;
-        if (limit > 0)
-            merged = lumaq::MergeClosestTiles(gbaPicture, limit,
-                                              with.map == lumaq::TileMap::Regular &&
-                                                  with.reduction == lumaq::TileReduction::Flips);
-        return lumaq::MakeTiledGraphics(gbaPicture, with);
-    };
-    lumaq::TiledGraphics graphics;
-    lumaq::TileSettings used = settings;
-    std::optional<lumaq::RgbPicture> reductionSource;
-    // A map of metatiles: the distinct metatiles stacked are converted as one flat-mapped picture,
-    // whose map is then each metatile's entries in turn.
-    std::optional<lumaq::MetatileSet> metatiles;
-    std::vector<std::uint8_t> metaMap; // little-endian, kept while the source file refers to it
-    if (tiles.metatiles && tiles.map != MapLayout::None) {
-        if (quantize.enabled || options_.maxTiles > 0)
-            return out.Fail("a map of metatiles is written as the picture is: --quantize and "
-                            "--max-tiles do not reduce it");
-        try {
-            metatiles = lumaq::CutIntoMetatiles(gba, tiles.spriteWidth / lumaq::TileSide,
-                                                tiles.spriteHeight / lumaq::TileSide,
-                                                tiles.blankFirstTile, transparent);
-            if (metatiles->strip.height > lumaq::LargestTiledSide)
-                return out.Fail(std::to_string(metatiles->strip.height / tiles.spriteHeight) +
-                                " distinct metatiles: more than lumaqc's metatile set holds (" +
-                                std::to_string(lumaq::LargestTiledSide) +
-                                " pixels of them, one below the other)");
-            lumaq::TileSettings strip = settings;
-            strip.spriteWidth = 0;
-            strip.spriteHeight = 0;
-            strip.metatiles = false;
-            graphics = lumaq::MakeTiledGraphics(metatiles->strip, strip);
-        } catch (const lumaq::Exception& error) {
-            return out.Fail(error.Message());
-        }
-    }
+    bool reduce = false;
     try {
-        if (!metatiles && !(quantize.enabled && reduceAnyway))
-            graphics = build(gba, settings);
-        if (quantize.enabled && (reduceAnyway || !withinLimits(graphics)))
-            reductionSource.emplace();
+        if (!(quantize.enabled && reduceAnyway))
+            made.graphics = MergedTiles(gba, made.used, made.merged);
+        reduce = quantize.enabled && (reduceAnyway || !withinLimits(made.graphics));
     } catch (const lumaq::Exception& error) {
-        if (!quantize.enabled)
-            return out.Fail(error.Message());
-        reductionSource.emplace();
+        if (!quantize.enabled) {
+            failure = error.Message();
+            return false;
+        }
+        reduce = true;
     }
-    if (reductionSource && options_.palette == PaletteChoice::File)
-        return out.Fail("the file's palette cannot be kept: the picture's colours are reduced");
-    if (reductionSource) {
-        // Index 0 is kept for what is transparent: pixels of alpha 0, and those of the colour
-        // --transparent names, a key colour that no opaque pixel may show. Without either, the
-        // opaque pixels reduced to the top-left pixel's colour share index 0 as they would
-        // unreduced.
-        *reductionSource = ReductionSource(picture, gba.colors, options_);
-        reductionSource->opaque.assign(pixels, 1);
-        bool reserved = tiles.transparent.has_value();
-        for (std::size_t i = 0; i < pixels; ++i) {
-            const bool clear = picture.rgba[4 * i + 3] == 0 ||
-                               (tiles.transparent.has_value() && gba.colors[i] == transparent);
-            reductionSource->opaque[i] = clear ? 0 : 1;
-            reserved = reserved || clear;
-        }
-        // Index 0 named outright, so that the reduced picture's own top-left colour cannot
-        // take its place.
-        used.transparent = transparent;
-        used.filePalette = lumaq::FilePalette::WhenItFits;
-        try {
-            graphics = build(ReduceTiles(*reductionSource, used, quantize,
-                                         {transparent, reserved, tiles.transparent.has_value()}),
-                             used);
-        } catch (const lumaq::Exception& error) {
-            return out.Fail(error.Message());
-        }
-    }
-    for (const std::string& warning : graphics.warnings)
-        console_.Warning(job.input, warning);
-
-    const bool hasMap = !graphics.map.empty();
-    const PackedData packedTiles = Pack(graphics.tiles, options_.compression);
-    const PackedData packedMap =
-        hasMap ? Pack(graphics.map, options_.mapCompression) : PackedData{};
-    const std::vector<std::uint8_t> palette =
-        PaletteArray(options_.wholePalette && !reductionSource && !gba.indices.empty()
-                         ? PaletteOfFileDepth(graphics.palette, given.indexBits)
-                         : graphics.palette,
-                     options_.paletteRange);
-    const PackedData packedPalette = Pack(palette, options_.paletteCompression);
-    bool written = false;
-    if (options_.paletteOnly && options_.format == OutputFormat::Binary) {
-        written = out.WriteBytes(job.palette, packedPalette.bytes);
-    } else if (options_.format == OutputFormat::Binary) {
-        written = out.WriteBytes(job.tiles, packedTiles.bytes) &&
-                  (!hasMap || out.WriteBytes(job.map, packedMap.bytes)) &&
-                  (job.palette.empty() || out.WriteBytes(job.palette, packedPalette.bytes));
-    } else {
-        const std::string depth = std::to_string(tiles.bitsPerPixel) + "bpp";
-        lumaq::SourceFile file;
-        file.origin = lumaq::ExtractFileName(job.input);
-        file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
-        if (!options_.paletteOnly)
-            file.arrays.push_back(
-                {job.label + "Tiles", packedTiles.bytes, options_.wordBytes,
-                 std::to_string(graphics.tilesAfterDedup) + " " + depth +
-                     " tiles: " + DataSizeText(packedTiles, graphics.tiles.size())});
-        if (hasMap && !options_.paletteOnly) {
-            const bool affine = settings.map == lumaq::TileMap::Affine;
-            file.arrays.push_back(
-                {job.label + (metatiles ? "MetaTiles" : "Map"), packedMap.bytes,
-                 options_.mapWordBytes.value_or(
-                     affine && packedMap.kind == lumaq::Compression::None ? 1 : 2),
-                 std::string(affine ? "affine" : "regular") + " map of " +
-                     SizeText(graphics.mapWidth, graphics.mapHeight) +
-                     " entries: " + DataSizeText(packedMap, graphics.map.size())});
-        }
-        if (metatiles && !options_.paletteOnly) {
-            for (const std::uint16_t index : metatiles->metaMap) {
-                metaMap.push_back(std::uint8_t(index & 0xFF));
-                metaMap.push_back(std::uint8_t(index >> 8));
-            }
-            file.arrays.push_back({job.label + "MetaMap", metaMap, 2,
-                                   "map of " + SizeText(metatiles->mapWidth, metatiles->mapHeight) +
-                                       " metatiles, each its index in " + job.label + "MetaTiles"});
-        }
-        // Unmapped tiles of an indexed picture over several banks: the program picks each one's.
-        const bool banked = std::any_of(graphics.tileBanks.begin(), graphics.tileBanks.end(),
-                                        [](std::uint8_t bank) { return bank != 0; });
-        if (banked && !options_.paletteOnly)
-            file.arrays.push_back({job.label + "TileBanks", graphics.tileBanks, 1,
-                                   "the palette bank of each tile, counted from the offset"});
-        if (!shared_ && !options_.noPalette)
-            file.arrays.push_back({job.label + "Pal", packedPalette.bytes, 2,
-                                   std::to_string(palette.size() / 2) + " GBA colours: " +
-                                       DataSizeText(packedPalette, palette.size())});
-        file.constants = {{job.label + "Width", picture.width},
-                          {job.label + "Height", picture.height},
-                          {job.label + "BitsPerPixel", tiles.bitsPerPixel},
-                          {job.label + "TileCount", graphics.tilesAfterDedup},
-                          {job.label + "PaletteOffset", tiles.paletteOffset},
-                          {job.label + "BanksUsed", graphics.banksUsed},
-                          {job.label + "TilesCompression", CompressionType(packedTiles.kind)},
-                          {job.label + "PalCompression", CompressionType(packedPalette.kind)}};
-        if (shared_ || options_.noPalette)
-            file.constants.pop_back();
-        if (options_.paletteOnly)
-            file.constants = {{job.label + "PalCompression", CompressionType(packedPalette.kind)}};
-        else if (hasMap) {
-            file.constants.push_back({job.label + "MapWidth", graphics.mapWidth});
-            file.constants.push_back({job.label + "MapHeight", graphics.mapHeight});
-            file.constants.push_back(
-                {job.label + "MapCompression", CompressionType(packedMap.kind)});
-        }
-        const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
-                                                                    : lumaq::GnuAssemblerText(file);
-        written = out.WriteText(job.output, text) &&
-                  (job.header.empty() || out.WriteText(job.header, lumaq::CHeaderText(file)));
-    }
-    if (!written)
+    if (!reduce)
+        return true;
+    if (options_.palette == PaletteChoice::File) {
+        failure = "the file's palette cannot be kept: the picture's colours are reduced";
         return false;
+    }
+    return MakeReduced(picture, gba, transparent, made, failure);
+}
 
+bool TileConversion::MakeMetatiles(const lumaq::GbaPicture& gba, std::uint16_t transparent,
+                                   Made& made, std::string& failure) const {
+    // The distinct metatiles stacked are converted as one flat-mapped picture, whose map is then
+    // each metatile's entries in turn.
+    const TileOptions& tiles = tiles_;
+    try {
+        made.metatiles = lumaq::CutIntoMetatiles(gba, tiles.spriteWidth / lumaq::TileSide,
+                                                 tiles.spriteHeight / lumaq::TileSide,
+                                                 tiles.blankFirstTile, transparent);
+        if (made.metatiles->strip.height > lumaq::LargestTiledSide) {
+            failure = std::to_string(made.metatiles->strip.height / tiles.spriteHeight) +
+                      " distinct metatiles: more than lumaqc's metatile set holds (" +
+                      std::to_string(lumaq::LargestTiledSide) +
+                      " pixels of them, one below the other)";
+            return false;
+        }
+        lumaq::TileSettings strip = made.used;
+        strip.spriteWidth = 0;
+        strip.spriteHeight = 0;
+        strip.metatiles = false;
+        made.graphics = lumaq::MakeTiledGraphics(made.metatiles->strip, strip);
+    } catch (const lumaq::Exception& error) {
+        failure = error.Message();
+        return false;
+    }
+    return true;
+}
+
+lumaq::TiledGraphics TileConversion::MergedTiles(lumaq::GbaPicture gba,
+                                                 const lumaq::TileSettings& with,
+                                                 int& merged) const {
+    // --max-tiles redraws the most alike tiles as one before the tiles are counted; --quantize
+    // reduces tiles too: a map that cannot address them all gets the most alike merged instead
+    // of a refusal.
+    const bool shared = !lumaq::IsSpriteSheet(with) && with.map != lumaq::TileMap::None &&
+                        with.reduction != lumaq::TileReduction::None;
+    const int addressable =
+        (with.map == lumaq::TileMap::Affine ? lumaq::AffineTileLimit : lumaq::RegularTileLimit) -
+        with.tileOffset;
+    const int limit = !shared                     ? 0
+                      : options_.maxTiles > 0     ? options_.maxTiles
+                      : options_.quantize.enabled ? addressable
+                                                  : 0;
+    if (limit > 0)
+        merged = lumaq::MergeClosestTiles(gba, limit,
+                                          with.map == lumaq::TileMap::Regular &&
+                                              with.reduction == lumaq::TileReduction::Flips);
+    return lumaq::MakeTiledGraphics(gba, with);
+}
+
+bool TileConversion::MakeReduced(const lumaq::Picture& picture, const lumaq::GbaPicture& gba,
+                                 std::uint16_t transparent, Made& made,
+                                 std::string& failure) const {
+    // Index 0 is kept for what is transparent: pixels of alpha 0, and those of the colour
+    // --transparent names, a key colour that no opaque pixel may show. Without either, the
+    // opaque pixels reduced to the top-left pixel's colour share index 0 as they would
+    // unreduced.
+    const TileOptions& tiles = tiles_;
+    lumaq::RgbPicture& source =
+        made.reductionSource.emplace(ReductionSource(picture, gba.colors, options_));
+    source.opaque.assign(gba.colors.size(), 1);
+    bool reserved = tiles.transparent.has_value();
+    for (std::size_t i = 0; i < gba.colors.size(); ++i) {
+        const bool clear = picture.rgba[4 * i + 3] == 0 ||
+                           (tiles.transparent.has_value() && gba.colors[i] == transparent);
+        source.opaque[i] = clear ? 0 : 1;
+        reserved = reserved || clear;
+    }
+    // Index 0 named outright, so that the reduced picture's own top-left colour cannot take its
+    // place.
+    made.used.transparent = transparent;
+    made.used.filePalette = lumaq::FilePalette::WhenItFits;
+    try {
+        made.graphics =
+            MergedTiles(ReduceTiles(source, made.used, options_.quantize,
+                                    {transparent, reserved, tiles.transparent.has_value()}),
+                        made.used, made.merged);
+    } catch (const lumaq::Exception& error) {
+        failure = error.Message();
+        return false;
+    }
+    return true;
+}
+
+bool TileConversion::WriteBinary(const Job& job, const Made& made, const Packed& packed,
+                                 OutputWriter& out) const {
+    if (options_.paletteOnly)
+        return out.WriteBytes(job.palette, packed.packedPalette.bytes);
+    return out.WriteBytes(job.tiles, packed.tiles.bytes) &&
+           (made.graphics.map.empty() || out.WriteBytes(job.map, packed.map.bytes)) &&
+           (job.palette.empty() || out.WriteBytes(job.palette, packed.packedPalette.bytes));
+}
+
+bool TileConversion::WriteSource(const Job& job, const lumaq::Picture& picture, const Made& made,
+                                 const Packed& packed, OutputWriter& out) const {
+    const TileOptions& tiles = tiles_;
+    const lumaq::TiledGraphics& graphics = made.graphics;
+    const bool hasMap = !graphics.map.empty();
+    const std::string depth = std::to_string(tiles.bitsPerPixel) + "bpp";
+    lumaq::SourceFile file;
+    file.origin = lumaq::ExtractFileName(job.input);
+    file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
+    if (!options_.paletteOnly)
+        file.arrays.push_back({job.label + "Tiles", packed.tiles.bytes, options_.wordBytes,
+                               std::to_string(graphics.tilesAfterDedup) + " " + depth +
+                                   " tiles: " + DataSizeText(packed.tiles, graphics.tiles.size())});
+    if (hasMap && !options_.paletteOnly) {
+        const bool affine = made.used.map == lumaq::TileMap::Affine;
+        file.arrays.push_back({job.label + (made.metatiles ? "MetaTiles" : "Map"), packed.map.bytes,
+                               options_.mapWordBytes.value_or(
+                                   affine && packed.map.kind == lumaq::Compression::None ? 1 : 2),
+                               std::string(affine ? "affine" : "regular") + " map of " +
+                                   SizeText(graphics.mapWidth, graphics.mapHeight) +
+                                   " entries: " + DataSizeText(packed.map, graphics.map.size())});
+    }
+    // Kept while the file refers to it.
+    const std::vector<std::uint8_t> metaMap = made.metatiles
+                                                  ? lumaq::HalfwordBytes(made.metatiles->metaMap)
+                                                  : std::vector<std::uint8_t>{};
+    if (made.metatiles && !options_.paletteOnly)
+        file.arrays.push_back({job.label + "MetaMap", metaMap, 2,
+                               "map of " +
+                                   SizeText(made.metatiles->mapWidth, made.metatiles->mapHeight) +
+                                   " metatiles, each its index in " + job.label + "MetaTiles"});
+    // Unmapped tiles of an indexed picture over several banks: the program picks each one's.
+    const bool banked = std::any_of(graphics.tileBanks.begin(), graphics.tileBanks.end(),
+                                    [](std::uint8_t bank) { return bank != 0; });
+    if (banked && !options_.paletteOnly)
+        file.arrays.push_back({job.label + "TileBanks", graphics.tileBanks, 1,
+                               "the palette bank of each tile, counted from the offset"});
+    if (!shared_ && !options_.noPalette)
+        file.arrays.push_back({job.label + "Pal", packed.packedPalette.bytes, 2,
+                               std::to_string(packed.palette.size() / 2) + " GBA colours: " +
+                                   DataSizeText(packed.packedPalette, packed.palette.size())});
+    file.constants = {{job.label + "Width", picture.width},
+                      {job.label + "Height", picture.height},
+                      {job.label + "BitsPerPixel", tiles.bitsPerPixel},
+                      {job.label + "TileCount", graphics.tilesAfterDedup},
+                      {job.label + "PaletteOffset", tiles.paletteOffset},
+                      {job.label + "BanksUsed", graphics.banksUsed},
+                      {job.label + "TilesCompression", lumaq::StreamType(packed.tiles.kind)},
+                      {job.label + "PalCompression", lumaq::StreamType(packed.packedPalette.kind)}};
+    if (shared_ || options_.noPalette)
+        file.constants.pop_back();
+    if (options_.paletteOnly)
+        file.constants = {
+            {job.label + "PalCompression", lumaq::StreamType(packed.packedPalette.kind)}};
+    else if (hasMap) {
+        file.constants.push_back({job.label + "MapWidth", graphics.mapWidth});
+        file.constants.push_back({job.label + "MapHeight", graphics.mapHeight});
+        file.constants.push_back(
+            {job.label + "MapCompression", lumaq::StreamType(packed.map.kind)});
+    }
+    const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
+                                                                : lumaq::GnuAssemblerText(file);
+    return out.WriteText(job.output, text) &&
+           (job.header.empty() || out.WriteText(job.header, lumaq::CHeaderText(file)));
+}
+
+bool TileConversion::Finish(const Job& job, const lumaq::Picture& picture, const Made& made,
+                            const Packed& packed, OutputWriter& out) const {
+    const TileOptions& tiles = tiles_;
+    const lumaq::TiledGraphics& graphics = made.graphics;
     // Drawn from what was written, so the preview and the score prove the round trip.
     std::vector<std::uint16_t> shown;
-    if (!job.preview.empty() || (reductionSource && options_.verbose))
-        shown = lumaq::RenderTiledGraphics(graphics, used, picture.width, picture.height);
+    if (!job.preview.empty() || (made.reductionSource && options_.verbose))
+        shown = lumaq::RenderTiledGraphics(graphics, made.used, picture.width, picture.height);
     if (!job.preview.empty()) {
+        // Column by column the picture was converted with its tile grid transposed: turned back,
+        // the preview shows it as given.
+        const bool turned = tiles_.columnMajor;
         const std::vector<std::uint16_t> asGiven =
-            tiles.columnMajor ? TransposeTileGrid(shown, picture.width, picture.height) : shown;
+            turned ? TransposeTileGrid(shown, picture.width, picture.height) : shown;
         std::vector<std::uint32_t> colors(asGiven.size());
         std::transform(asGiven.begin(), asGiven.end(), colors.begin(), lumaq::PreviewColor);
-        if (!out.WritePreview(given.width, given.height, colors))
+        if (!out.WritePreview(turned ? picture.height : picture.width,
+                              turned ? picture.width : picture.height, colors))
             return false;
     }
     const std::string counts =
@@ -369,17 +470,17 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
              ? std::to_string(graphics.banksUsed) +
                    (graphics.banksUsed == 1 ? " palette bank" : " palette banks")
              : std::to_string(graphics.palette.size()) + " colours") +
-        (merged > 0 ? ", " + std::to_string(merged) + " merged" : "") +
-        (reductionSource && options_.verbose
-             ? ", reduced, PSNR " + PsnrText(ShownPsnr(*reductionSource, shown))
+        (made.merged > 0 ? ", " + std::to_string(made.merged) + " merged" : "") +
+        (made.reductionSource && options_.verbose
+             ? ", reduced, PSNR " + PsnrText(ShownPsnr(*made.reductionSource, shown))
              : "");
     if (options_.paletteOnly) {
         console_.Verbose(job.input + " -> " +
                          (options_.format == OutputFormat::Binary ? job.palette : job.output) +
-                         " (palette, " + std::to_string(palette.size() / 2) + " entries)");
+                         " (palette, " + std::to_string(packed.palette.size() / 2) + " entries)");
     } else if (options_.format == OutputFormat::Binary) {
         console_.Verbose(job.input + " -> " + job.tiles + " (" + counts + ")");
-        if (hasMap)
+        if (!graphics.map.empty())
             console_.Verbose(job.input + " -> " + job.map + " (map)");
         if (!job.palette.empty())
             console_.Verbose(job.input + " -> " + job.palette + " (palette)");

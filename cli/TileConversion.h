@@ -4,10 +4,20 @@
 #include "Batch.h"
 #include "Options.h"
 #include "RandomSource.h"
+#include "TiledGraphics.h"
+
+#include <cstdint>
+#include <string>
+
+namespace lumaq {
+struct Picture;
+struct GbaPicture;
+} // namespace lumaq
 
 namespace lumaqc {
 
 class Console;
+class OutputWriter;
 struct SharedPalette;
 struct ReadPicture;
 
@@ -22,7 +32,39 @@ public:
     bool Run(const Job& job, const ReadPicture& read);
 
 private:
+    struct Made;
+    struct Packed;
+
+    /// Whether the colours are rounded to the console's levels rather than truncated.
+    bool Rounded() const;
+    /// The picture's pixels as GBA colours, adjusted and dithered as the bitmap modes are.
+    lumaq::GbaPicture AdjustedPicture(const Job& job, const lumaq::Picture& picture);
+    /// Each step below answers false with `failure` set when the picture cannot be converted.
+    bool TakeFilePalette(const Job& job, const lumaq::Picture& picture, lumaq::GbaPicture& gba,
+                         std::string& failure) const;
+    bool SwapTransparentIndex(lumaq::GbaPicture& gba, std::string& failure) const;
+    bool IndexIntoSharedPalette(const lumaq::Picture& picture, lumaq::GbaPicture& gba,
+                                std::string& failure) const;
+    bool MakeGraphics(const lumaq::Picture& picture, const lumaq::GbaPicture& gba,
+                      std::uint16_t transparent, Made& made, std::string& failure) const;
+    bool MakeMetatiles(const lumaq::GbaPicture& gba, std::uint16_t transparent, Made& made,
+                       std::string& failure) const;
+    bool MakeReduced(const lumaq::Picture& picture, const lumaq::GbaPicture& gba,
+                     std::uint16_t transparent, Made& made, std::string& failure) const;
+    /// The tiles of `gba` as `with` lays them out, the most alike merged first where a limit
+    /// asks for it; `merged` counts those.
+    lumaq::TiledGraphics MergedTiles(lumaq::GbaPicture gba, const lumaq::TileSettings& with,
+                                     int& merged) const;
+    bool WriteBinary(const Job& job, const Made& made, const Packed& packed,
+                     OutputWriter& out) const;
+    bool WriteSource(const Job& job, const lumaq::Picture& picture, const Made& made,
+                     const Packed& packed, OutputWriter& out) const;
+    /// The preview and the verbose lines, once every file is written.
+    bool Finish(const Job& job, const lumaq::Picture& picture, const Made& made,
+                const Packed& packed, OutputWriter& out) const;
+
     const Options& options_;
+    TileOptions tiles_; ///< the run's tile options, sprite sides swapped for column order
     const SharedPalette* shared_;
     Console& console_;
     lumaq::LinearCongruentialRandom random_;

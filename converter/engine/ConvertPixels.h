@@ -18,10 +18,4 @@ enum class ConvertResult {
 ConvertResult ConvertPixels(ConversionWorkspace& ws, GbaMode mode, NoiseDithering dithering,
                             RandomSource& random);
 
-/// The same for lumaqc's stored 0, 1, 2 (see `ModeOfIndex`) until it holds the enums.
-inline ConvertResult ConvertPixels(ConversionWorkspace& ws, int modeIndex, int ditherIndex,
-                                   RandomSource& random) {
-    return ConvertPixels(ws, ModeOfIndex(modeIndex), DitheringOfIndex(ditherIndex), random);
-}
-
 } // namespace lumaq

@@ -23,10 +23,6 @@ struct ExportData {
     ExportData(GbaMode mode, std::span<const std::uint8_t> bitmap,
                std::span<const std::uint8_t, PaletteBytes> palette)
         : mode(mode), bitmap(bitmap), palette(palette) {}
-    /// For lumaqc's stored mode 0, 1, 2 (see `ModeOfIndex`) until it holds the enum.
-    ExportData(int modeIndex, std::span<const std::uint8_t> bitmap,
-               std::span<const std::uint8_t, PaletteBytes> palette)
-        : ExportData(ModeOfIndex(modeIndex), bitmap, palette) {}
 
     GbaMode mode;
     std::span<const std::uint8_t> bitmap;                ///< a multiple of 16 bytes

@@ -76,26 +76,4 @@ constexpr std::uint32_t PreviewColor(std::uint16_t gba) {
     return (r * 8 + 4) | (g * 8 + 4) << 8 | (b * 8 + 4) << 16;
 }
 
-/// lumaqc still holds a mode and a dithering level as 0, 1, 2 in the order of the enums above;
-/// these read them until it holds the enums. Unknown values read as Mode 3 and as no dithering.
-inline constexpr int Mode3Index = 0;
-inline constexpr int Mode4Index = 1;
-inline constexpr int Mode5Index = 2;
-inline constexpr int DitherNone = 0;
-inline constexpr int DitherSmooth = 1;
-inline constexpr int DitherRough = 2;
-constexpr GbaMode ModeOfIndex(int index) {
-    return index == Mode5Index   ? GbaMode::Mode5
-           : index == Mode4Index ? GbaMode::Mode4
-                                 : GbaMode::Mode3;
-}
-constexpr NoiseDithering DitheringOfIndex(int index) {
-    return index == DitherRough    ? NoiseDithering::Rough
-           : index == DitherSmooth ? NoiseDithering::Smooth
-                                   : NoiseDithering::None;
-}
-constexpr ModeGeometry GeometryOf(int modeIndex) {
-    return GeometryOf(ModeOfIndex(modeIndex));
-}
-
 } // namespace lumaq

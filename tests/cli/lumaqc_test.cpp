@@ -137,10 +137,10 @@ std::string Gif(const QImage& image) {
 /// lumaqc's own readers: the capture, the conversion and the writer, as the window exports it.
 struct Expected {
     std::string picture;
-    int mode = lumaq::Mode3Index;
+    lumaq::GbaMode mode = lumaq::GbaMode::Mode3;
     std::string format = "bin"; ///< "bin", "asm" or "c"
     std::string label = {};
-    int dither = lumaq::DitherNone;
+    lumaq::NoiseDithering dither = lumaq::NoiseDithering::None;
     int brightness = 0, contrast = 0, saturation = 0;
     std::uint64_t seed = 0x4C756D6171u;
     /// lumaqc's own conversion: each channel to the nearest level the console shows, where the
@@ -208,7 +208,7 @@ std::string Bytes(const TempFolder& folder, const Expected& e) {
     if (e.format == "asm")
         return lumaq::AssemblerExportText(data, names);
     std::string bytes;
-    if (e.mode == lumaq::Mode4Index)
+    if (e.mode == lumaq::GbaMode::Mode4)
         bytes.assign(reinterpret_cast<const char*>(data.palette.data()), data.palette.size());
     bytes.append(reinterpret_cast<const char*>(data.bitmap.data()), data.bitmap.size());
     return bytes;
@@ -290,7 +290,7 @@ struct Case {
 const std::string TryHelp = "Try 'lumaqc --help' for more information.\n";
 
 TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
-    using lumaq::Mode3Index, lumaq::Mode4Index, lumaq::Mode5Index;
+    using lumaq::GbaMode;
     const auto usage = [](const std::string& message) {
         return "lumaqc: " + message + "\n" + TryHelp;
     };
@@ -299,51 +299,53 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          {"--window-c", "photo.png"},
          0,
          "",
-         {{"photo.c", {"photo.png", Mode3Index, "c", "photo"}}}},
+         {{"photo.c", {"photo.png", GbaMode::Mode3, "c", "photo"}}}},
         {"Mode 5 for 160x128; the format from the output's extension",
          {"-o", "out.bin", "small.png"},
          0,
          "",
-         {{"out.bin", Rounded({"small.png", Mode5Index})}}},
+         {{"out.bin", Rounded({"small.png", GbaMode::Mode5})}}},
         {"Mode 4 assembler with the window's palette; long options",
          {"--mode", "4", "--window", "--output", "few.asm", "few.png"},
          0,
          "",
-         {{"few.asm", {"few.png", Mode4Index, "asm", "few"}}}},
+         {{"few.asm", {"few.png", GbaMode::Mode4, "asm", "few"}}}},
         {"every adjustment, Rough dithering and a seed",
          {"-m", "3", "-d", "rough", "--seed", "7", "-b", "5", "-c", "-3", "-s", "16", "-o", "r.c",
           "--window-c", "photo.png"},
          0,
          "",
-         {{"r.c", {"photo.png", Mode3Index, "c", "photo", lumaq::DitherRough, 5, -3, 16, 7}}}},
+         {{"r.c",
+           {"photo.png", GbaMode::Mode3, "c", "photo", lumaq::NoiseDithering::Rough, 5, -3, 16,
+            7}}}},
         {"Smooth dithering with the default seed, Mode 5",
          {"-d", "smooth", "-f", "bin", "small.png"},
          0,
          "",
-         {{"small.bin", {"small.png", Mode5Index, "bin", "", lumaq::DitherSmooth}}}},
+         {{"small.bin", {"small.png", GbaMode::Mode5, "bin", "", lumaq::NoiseDithering::Smooth}}}},
         {"a 240x160 picture in Mode 5 is cut, with a warning",
          {"-m", "5", "-o", "cut.bin", "photo.png"},
          0,
          "lumaqc: photo.png: warning: a 240x160 picture in Mode 5 is cut to its top-left "
          "160x128\n",
-         {{"cut.bin", Rounded({"photo.png", Mode5Index})}}},
+         {{"cut.bin", Rounded({"photo.png", GbaMode::Mode5})}}},
         {"a 160x128 picture in Mode 3 is framed in white; quiet says nothing",
          {"-q", "-m", "3", "-o", "framed.bin", "small.png"},
          0,
          "",
-         {{"framed.bin", Rounded({"small.png", Mode3Index})}}},
+         {{"framed.bin", Rounded({"small.png", GbaMode::Mode3})}}},
         {"labels from --name",
          {"-n", "Title_2", "--window-c", "-o", "t.c", "photo.png"},
          0,
          "",
-         {{"t.c", {"photo.png", Mode3Index, "c", "Title_2"}}}},
+         {{"t.c", {"photo.png", GbaMode::Mode3, "c", "Title_2"}}}},
         {"labels from the file name made an identifier",
          {"-f", "asm", "-o", "labels/", "my-title.png", "1up.png"},
          0,
          "",
          {{"labels", {}},
-          {"labels/my-title.asm", Rounded({"my-title.png", Mode3Index, "asm", "my_title"})},
-          {"labels/1up.asm", Rounded({"1up.png", Mode3Index, "asm", "_1up"})}}},
+          {"labels/my-title.asm", Rounded({"my-title.png", GbaMode::Mode3, "asm", "my_title"})},
+          {"labels/1up.asm", Rounded({"1up.png", GbaMode::Mode3, "asm", "_1up"})}}},
         {"BMP, GIF, JPEG, PPM and PGM inputs",
          {"-f", "bin", "title.bmp", "anim.gif", "shot.jpg", "plain.ppm", "grey.pgm"},
          0,
@@ -357,7 +359,8 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          {"-m", "4", "--window", "-f", "bin", "deep.png", "paletted.png"},
          0,
          "",
-         {{"deep.bin", {"few.png", Mode4Index}}, {"paletted.bin", {"few.png", Mode4Index}}}},
+         {{"deep.bin", {"few.png", GbaMode::Mode4}},
+          {"paletted.bin", {"few.png", GbaMode::Mode4}}}},
         {"alpha is ignored, with a warning",
          {"-o", "alpha.bin", "alpha.png"},
          0,
@@ -368,12 +371,12 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          {"-m", "4", "-d", "smooth", "--window", "-o", "m4.bin", "few.png"},
          0,
          "lumaqc: warning: dithering has no effect in Mode 4\n",
-         {{"m4.bin", {"few.png", Mode4Index}}}},
+         {{"m4.bin", {"few.png", GbaMode::Mode4}}}},
         {"verbose: one line per output",
          {"-v", "-m", "4", "--window-c", "-o", "v.c", "few.png"},
          0,
          "",
-         {{"v.c", {"few.png", Mode4Index, "c", "few"}}},
+         {{"v.c", {"few.png", GbaMode::Mode4, "c", "few"}}},
          "few.png -> v.c (Mode 4, " + GbaColours(FewColours(240, 160)) + " colours)\n"},
         {"Mode 4 with too many colours: the window's message and the count, nothing written",
          {"-m", "4", "-o", "x.c", "photo.png"},
@@ -396,7 +399,12 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          "lumaqc: missing.png: No such file or directory\n",
          {{"batch", {}},
           {"batch/photo.bin", Rounded({"photo.png"})},
-          {"batch/small.bin", Rounded({"small.png", Mode5Index})}}},
+          {"batch/small.bin", Rounded({"small.png", GbaMode::Mode5})}}},
+        {"the window's forms hold the two screen sizes only",
+         {"-m", "3", "--window", "-o", "big.asm", "big.png"},
+         1,
+         "lumaqc: big.png: the picture is 320x240; the window's forms hold 240x160 and 160x128 "
+         "bitmaps only\n"},
         {"an output file in a folder that does not exist yet gets its folder",
          {"-o", "nowhere/deeper/x.bin", "photo.png", "-f", "bin", "--window"},
          0,
@@ -410,18 +418,18 @@ TEST_F(Lumaqc, CommandLinesGiveTheirStatusMessagesAndTheEngineBytes) {
          {"--preview", "p.png", "-o", "s.bin", "-d", "rough", "small.png"},
          0,
          "",
-         {{"s.bin", {"small.png", Mode5Index, "bin", "", lumaq::DitherRough}},
-          {"p.png", {"small.png", Mode5Index, "preview", "", lumaq::DitherRough}}}},
+         {{"s.bin", {"small.png", GbaMode::Mode5, "bin", "", lumaq::NoiseDithering::Rough}},
+          {"p.png", {"small.png", GbaMode::Mode5, "preview", "", lumaq::NoiseDithering::Rough}}}},
         {"previews of several inputs in a folder",
          {"--preview", "previews", "-m", "4", "--window-c", "few.png", "small.png"},
          0,
          "lumaqc: small.png: warning: a 160x128 picture in Mode 4 fills the top-left corner of "
          "240x160, white around it\n",
-         {{"few.c", {"few.png", Mode4Index, "c", "few"}},
-          {"small.c", {"small.png", Mode4Index, "c", "small"}},
+         {{"few.c", {"few.png", GbaMode::Mode4, "c", "few"}},
+          {"small.c", {"small.png", GbaMode::Mode4, "c", "small"}},
           {"previews", {}},
-          {"previews/few.png", {"few.png", Mode4Index, "preview"}},
-          {"previews/small.png", {"small.png", Mode4Index, "preview"}}}},
+          {"previews/few.png", {"few.png", GbaMode::Mode4, "preview"}},
+          {"previews/small.png", {"small.png", GbaMode::Mode4, "preview"}}}},
         {"no input", {}, 2, usage("no input files")},
         {"unknown option", {"--bogus", "photo.png"}, 2, usage("unknown option '--bogus'")},
         {"unknown short option", {"-x", "photo.png"}, 2, usage("unknown option '-x'")},
@@ -568,7 +576,7 @@ TEST_F(Lumaqc, AnOutputThroughALinkReplacesWhereItLeadsAndADeviceIsWrittenDirect
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(fs::is_symlink(folder / "title.c"));
     EXPECT_TRUE(ReadFile(folder / "data" / "title.c") ==
-                Bytes(folder, {"photo.png", lumaq::Mode3Index, "c", "photo"}));
+                Bytes(folder, {"photo.png", lumaq::GbaMode::Mode3, "c", "photo"}));
     EXPECT_EQ(FolderNames(folder / "data"), std::set<std::string>{"title.c"});
 
     const RunResult device =
@@ -599,8 +607,8 @@ TEST_F(Lumaqc, TheExampleGameTakesAPngThroughLumaqc) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string mode5("\5\0\0\0", 4);
     EXPECT_TRUE(ReadFile(folder / "ee.dat") ==
-                mode5 +
-                    Bytes(folder, {"small.png", lumaq::Mode5Index, "bin", "", lumaq::DitherRough}));
+                mode5 + Bytes(folder, {"small.png", lumaq::GbaMode::Mode5, "bin", "",
+                                       lumaq::NoiseDithering::Rough}));
 }
 
 TEST_F(Lumaqc, HelpListsThePictureFormatsAndVersionNamesTheProgram) {

@@ -100,8 +100,12 @@ TEST(AdjustedGbaColors, WithoutAdjustmentsEachPixelKeepsItsTopFiveBits) {
 TEST(AdjustedGbaColors, RefusesAPictureOfTheWrongSize) {
     lumaq::LinearCongruentialRandom random(1);
     const std::vector<std::uint32_t> source(64);
-    EXPECT_THROW(lumaq::AdjustedGbaColors(source, 8, 16, 0, 0, 0, 0, random), lumaq::Exception);
-    EXPECT_THROW(lumaq::AdjustedGbaColors(source, 0, 0, 0, 0, 0, 0, random), lumaq::Exception);
+    EXPECT_THROW(
+        lumaq::AdjustedGbaColors(source, 8, 16, 0, 0, 0, lumaq::NoiseDithering::None, random),
+        lumaq::Exception);
+    EXPECT_THROW(
+        lumaq::AdjustedGbaColors(source, 0, 0, 0, 0, 0, lumaq::NoiseDithering::None, random),
+        lumaq::Exception);
 }
 
 } // namespace

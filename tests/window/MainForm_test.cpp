@@ -605,7 +605,7 @@ protected:
 
     ExportData Data() const {
         const ConversionWorkspace& ws = form->Workspace();
-        return {form->GBAModeGroup->ItemIndex(),
+        return {ModeOfItem(form->GBAModeGroup->ItemIndex()),
                 std::span(ws.BitmapData.data(), std::size_t(ws.BitmapDataSize)), ws.PaletteData};
     }
 

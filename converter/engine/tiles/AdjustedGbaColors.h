@@ -21,14 +21,4 @@ std::vector<std::uint16_t> AdjustedGbaColors(std::span<const std::uint32_t> sour
                                              std::int32_t contrast, std::int32_t saturation,
                                              NoiseDithering dithering, RandomSource& random);
 
-/// The same for lumaqc's stored dithering level 0, 1, 2 (see `DitheringOfIndex`) until it holds
-/// the enum.
-inline std::vector<std::uint16_t> AdjustedGbaColors(std::span<const std::uint32_t> source,
-                                                    int width, int height, std::int32_t brightness,
-                                                    std::int32_t contrast, std::int32_t saturation,
-                                                    int ditherIndex, RandomSource& random) {
-    return AdjustedGbaColors(source, width, height, brightness, contrast, saturation,
-                             DitheringOfIndex(ditherIndex), random);
-}
-
 } // namespace lumaq
