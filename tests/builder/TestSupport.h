@@ -27,8 +27,8 @@ using gbakit::test::WriteFile;
 std::string KilnorgbaPath();
 std::filesystem::path DevkitadvPath();
 
-/// The GBA boot logo as the public hardware documentation gives it (shared/gba-boot-logo.bin
-/// beside the repository), which every ROM must carry at 0x04..0x9F.
+/// The GBA boot logo as the public hardware documentation gives it
+/// (builder/toolchain/gba-boot-logo.bin), which every ROM must carry at 0x04..0x9F.
 std::string BootLogo();
 
 /// examples/picture in the source tree: the example game and its ee.dat.
