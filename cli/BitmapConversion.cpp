@@ -53,15 +53,12 @@ BitmapConversion::BitmapConversion(const Options& options, const SharedPalette* 
 
 bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
     OutputWriter out(job, console_);
-    if (!read.failure.empty())
-        return out.Fail(read.failure);
     lumaq::Picture cropped;
-    if (options_.area) {
-        std::string failure;
-        if (!PartOf(read.picture, *options_.area, cropped, failure))
-            return out.Fail(failure);
-    }
-    const lumaq::Picture& picture = options_.area ? cropped : read.picture;
+    std::string failure;
+    const lumaq::Picture* taken = PictureToConvert(read, options_.area, cropped, failure);
+    if (!taken)
+        return out.Fail(failure);
+    const lumaq::Picture& picture = *taken;
     for (const std::string& warning : picture.warnings)
         console_.Warning(job.input, warning);
     if (options_.paletteOnly)

@@ -9,7 +9,10 @@
 #include <vector>
 
 namespace lumaqc {
+namespace {
 
+// The rectangle `area` of `picture` into `part`, indices and palette included; false with the
+// reason in `failure` when the area does not lie within the picture or it was not decoded.
 bool PartOf(const lumaq::Picture& picture, const Area& area, lumaq::Picture& part,
             std::string& failure) {
     const auto text = [](int a, int b, const char* between) {
@@ -42,6 +45,19 @@ bool PartOf(const lumaq::Picture& picture, const Area& area, lumaq::Picture& par
                                 picture.indices.begin() + std::ptrdiff_t(row + area.width));
     }
     return true;
+}
+
+} // namespace
+
+const lumaq::Picture* PictureToConvert(const ReadPicture& read, const std::optional<Area>& area,
+                                       lumaq::Picture& part, std::string& failure) {
+    if (!read.failure.empty()) {
+        failure = read.failure;
+        return nullptr;
+    }
+    if (!area)
+        return &read.picture;
+    return PartOf(read.picture, *area, part, failure) ? &part : nullptr;
 }
 
 ReadPicture ReadInput(const std::string& path, const lumaq::PictureLimits& limits) {

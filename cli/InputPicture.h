@@ -4,6 +4,7 @@
 #include "Options.h"
 #include "Picture.h"
 
+#include <optional>
 #include <string>
 
 namespace lumaqc {
@@ -14,10 +15,11 @@ struct ReadPicture {
     std::string failure; ///< empty when the picture was read
 };
 
-/// The rectangle `area` of `picture` into `part`, indices and palette included; false with the
-/// reason in `failure` when the area does not lie within the picture or it was not decoded.
-bool PartOf(const lumaq::Picture& picture, const Area& area, lumaq::Picture& part,
-            std::string& failure);
+/// What a conversion takes of `read`: the picture itself, or the part of it that `area` names,
+/// cut into `part`. Null with the reason in `failure` when the picture was not read or the area
+/// cannot be cut.
+const lumaq::Picture* PictureToConvert(const ReadPicture& read, const std::optional<Area>& area,
+                                       lumaq::Picture& part, std::string& failure);
 
 /// Reads `path` ("-" is standard input), decoding a picture up to `limits`; never throws.
 ReadPicture ReadInput(const std::string& path, const lumaq::PictureLimits& limits);

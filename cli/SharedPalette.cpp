@@ -170,13 +170,12 @@ SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::s
     for (const std::string& input : inputs) {
         const ReadPicture read =
             ReadInput(input, {lumaq::LargestTiledSide, lumaq::LargestTiledSide});
-        if (!read.failure.empty() || !read.picture.Decoded())
-            continue;
         lumaq::Picture part;
         std::string failure;
-        if (options.area && !PartOf(read.picture, *options.area, part, failure))
+        const lumaq::Picture* taken = PictureToConvert(read, options.area, part, failure);
+        if (!taken || !taken->Decoded())
             continue;
-        const lumaq::Picture& picture = options.area ? part : read.picture;
+        const lumaq::Picture& picture = *taken;
         const std::vector<std::uint16_t> filePalette = FilePalette(picture, rounded);
         if (picture.indices.empty() || (commonFilePalette && *commonFilePalette != filePalette))
             sameFilePalettes = false;

@@ -78,15 +78,12 @@ struct TileConversion::Packed {
 
 bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     OutputWriter out(job, console_);
-    if (!read.failure.empty())
-        return out.Fail(read.failure);
     lumaq::Picture cropped;
-    if (options_.area) {
-        std::string failure;
-        if (!PartOf(read.picture, *options_.area, cropped, failure))
-            return out.Fail(failure);
-    }
-    const lumaq::Picture& given = options_.area ? cropped : read.picture;
+    std::string failure;
+    const lumaq::Picture* taken = PictureToConvert(read, options_.area, cropped, failure);
+    if (!taken)
+        return out.Fail(failure);
+    const lumaq::Picture& given = *taken;
     if (!FitsTiles(given) || !given.Decoded())
         return out.Fail("the picture is " + SizeText(given.width, given.height) +
                         "; tiles need a width and a height that are multiples of " +
@@ -108,7 +105,6 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         settings.filePalette = lumaq::FilePalette::Required;
 
     lumaq::GbaPicture gba = AdjustedPicture(job, picture);
-    std::string failure;
     if (!TakeFilePalette(job, picture, gba, failure) || !SwapTransparentIndex(gba, failure) ||
         !IndexIntoSharedPalette(picture, gba, failure))
         return out.Fail(failure);
