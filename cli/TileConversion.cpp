@@ -129,10 +129,10 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     // grit writes as many entries as the file's indices can name.
     const bool wholePalette =
         options_.wholePalette && !made.reductionSource && !gba.indices.empty();
-    packed.palette = PaletteArray(wholePalette
-                                      ? PaletteOfFileDepth(made.graphics.palette, given.indexBits)
-                                      : made.graphics.palette,
-                                  options_.paletteRange);
+    packed.palette =
+        PaletteArray(wholePalette ? PaletteOfFileDepth(made.graphics.palette, given.indexBits)
+                                  : made.graphics.palette,
+                     options_.paletteRange);
     packed.packedPalette = Pack(packed.palette, options_.paletteCompression);
     const bool written = options_.format == OutputFormat::Binary
                              ? WriteBinary(job, made, packed, out)
