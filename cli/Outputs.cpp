@@ -71,8 +71,11 @@ bool OutputWriter::WriteWith(const std::string& path,
         // The sink's reason, when it has one, names the file more plainly than the writer's.
         thrown = error.Message();
     }
-    if (written && sink.Commit())
+    if (written && sink.Commit()) {
+        if (sink.Unchanged())
+            console_.Verbose(path + " unchanged");
         return true;
+    }
     const std::string reason = !sink.Failure().empty() ? sink.Failure()
                                : !thrown.empty()       ? thrown
                                                        : "write error";

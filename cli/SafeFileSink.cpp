@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace lumaqc {
 namespace {
@@ -54,6 +56,21 @@ std::string WhereLinksLead(const std::string& path) {
     return current.string();
 }
 
+// Exactly `size` bytes of `fd` from `offset`.
+bool ReadAt(int fd, char* into, std::size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t got = pread(fd, into, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        size -= std::size_t(got);
+        offset += got;
+    }
+    return true;
+}
+
 } // namespace
 
 SafeFileSink::~SafeFileSink() {
@@ -63,6 +80,7 @@ SafeFileSink::~SafeFileSink() {
 bool SafeFileSink::Create(const std::string& path) {
     Discard();
     failure_.clear();
+    unchanged_ = false;
     target_ = path;
     if (const std::optional<int> stream = StreamDescriptor(path)) {
         if (StandardStreamWasClosed(*stream)) {
@@ -91,8 +109,7 @@ bool SafeFileSink::CreateUnnamed(const std::string& folder) {
     static const bool processFiles = access("/proc/self/fd", F_OK) == 0;
     if (!processFiles)
         return false;
-    fd_ =
-        gbakit::FileDescriptor(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode));
+    fd_ = gbakit::FileDescriptor(open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, NewFileMode));
     if (fd_)
         return true;
     // Only a file system without unnamed files is worth the second way; any other reason stands.
@@ -112,7 +129,7 @@ bool SafeFileSink::CreateNamed(const std::string& folder) {
         temporary_ = TemporaryName(folder);
         // O_EXCL: created new or not at all, never an existing file or a link planted there.
         fd_ = gbakit::FileDescriptor(
-            open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode));
+            open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode));
         if (fd_) {
             RemoveOnInterrupt(temporary_);
             return true;
@@ -144,6 +161,12 @@ bool SafeFileSink::Commit() {
 bool SafeFileSink::Publish() {
     struct stat old {};
     if (stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // The same bytes stay where they are: a build tool that compares time stamps then sees
+        // nothing new, and rebuilds nothing that depends on this file.
+        if (HoldsTheSameBytes(old)) {
+            unchanged_ = true;
+            return true;
+        }
         // The replacement is the same file to its users: same permissions, and the same owner
         // where the system lets this process give it.
         fchmod(fd_.Get(), old.st_mode & 07777);
@@ -180,6 +203,29 @@ bool SafeFileSink::Publish() {
     ForgetOnInterrupt(temporary_);
     temporary_.clear();
     return true;
+}
+
+bool SafeFileSink::HoldsTheSameBytes(const struct stat& old) {
+    struct stat written {};
+    if (fstat(fd_.Get(), &written) != 0 || written.st_size != old.st_size)
+        return false;
+    const gbakit::FileDescriptor current(open(target_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (!current)
+        return false;
+    constexpr std::size_t Chunk = 64 * 1024;
+    std::vector<char> ours(Chunk);
+    std::vector<char> theirs(Chunk);
+    for (off_t offset = 0; offset < old.st_size;) {
+        const std::size_t want = std::size_t(std::min<off_t>(old.st_size - offset, off_t(Chunk)));
+        if (!ReadAt(fd_.Get(), ours.data(), want, offset) ||
+            !ReadAt(current.Get(), theirs.data(), want, offset) ||
+            std::memcmp(ours.data(), theirs.data(), want) != 0)
+            return false;
+        offset += off_t(want);
+    }
+    // A file that grew while it was compared is no longer the same.
+    char past = 0;
+    return pread(current.Get(), &past, 1, old.st_size) == 0;
 }
 
 bool SafeFileSink::CloseWritten() {

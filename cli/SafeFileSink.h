@@ -7,6 +7,8 @@
 
 #include <string>
 
+struct stat;
+
 namespace lumaqc {
 
 /// Until `Commit` succeeds the target stays exactly as it was, and every way out of this object
@@ -36,8 +38,11 @@ public:
     void Close() override {}
 
     /// Puts the file in the target's place when every write succeeded; otherwise, or when that
-    /// fails, drops it. True when the target now holds the data.
+    /// fails, drops it. True when the target now holds the data. A target that already holds
+    /// exactly the data is left as it is, time stamps and all (see `Unchanged`).
     bool Commit();
+    /// True after a commit that found the target already holding the data and left it alone.
+    bool Unchanged() const { return unchanged_; }
     /// Why the last step failed, as the system says it ("No space left on device").
     const std::string& Failure() const { return failure_; }
 
@@ -45,6 +50,7 @@ private:
     bool CreateUnnamed(const std::string& folder);
     bool CreateNamed(const std::string& folder);
     bool Publish();
+    bool HoldsTheSameBytes(const struct stat& old);
     bool CloseWritten();
     void Discard();
     bool Fail();
@@ -54,6 +60,7 @@ private:
     std::string target_;    ///< where the data goes, links resolved
     std::string temporary_; ///< the named temporary file, when the system has no unnamed ones
     bool complete_ = false;
+    bool unchanged_ = false;
     std::string failure_;
 };
 
