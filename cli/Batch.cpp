@@ -3,6 +3,7 @@
 
 #include "BitmapConversion.h"
 #include "Console.h"
+#include "DependencyFile.h"
 #include "Exception.h"
 #include "InputPicture.h"
 #include "OrderedWork.h"
@@ -309,6 +310,13 @@ std::vector<Job> PlanJobs(const Options& options) {
         claims.Claim(shared.output, "--shared-palette", "--shared-palette");
         if (!shared.header.empty())
             claims.Claim(shared.header, "--shared-palette", "--shared-palette");
+    }
+    if (options.dependencies.write) {
+        if (options.dependencies.file.empty() && StreamDescriptor(jobs.front().output))
+            throw PlanError{"-MD writes NAME.d beside the first output, which is a stream: give "
+                            "-MF FILE"};
+        claims.Claim(DependencyFilePath(options.dependencies, jobs.front()), "the dependency file",
+                     "-MF");
     }
     if (options.format != OutputFormat::Binary)
         CheckLabelsApart(jobs);

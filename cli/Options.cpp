@@ -75,6 +75,7 @@ struct Given {
     bool quiet = false, verbose = false, help = false, version = false, header = false,
          windowC = false, window = false, paletteOnly = false, sharedPalette = false,
          noPalette = false, blankFirstTile = false, wholePalette = false, splitBinary = false;
+    DependencyOptions dependencies; // GCC's -MD, -MF, -MT, -MQ, -MP
 };
 
 enum LongOnly : int {
@@ -169,7 +170,7 @@ constexpr option LongOptions[] = {
 };
 
 // Leading ':' : a missing value is told apart from an unknown option, and getopt prints nothing.
-constexpr const char* ShortOptions = ":m:b:c:s:d:f:o:n:z:Ht:qvh";
+constexpr const char* ShortOptions = ":m:b:c:s:d:f:o:n:z:Ht:qvhM:";
 
 std::string OptionWord(std::string_view argument) {
     argument.remove_prefix(std::min(argument.find_first_not_of('-'), argument.size()));
@@ -339,6 +340,17 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case VersionOption:
             given.version = true;
+            break;
+        case 'M':
+            // GCC's spelling: "-MF FILE" takes the word after it, as getopt cannot.
+            try {
+                optind +=
+                    ReadDependencyFlag(value, optind < argc ? argv[std::size_t(optind)] : nullptr,
+                                       given.dependencies) -
+                    1;
+            } catch (const DependencyFlagError& error) {
+                throw UsageError{error.message};
+            }
             break;
         case ':':
             throw UsageError{"missing value after '" + std::string(argv[std::size_t(optind - 1)]) +
@@ -878,6 +890,12 @@ Output:
   -q, --quiet                     Show no warnings and no progress.
   -v, --verbose                   Show one line per output written, and the
                                   PSNR of each reduced picture.
+  -MD                             Also write a dependency file for make and
+                                  ninja: NAME.d beside the first output.
+  -MF <FILE>                      Write the dependency file to FILE.
+  -MT <TARGET>                    Its target, as given (default: every output).
+  -MQ <TARGET>                    Its target, quoted for make.
+  -MP                             Add an empty rule for each file read.
   -h, --help                      Show this help and exit.
   --version                       Show the version and exit.
 
@@ -1112,6 +1130,7 @@ Options Check(const Given& given) {
     CheckColorLevels(given, options);
     options.quiet = given.quiet;
     options.verbose = given.verbose;
+    options.dependencies = given.dependencies;
     return options;
 }
 

@@ -1,6 +1,7 @@
 // What one run of lumaqc is asked to do, read from its command line.
 #pragma once
 
+#include "DependencyFile.h"
 #include "GbaFormats.h"
 #include "TiledGraphics.h"
 
@@ -125,6 +126,7 @@ struct Options {
     Destination preview; ///< no preview when `preview.path` is empty
     bool quiet = false;
     bool verbose = false;
+    DependencyOptions dependencies; ///< the dependency file for make and ninja
 };
 
 /// What the command line asks for: a run, the help or version text, or a usage error.

@@ -1,6 +1,7 @@
 // Start-up of lumaqc: the command line, the plan of outputs and the batch.
 #include "Batch.h"
 #include "Console.h"
+#include "DependencyFile.h"
 #include "GritFront.h"
 #include "Options.h"
 #include "Platform.h"
@@ -54,7 +55,13 @@ int Main(int argc, char* argv[]) {
                                       lumaqc::StreamDescriptor(options.preview.path) == 1;
     lumaqc::Console console(options.quiet, options.verbose, lumaqc::StandardErrorIsTerminal(),
                             stderr, dataOnStandardOutput ? stderr : stdout);
-    const int status = lumaqc::RunJobs(options, jobs, console);
+    int status = lumaqc::RunJobs(options, jobs, console);
+    // A failed run leaves the old dependency file: the build runs it again all the same.
+    if (status == 0 && options.dependencies.write &&
+        !lumaqc::WriteDependencyFile(lumaqc::DependencyFilePath(options.dependencies, jobs.front()),
+                                     options.dependencies, lumaqc::OutputsOfRun(options, jobs),
+                                     options.inputs, console))
+        status = 1;
     // Standard output may hold the data itself: a failure to write it out is the run's failure.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         console.Error({}, "cannot write standard output");

@@ -3,15 +3,19 @@
 
 #include "Batch.h"
 #include "Console.h"
+#include "DependencyFile.h"
 #include "GritFlags.h"
 #include "GritTranslation.h"
 #include "Options.h"
+#include "PathNames.h"
 #include "PictureFile.h"
 #include "TiledGraphics.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace lumaqc::grit {
@@ -30,6 +34,7 @@ See the manual page lumaqc(1), "Coming from grit", for the flags it supports.
 struct OptionFile {
     std::vector<std::string> words;
     std::string failure;
+    bool read = false; ///< the file existed and was read
 };
 
 OptionFile ReadOptionFile(const std::string& path, bool required) {
@@ -48,6 +53,7 @@ OptionFile ReadOptionFile(const std::string& path, bool required) {
         file.failure = "cannot read the option file " + path;
         return file;
     }
+    file.read = true;
     file.words = OptionFileWords(text.str());
     if (!file.words.empty() && !file.words.front().starts_with("-"))
         file.failure = "the option file " + path + " names pictures ('" + file.words.front() +
@@ -75,6 +81,8 @@ PicturePlan PlanPicture(const std::string& picture, const std::vector<std::strin
             plan.failure = file.failure;
             return plan;
         }
+        if (file.read)
+            plan.optionFile = path;
         std::vector<std::string> words = lineWords;
         words.insert(words.end(), file.words.begin(), file.words.end());
         const std::vector<Flag> flags = ReadFlags(words);
@@ -117,6 +125,21 @@ std::vector<PicturePlan> PlanGritRun(const std::vector<std::string>& words) {
     return plans;
 }
 
+DependencyOptions TakeDependencyFlags(std::vector<std::string>& words) {
+    DependencyOptions dependencies;
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!IsDependencyFlag(words[i])) {
+            kept.push_back(words[i]);
+            continue;
+        }
+        const char* next = i + 1 < words.size() ? words[i + 1].c_str() : nullptr;
+        i += std::size_t(ReadDependencyFlag(words[i].substr(2), next, dependencies) - 1);
+    }
+    words = kept;
+    return dependencies;
+}
+
 bool StartedAsGrit(const std::string& programPath) {
     const std::string name = std::filesystem::path(programPath).filename().string();
     return name == "grit" || name == "grit.exe";
@@ -127,7 +150,24 @@ int RunGrit(const std::vector<std::string>& words, std::FILE* errors) {
         std::fputs(HelpText, stdout);
         return 0;
     }
-    const std::vector<PicturePlan> plans = PlanGritRun(words);
+    std::vector<std::string> gritWords = words;
+    DependencyOptions dependencies;
+    try {
+        dependencies = TakeDependencyFlags(gritWords);
+    } catch (const DependencyFlagError& error) {
+        Console(false, false, false, errors, stdout).Error({}, error.message);
+        return 1;
+    }
+    // For a Makefile whose grit rule cannot take more flags: a '%' in the name stands for the
+    // first output without its extension, so that one setting serves every picture.
+    const char* const environment = std::getenv("LUMAQC_DEPFILE");
+    const std::string fromEnvironment = environment != nullptr ? environment : "";
+    if (!fromEnvironment.empty() && dependencies.file.empty())
+        dependencies.write = true;
+    std::vector<std::string> outputs;
+    std::vector<std::string> read;
+    std::optional<Job> firstJob;
+    const std::vector<PicturePlan> plans = PlanGritRun(gritWords);
     if (plans.empty()) {
         Console(false, false, false, errors, stdout)
             .Error({}, "no pictures: grit's line starts with them, before its flags");
@@ -146,6 +186,13 @@ int RunGrit(const std::vector<std::string>& words, std::FILE* errors) {
                 try {
                     const std::vector<Job> jobs = PlanJobs(parsed.options);
                     status = std::max(status, RunJobs(parsed.options, jobs, own));
+                    if (!firstJob && !jobs.empty())
+                        firstJob = jobs.front();
+                    const std::vector<std::string> written = OutputsOfRun(parsed.options, jobs);
+                    outputs.insert(outputs.end(), written.begin(), written.end());
+                    read.push_back(plan.picture);
+                    if (!plan.optionFile.empty())
+                        read.push_back(plan.optionFile);
                 } catch (const PlanError& error) {
                     failure = error.message;
                 }
@@ -155,6 +202,18 @@ int RunGrit(const std::vector<std::string>& words, std::FILE* errors) {
             console.Error(plan.picture, failure);
             status = 1;
         }
+    }
+    if (status == 0 && dependencies.write && firstJob) {
+        if (dependencies.file.empty() && !fromEnvironment.empty()) {
+            dependencies.file = fromEnvironment;
+            const std::string stem = lumaq::ChangeFileExt(firstJob->output, "");
+            for (std::size_t at = dependencies.file.find('%'); at != std::string::npos;
+                 at = dependencies.file.find('%', at + stem.size()))
+                dependencies.file.replace(at, 1, stem);
+        }
+        if (!WriteDependencyFile(DependencyFilePath(dependencies, *firstJob), dependencies, outputs,
+                                 read, console))
+            status = 1;
     }
     return status;
 }

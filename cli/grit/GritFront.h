@@ -1,6 +1,8 @@
 // lumaqc started as grit: grit's command line and option files, each picture converted by lumaqc.
 #pragma once
 
+#include "DependencyFile.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ struct PicturePlan {
     std::string picture;
     std::vector<std::string> arguments; ///< lumaqc's, the program name first; empty on failure
     std::string failure;                ///< one line, without the picture's name
+    std::string optionFile;             ///< the option file read for it; empty for none
 };
 
 /// The plan for every picture of grit's line `words` (the words after the program name:
@@ -19,6 +22,10 @@ struct PicturePlan {
 /// `-ff FILE` when the line gives one, else PICTURE.grit beside the picture when it exists.
 /// Reads option files and, where a default needs it, the picture; never throws.
 std::vector<PicturePlan> PlanGritRun(const std::vector<std::string>& words);
+
+/// Takes GCC's dependency flags (-MD, -MF FILE, -MT TARGET, -MQ TARGET, -MP) out of grit's line
+/// `words`, where grit has none of its own. Throws `DependencyFlagError`.
+DependencyOptions TakeDependencyFlags(std::vector<std::string>& words);
 
 /// True when lumaqc was started under grit's name (`argv[0]`'s base name "grit", with or
 /// without an ".exe").
