@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -64,6 +65,26 @@ std::ostream& operator<<(std::ostream& out, const Ran& ran) {
                << ran.assembles << " assembles, " << ran.links << " links, " << ran.roms << " ROMs";
 }
 
+// What make ran, counted from the commands it prints.
+Ran CountMade(const std::string& output) {
+    Ran ran;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(start, end - start);
+        start = end + 1;
+        const bool compiler = line.starts_with("arm-none-eabi-gcc ");
+        ran.conversions += line.find(" -MQ ") != std::string::npos;
+        ran.compiles += compiler && line.find(".c -o ") != std::string::npos;
+        ran.assembles += compiler && line.find(".s -o ") != std::string::npos;
+        ran.links += compiler && line.find(" -o game.elf") != std::string::npos;
+        ran.roms += line.starts_with("arm-none-eabi-objcopy ");
+    }
+    return ran;
+}
+
 Ran Count(const std::string& output) {
     Ran ran;
     std::size_t start = 0;
@@ -102,10 +123,13 @@ struct Project {
     fs::path source = folder / "game";
     fs::path build = folder / "build";
 
-    Project() {
+    /// `make`: the example built with its Makefile and the kit's make include instead of CMake.
+    explicit Project(bool make = false) : make_(make) {
         fs::create_directories(source);
         for (const auto& entry : fs::directory_iterator(fs::path(EXAMPLES_FOLDER) / "cmake"))
             fs::copy_file(entry.path(), source / entry.path().filename());
+        // The make include where the example looks first, as in the source tree.
+        fs::copy_file(fs::path(EXAMPLES_FOLDER) / "gba.mk", folder / "gba.mk");
     }
 
     gbakit::test::RunResult Configure(const std::string& generator) const {
@@ -117,8 +141,23 @@ struct Project {
     }
 
     gbakit::test::RunResult Build() const {
+        if (make_)
+            return RunProgram(
+                MAKE_PATH,
+                {"-C", source.string(),
+                 "KIT=" + (InstalledPrefix() / "lib/gba-bitmap-kit/devkitadv").string(),
+                 "LUMAQC=" + (InstalledPrefix() / "bin/lumaqc").string()},
+                source);
         return RunProgram(CMAKE_PATH, {"--build", build.string()}, folder.path());
     }
+
+    /// What the build's output says it ran.
+    Ran Counted(const std::string& output) const {
+        return make_ ? CountMade(output) : Count(output);
+    }
+
+private:
+    bool make_ = false;
 };
 
 // The title's pixels rearranged: two pixels of different colours trade places, so the picture
@@ -152,13 +191,16 @@ struct Step {
     Ran expected;
 };
 
+// `generator` is CMake's, or empty for the example's Makefile.
 void RunEditSeries(const std::string& generator) {
-    Project project;
-    const auto configured = project.Configure(generator);
-    ASSERT_EQ(configured.exitCode, 0) << configured.out << configured.err;
+    const Project project(generator.empty());
+    if (!generator.empty()) {
+        const auto configured = project.Configure(generator);
+        ASSERT_EQ(configured.exitCode, 0) << configured.out << configured.err;
+    }
     const auto first = project.Build();
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
-    ASSERT_EQ(Count(first.out), (Ran{3, 1, 3, 1, 1})) << first.out;
+    ASSERT_EQ(project.Counted(first.out), (Ran{3, 1, 3, 1, 1})) << first.out;
 
     const std::vector<Step> steps = {
         {"a second build, no edit", [](const Project&) {}, {}},
@@ -179,11 +221,16 @@ void RunEditSeries(const std::string& generator) {
         {"a picture added to the list",
          [](const Project& p) {
              fs::copy_file(p.source / "hero.png", p.source / "coin.png");
-             std::string lists = ReadFile(p.source / "CMakeLists.txt");
-             const std::string sprites = "set(SPRITES hero.png)";
-             ASSERT_NE(lists.find(sprites), std::string::npos);
-             lists.replace(lists.find(sprites), sprites.size(), "set(SPRITES hero.png coin.png)");
-             WriteFile(p.source / "CMakeLists.txt", lists);
+             for (const auto& [file, list, longer] :
+                  {std::tuple{"CMakeLists.txt", "set(SPRITES hero.png)",
+                              "set(SPRITES hero.png coin.png)"},
+                   std::tuple{"Makefile", "SPRITES := hero\n", "SPRITES := hero coin\n"}}) {
+                 std::string text = ReadFile(p.source / file);
+                 const std::string from = list;
+                 ASSERT_NE(text.find(from), std::string::npos) << file;
+                 text.replace(text.find(from), from.size(), longer);
+                 WriteFile(p.source / file, text);
+             }
          },
          {1, 0, 1, 1, 1}},
         {"and a second build after it, no edit", [](const Project&) {}, {}},
@@ -195,7 +242,7 @@ void RunEditSeries(const std::string& generator) {
         step.edit(project);
         const auto built = project.Build();
         ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
-        EXPECT_EQ(Count(built.out), step.expected) << built.out;
+        EXPECT_EQ(project.Counted(built.out), step.expected) << built.out;
     }
 }
 
@@ -205,6 +252,10 @@ TEST(CMakeExample, EditSeriesRunsOnlyWhatChangedUnderNinja) {
 
 TEST(CMakeExample, EditSeriesRunsOnlyWhatChangedUnderUnixMakefiles) {
     RunEditSeries("Unix Makefiles");
+}
+
+TEST(CMakeExample, EditSeriesRunsOnlyWhatChangedWithTheMakeInclude) {
+    RunEditSeries("");
 }
 
 // A preview PNG's pixel as a GBA colour.

@@ -47,7 +47,10 @@ expected=(bin/lumaq bin/lumaqc bin/kilnorgba "$toolchain/bin/gcc" "$toolchain/bi
   share/doc/$package/copyright share/doc/$package/changelog.gz
   share/doc/$package/examples/gba.mk share/doc/$package/examples/gnu-make/Makefile
   share/doc/$package/examples/tiles/Makefile share/doc/$package/examples/file-palette/Makefile
-  share/doc/$package/examples/grit-template/Makefile)
+  share/doc/$package/examples/grit-template/Makefile
+  lib/cmake/lumaqc/lumaqcConfig.cmake lib/cmake/lumaqc/lumaqcConfigVersion.cmake
+  lib/cmake/lumaqc/gba.toolchain.cmake share/lumaqc/gba.mk
+  share/doc/$package/examples/cmake/CMakeLists.txt share/doc/$package/examples/cmake/Makefile)
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/lumaq.png")
 done
@@ -79,7 +82,7 @@ cp -r "$usr/share/doc/$package/examples" "$examples"
 # The grit template finds grit on PATH: lumaqc linked under grit's name, as its README shows.
 mkdir "$unpacked/grit-link"
 ln -s "$usr/bin/lumaqc" "$unpacked/grit-link/grit"
-for example in gnu-make tiles file-palette grit-template; do
+for example in gnu-make tiles file-palette grit-template cmake; do
   if PATH="$unpacked/grit-link:$PATH" make -s -C "$examples/$example" LUMAQC="$usr/bin/lumaqc" \
     >"$build/example-$example.log" 2>&1; then
     roms=("$examples/$example"/*.gba)
@@ -90,7 +93,16 @@ for example in gnu-make tiles file-palette grit-template; do
     fail "the installed $example example does not build"
   fi
 done
-rm -rf "$examples"
+# The CMake example with CMake alone, from the unpacked toolchain file and package.
+cmake -S "$usr/share/doc/$package/examples/cmake" -B "$unpacked/cmake-example" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$usr/lib/cmake/lumaqc/gba.toolchain.cmake" \
+  >"$build/example-cmake-configure.log" 2>&1 &&
+  cmake --build "$unpacked/cmake-example" >"$build/example-cmake.log" 2>&1 ||
+  { cat "$build/example-cmake-configure.log" "$build/example-cmake.log" >&2
+    fail "the installed cmake example does not build with CMake"; }
+cmp -s -i 4:0 -n 156 "$unpacked/cmake-example/game.gba" "$repo/builder/toolchain/gba-boot-logo.bin" ||
+  fail "the cmake example's ROM lacks the boot logo"
+rm -rf "$examples" "$unpacked/cmake-example"
 
 echo "== The unpacked kit builds ROMs that boot"
 suites='KilnorgbaEmulator.*:KilnorgbaRun.*:KilnorgbaTerminal.*:Gbafix.*'
