@@ -132,8 +132,10 @@ struct Project {
         fs::copy_file(fs::path(EXAMPLES_FOLDER) / "gba.mk", folder / "gba.mk");
     }
 
-    gbakit::test::RunResult Configure(const std::string& generator) const {
-        const fs::path toolchain = InstalledPrefix() / "lib/cmake/lumaqc/gba.toolchain.cmake";
+    /// With the installed kit's toolchain file, or `toolchain`.
+    gbakit::test::RunResult Configure(const std::string& generator, fs::path toolchain = {}) const {
+        if (toolchain.empty())
+            toolchain = InstalledPrefix() / "lib/cmake/lumaqc/gba.toolchain.cmake";
         return RunProgram(CMAKE_PATH,
                           {"-S", source.string(), "-B", build.string(), "-G", generator,
                            "-DCMAKE_TOOLCHAIN_FILE=" + toolchain.string()},
@@ -264,9 +266,12 @@ std::uint16_t PreviewColor(const lumaq::Picture& preview, unsigned x, unsigned y
     return lumaq::GbaColor(p[0], p[1], p[2]);
 }
 
+// Built from the build folder's own package, which names the programs where the build puts them.
 TEST(CMakeExample, TheRomShowsTheTitleThenTheBackgroundWithItsSprite) {
     Project project;
-    ASSERT_EQ(project.Configure("Ninja").exitCode, 0);
+    const auto configured = project.Configure("Ninja", fs::path(PROJECT_BINARY_FOLDER) /
+                                                           "cmake/lumaqc/gba.toolchain.cmake");
+    ASSERT_EQ(configured.exitCode, 0) << configured.out << configured.err;
     const auto built = project.Build();
     ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
     const std::string rom = (project.build / "game.gba").string();
