@@ -227,8 +227,9 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& argumen
             HasWildcard(argument) ? NamesMatching(argument, false) : std::vector<std::string>();
         if (names.empty())
             expanded.push_back(argument);
-        else
-            expanded.insert(expanded.end(), names.begin(), names.end());
+        // A matched name that starts with '-' ("-o.o") would reach the tool as an option.
+        for (const std::string& name : names)
+            expanded.push_back(name.starts_with('-') ? "./" + name : name);
     }
     return expanded;
 }

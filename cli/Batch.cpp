@@ -86,7 +86,7 @@ void CheckLabelsApart(const std::vector<Job>& jobs) {
 
 // A folder for the outputs, or the folder of an output file: made when missing; anything else in
 // its place is refused.
-bool PrepareFolder(const Destination& destination, Console& console) {
+bool PrepareFolder(const Destination& destination, Console& console, std::vector<fs::path>& made) {
     if (destination.path.empty() || StreamDescriptor(destination.path))
         return true;
     std::string path =
@@ -94,7 +94,20 @@ bool PrepareFolder(const Destination& destination, Console& console) {
     if (path.empty())
         return true;
     std::error_code error;
+    // The folders that do not exist yet, outermost first, are this run's to take back.
+    std::vector<fs::path> missing;
+    for (fs::path folder = fs::path(path).lexically_normal(); !folder.empty();
+         folder = folder.parent_path()) {
+        if (folder.filename().empty())
+            folder = folder.parent_path();
+        if (folder.empty() || folder == folder.root_path() || fs::exists(folder, error))
+            break;
+        missing.insert(missing.begin(), folder);
+    }
     fs::create_directories(path, error);
+    for (const fs::path& folder : missing)
+        if (fs::is_directory(folder, error))
+            made.push_back(folder);
     if (!error)
         return true;
     while (path.size() > 1 && path.back() == '/')
@@ -263,7 +276,10 @@ Job JobOf(const Options& options, const std::string& input) {
                     : options.name;
     const std::string base = lumaq::ChangeFileExt(job.output, "");
     if (paletteBinary) {
-        job.palette = base + ".pal.bin";
+        // A stream or a device takes the palette's bytes as it is: "-.pal.bin" names nothing meant.
+        const bool toFile =
+            options.output.folder || options.output.path.empty() || IsFileName(options.output.path);
+        job.palette = toFile ? base + ".pal.bin" : job.output;
     } else if (tiledBinary) {
         job.tiles = base + ".img.bin";
         if (options.tiles && options.tiles->map != lumaq::TileMap::None)
@@ -282,16 +298,17 @@ Job JobOf(const Options& options, const std::string& input) {
 // Refuses, before any job, the outputs that a whole run cannot name.
 void CheckOutputsNameable(const Options& options) {
     const bool tiledBinary = SeveralBinaryFiles(options);
+    const std::string severalFiles = options.tiles ? "tiles as bin are two or three files"
+                                                   : "--split-bin names its files after the output";
     if (tiledBinary && options.output.path == "-")
-        throw PlanError{"tiles as bin are two or three files: give --output a file name"};
+        throw PlanError{severalFiles + ": give --output a file name"};
     if (options.inputs.front() == "-" && options.output.folder && options.name.empty())
         throw PlanError{"- (standard input) has no name of its own: give --name, or --output a "
                         "file name"};
     // Names made from the output's (NAME.h, NAME.img.bin) need a file, not a stream or a device.
     if ((tiledBinary || options.header) && !options.output.folder && !options.output.path.empty() &&
         !IsFileName(options.output.path))
-        throw PlanError{std::string(tiledBinary ? "tiles as bin are two or three files"
-                                                : "--header needs a file to write beside") +
+        throw PlanError{(tiledBinary ? severalFiles : "--header needs a file to write beside") +
                         ": give --output a file name"};
 }
 
@@ -342,11 +359,33 @@ Job SharedPaletteJob(const Options& options) {
     return job;
 }
 
-int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& console) {
+namespace {
+
+// The output folders a run made: a run that fails takes back those it left empty, innermost first.
+class FoldersMade {
+public:
+    ~FoldersMade() {
+        std::error_code ignored;
+        for (auto folder = made.rbegin(); failed && folder != made.rend(); ++folder)
+            if (fs::is_empty(*folder, ignored))
+                fs::remove(*folder, ignored);
+    }
+    int Status(int status) {
+        failed = status != 0;
+        return status;
+    }
+
+    std::vector<fs::path> made;
+    bool failed = true;
+};
+
+int RunJobsIn(const Options& options, const std::vector<Job>& jobs, Console& console,
+              std::vector<fs::path>& made) {
     if (!options.tiles && options.mode == lumaq::GbaMode::Mode4 &&
         options.dither != lumaq::NoiseDithering::None)
         console.Warning({}, "dithering has no effect in Mode 4");
-    if (!PrepareFolder(options.output, console) || !PrepareFolder(options.preview, console))
+    if (!PrepareFolder(options.output, console, made) ||
+        !PrepareFolder(options.preview, console, made))
         return 1;
     // A bitmap of the picture's own size, a part of it or its palette may come from any picture
     // that tiles could.
@@ -362,8 +401,9 @@ int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& conso
     }
     const SharedPalette* shared = sharedPalette ? &*sharedPalette : nullptr;
     const lumaq::PictureLimits limits =
-        anySize ? lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide}
-                : lumaq::PictureLimits{lumaq::GridWidth, lumaq::GridHeight};
+        options.area ? lumaq::PictureLimits{LargestPictureToCut, LargestPictureToCut}
+        : anySize    ? lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide}
+                     : lumaq::PictureLimits{lumaq::GridWidth, lumaq::GridHeight};
     if (jobs.size() == 1) {
         // One picture has nothing to overlap with: it runs here, with no thread to start.
         Converter converter(options, shared, console);
@@ -395,6 +435,13 @@ int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& conso
     console.EndProgress();
     const bool paletteWritten = !shared || WriteSharedPalette(options, *shared, console);
     return allConverted && paletteWritten ? 0 : 1;
+}
+
+} // namespace
+
+int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& console) {
+    FoldersMade folders;
+    return folders.Status(RunJobsIn(options, jobs, console, folders.made));
 }
 
 } // namespace lumaqc

@@ -249,10 +249,10 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
                                   bool wholeBlock) {
     if (shared_ && !shared_->fromFiles) {
         const std::vector<std::uint16_t> shown(colors.begin(), colors.end());
+        std::string failure;
         if (!IndexIntoShared(*shared_, 8, shown, std::vector<bool>(shown.size(), false), width,
-                             height, bitmap_))
-            return OutputWriter(job, console_)
-                .Fail("the picture has colours that the shared palette lacks");
+                             height, bitmap_, failure))
+            return OutputWriter(job, console_).Fail(failure);
         palette_ = shared_->colors;
         palette_.resize(lumaq::PaletteEntries, 0);
         return true;

@@ -1,6 +1,7 @@
 // What lumaqc tells its user on standard error and standard output.
 #include "Console.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace lumaqc {
@@ -43,6 +44,42 @@ std::string Printable(const std::string& text) {
         }
     }
     return shown;
+}
+
+std::string WithShortQuotes(const std::string& text) {
+    constexpr std::size_t Longest = 80, Kept = 76;
+    // A quote opens after a blank or a parenthesis and closes before anything but a letter or a
+    // digit, so that the apostrophe of "grit's" is neither.
+    const auto opens = [&text](std::size_t i) {
+        return text[i] == '\'' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '(');
+    };
+    const auto closes = [&text](std::size_t i) {
+        return text[i] == '\'' &&
+               (i + 1 == text.size() || !std::isalnum(static_cast<unsigned char>(text[i + 1])));
+    };
+    std::string shown;
+    std::size_t at = 0;
+    for (std::size_t open = 0; open < text.size(); ++open) {
+        if (!opens(open))
+            continue;
+        std::size_t close = open + 1;
+        while (close < text.size() && !closes(close))
+            ++close;
+        if (close == text.size())
+            break;
+        std::size_t length = close - open - 1;
+        if (length > Longest) {
+            // Never through the middle of a UTF-8 character.
+            length = Kept;
+            while (length > 0 &&
+                   (static_cast<unsigned char>(text[open + 1 + length]) & 0xC0) == 0x80)
+                --length;
+            shown += text.substr(at, open + 1 + length - at) + "...";
+            at = close;
+        }
+        open = close;
+    }
+    return shown + text.substr(at);
 }
 
 Console::Console(bool quiet, bool verbose, bool progress, std::FILE* errors, std::FILE* lines)
@@ -88,7 +125,7 @@ void Console::Show(Kind kind, const std::string& line) {
     }
     EndProgress();
     if (kind == Kind::Error) {
-        std::fprintf(errors_, "lumaqc: %s\n", Printable(line).c_str());
+        std::fprintf(errors_, "lumaqc: %s\n", Printable(WithShortQuotes(line)).c_str());
         return;
     }
     std::fprintf(lines_, "%s\n", Printable(line).c_str());

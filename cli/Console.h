@@ -16,6 +16,10 @@ inline constexpr const char* OutOfMemory = "out of memory";
 /// can neither break a message's line nor send commands to a terminal.
 std::string Printable(const std::string& text);
 
+/// `text` with each part between single quotes (the user's own words in a message) cut to its
+/// first 76 bytes and "..." when longer than 80, so that a huge value still gives a short line.
+std::string WithShortQuotes(const std::string& text);
+
 class Console {
 public:
     /// `progress`: standard error is a terminal that may show the progress line. `errors` is

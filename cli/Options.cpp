@@ -544,14 +544,20 @@ Area AreaFrom(const std::string& text) {
             break;
         start = comma + 1;
     }
-    const long long largest = lumaq::LargestTiledSide;
-    const bool valid = numbers.size() == 4 && text.back() != ',' && numbers[0] >= 0 &&
-                       numbers[1] >= 0 && numbers[2] > 0 && numbers[3] > 0 &&
-                       numbers[0] + numbers[2] <= largest && numbers[1] + numbers[3] <= largest;
+    // Each number is bounded before two are added, so that no sum can overflow.
+    const long long largest = lumaq::LargestTiledSide, source = LargestPictureToCut;
+    const auto within = [](long long value, long long first, long long last) {
+        return value >= first && value <= last;
+    };
+    const bool valid = numbers.size() == 4 && text.back() != ',' && within(numbers[0], 0, source) &&
+                       within(numbers[1], 0, source) && within(numbers[2], 1, largest) &&
+                       within(numbers[3], 1, largest) && numbers[0] + numbers[2] <= source &&
+                       numbers[1] + numbers[3] <= source;
     if (!valid)
         throw UsageError{"invalid value '" + text +
-                         "' for --area (X,Y,W,H: a rectangle of at least one pixel within " +
-                         lumaq::LargestTiledSizeText() + ")"};
+                         "' for --area (X,Y,W,H: a rectangle of 1x1 to " +
+                         lumaq::LargestTiledSizeText() + " pixels within " +
+                         std::to_string(source) + "x" + std::to_string(source) + ")"};
     return {int(numbers[0]), int(numbers[1]), int(numbers[2]), int(numbers[3])};
 }
 
@@ -1047,6 +1053,12 @@ void CheckTilesOrBitmap(const Given& given, Options& options) {
             if (*value)
                 throw UsageError{std::string("--") + option + " needs --tiles"};
     }
+
+    if (options.paletteOnly && !options.tiles && options.mode &&
+        *options.mode != lumaq::GbaMode::Mode4)
+        throw UsageError{"--palette-only: a Mode " +
+                         std::to_string(lumaq::ModeNumber(*options.mode)) +
+                         " bitmap has no palette (Mode 4 and tiles have one)"};
 
     if (given.splitBinary) {
         if (options.format != OutputFormat::Binary || options.window || options.tiles ||

@@ -34,6 +34,10 @@ struct PaletteRange {
     int last = 0;
 };
 
+/// How far into a picture `--area` reaches, either way: a picture up to this size is decoded
+/// whole so that an area can be cut from it (4096x4096 in RGBA is 64 MiB).
+inline constexpr int LargestPictureToCut = 4096;
+
 /// A rectangle of a picture, in pixels.
 struct Area {
     int x = 0;

@@ -16,7 +16,8 @@ namespace lumaqc {
 /// Runs `work(index, thread)` for every index below `count` on `threads` threads of its own, each
 /// at most a few indices ahead of the one taken last, so that a long batch holds only a few
 /// results at once; `Take` hands the results over in index order. `thread` tells the threads
-/// apart, so that each can keep state of its own.
+/// apart, so that each can keep state of its own. When no thread can start at all (the process
+/// limit or the address space used up), `Take` does each index's work itself, as thread 0.
 template <typename Result> class OrderedWork {
 public:
     OrderedWork(std::size_t count, std::size_t threads,
@@ -26,9 +27,7 @@ public:
             try {
                 threads_.emplace_back([this, thread] { Run(thread); });
             } catch (const std::system_error&) {
-                // Fewer threads do the same work; with none there is nobody to do it.
-                if (threads_.empty())
-                    throw;
+                // Fewer threads do the same work; with none, the caller does it in Take.
                 break;
             }
         }
@@ -48,6 +47,8 @@ public:
 
     /// The next index's result, once it is done; call it once per index, in order.
     Result Take() {
+        if (threads_.empty())
+            return work_(nextToTake_++, 0);
         std::unique_lock lock(mutex_);
         std::optional<Result>& slot = window_[nextToTake_ % window_.size()];
         changed_.wait(lock, [&] { return slot.has_value(); });

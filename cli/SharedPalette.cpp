@@ -9,6 +9,7 @@
 #include "TiledGraphics.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -38,7 +39,9 @@ std::vector<std::int16_t> EntriesOf(const std::vector<std::uint16_t>& palette) {
 
 bool IndexIntoShared(const SharedPalette& shared, int bitsPerPixel,
                      const std::vector<std::uint16_t>& colors, const std::vector<bool>& clear,
-                     int width, int height, std::vector<std::uint8_t>& indices) {
+                     int width, int height, std::vector<std::uint8_t>& indices,
+                     std::string& failure) {
+    failure = "the picture has colours that the shared palette lacks";
     indices.assign(colors.size(), 0);
     const auto at = [width](int x, int y) { return std::size_t(y) * std::size_t(width) + x; };
     if (bitsPerPixel != 4) {
@@ -71,8 +74,19 @@ bool IndexIntoShared(const SharedPalette& shared, int bitsPerPixel,
                 if (holds)
                     break;
             }
-            if (bank == banks)
+            if (bank == banks) {
+                std::set<std::uint16_t> own;
+                for (int y = top; y < top + lumaq::TileSide; ++y)
+                    for (int x = left; x < left + lumaq::TileSide; ++x)
+                        if (!clear[at(x, y)] && (colors[at(x, y)] & 0x7FFF) != transparent)
+                            own.insert(colors[at(x, y)] & 0x7FFF);
+                if (own.size() > std::size_t(lumaq::BankColors))
+                    failure = "the tile at " + std::to_string(left) + "," + std::to_string(top) +
+                              " has " + std::to_string(own.size()) +
+                              " colours besides the transparent one; a 4bpp tile takes " +
+                              std::to_string(lumaq::BankColors);
                 return false;
+            }
             const auto first = shared.colors.begin() + std::ptrdiff_t(bank * BankEntries);
             for (int y = top; y < top + lumaq::TileSide; ++y)
                 for (int x = left; x < left + lumaq::TileSide; ++x) {
@@ -88,22 +102,44 @@ bool IndexIntoShared(const SharedPalette& shared, int bitsPerPixel,
 
 namespace {
 
-// The colours of each 8x8 tile of `picture` that fit one bank, without the transparent ones.
-void AddTileColorSets(const lumaq::Picture& picture, const std::vector<std::uint16_t>& colors,
-                      std::uint16_t transparent, std::set<lumaq::ColorSet>& tileSets) {
+// The colours of each 8x8 tile of `picture` with any transparent pixels left out, ascending; a
+// set past one bank and the transparent colour is cut there, as no choice makes it fit.
+void AddTileColors(const lumaq::Picture& picture, const std::vector<std::uint16_t>& colors,
+                   std::vector<lumaq::ColorSet>& tiles) {
     for (int top = 0; top < picture.height; top += lumaq::TileSide)
         for (int left = 0; left < picture.width; left += lumaq::TileSide) {
             std::set<std::uint16_t> set;
             for (int y = top; y < top + lumaq::TileSide; ++y)
                 for (int x = left; x < left + lumaq::TileSide; ++x) {
                     const std::size_t i = std::size_t(y) * std::size_t(picture.width) + x;
-                    const std::uint16_t color = colors[i] & 0x7FFF;
-                    if (picture.rgba[4 * i + 3] != 0 && color != transparent)
-                        set.insert(color);
+                    if (picture.rgba[4 * i + 3] != 0 && set.size() <= BankEntries)
+                        set.insert(colors[i] & 0x7FFF);
                 }
-            if (int(set.size()) <= lumaq::BankColors)
-                tileSets.emplace(set.begin(), set.end());
+            tiles.emplace_back(set.begin(), set.end());
         }
+}
+
+// Index 0 when --transparent does not name it: among the colours each picture would start from
+// (its file's entry 0 or its top-left pixel), the one that leaves the fewest tiles with more than
+// a bank's colours, then the one most pictures start from, then the lowest, so that the order of
+// the inputs changes nothing.
+std::uint16_t TransparentOfAll(const std::map<std::uint16_t, int>& candidates,
+                               const std::vector<lumaq::ColorSet>& tiles, bool banked) {
+    std::uint16_t best = candidates.begin()->first;
+    std::pair<std::size_t, int> bestCost{std::size_t(-1), 0};
+    for (const auto& [color, pictures] : candidates) {
+        std::size_t overfull = 0;
+        for (const lumaq::ColorSet& tile : tiles)
+            overfull += banked && tile.size() - std::size_t(std::binary_search(tile.begin(),
+                                                                               tile.end(), color)) >
+                                      std::size_t(lumaq::BankColors);
+        const std::pair<std::size_t, int> cost{overfull, -pictures};
+        if (cost < bestCost) {
+            best = color;
+            bestCost = cost;
+        }
+    }
+    return best;
 }
 
 // 4bpp: the tiles' colour sets packed into banks, each bank opening with the transparent colour.
@@ -163,13 +199,14 @@ SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::s
             GbaColorOf(rounded, int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
     }
     const bool banked = tiled && options.tiles->bitsPerPixel == 4;
-    std::set<lumaq::ColorSet> tileSets;
+    std::map<std::uint16_t, int> candidates; // the colours pictures start from, and how many do
+    std::vector<lumaq::ColorSet> tiles;
     std::optional<std::vector<std::uint16_t>> commonFilePalette;
     bool sameFilePalettes = unchanged && options.palette != PaletteChoice::Used;
     lumaq::LinearCongruentialRandom random;
     for (const std::string& input : inputs) {
-        const ReadPicture read =
-            ReadInput(input, {lumaq::LargestTiledSide, lumaq::LargestTiledSide});
+        const int largest = options.area ? LargestPictureToCut : lumaq::LargestTiledSide;
+        const ReadPicture read = ReadInput(input, {largest, largest});
         lumaq::Picture part;
         std::string failure;
         const lumaq::Picture* taken = PictureToConvert(read, options.area, part, failure);
@@ -185,14 +222,22 @@ SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::s
         // The same noise as the conversion: each input starts it afresh.
         random.Seed(options.seed);
         const std::vector<std::uint16_t> colors = PictureGbaColors(picture, options, noise, random);
-        if (tiled && !transparent)
-            transparent = picture.indices.empty() || filePalette.empty() ? colors.front()
-                                                                         : filePalette.front();
+        if (tiled && !options.tiles->transparent)
+            ++candidates[picture.indices.empty() || filePalette.empty() ? colors.front()
+                                                                        : filePalette.front()];
         for (std::size_t i = 0; i < pixels; ++i)
             if (!tiled || picture.rgba[4 * i + 3] != 0)
                 shown[colors[i] & 0x7FFF] = true;
         if (banked && picture.width % lumaq::TileSide == 0 && picture.height % lumaq::TileSide == 0)
-            AddTileColorSets(picture, colors, *transparent, tileSets);
+            AddTileColors(picture, colors, tiles);
+    }
+    if (!candidates.empty())
+        transparent = TransparentOfAll(candidates, tiles, banked);
+    std::set<lumaq::ColorSet> tileSets;
+    for (lumaq::ColorSet& tile : tiles) {
+        std::erase(tile, *transparent);
+        if (tile.size() <= std::size_t(lumaq::BankColors))
+            tileSets.insert(std::move(tile));
     }
     SharedPalette shared;
     if (sameFilePalettes && commonFilePalette) {

@@ -20,7 +20,8 @@ struct SharedPalette {
 
 /// The shared palette of `inputs` as `options` convert them: the pictures' own palette when every
 /// one has the same and the options keep it, else every colour they show in ascending order (for
-/// tiles after index 0, the `--transparent` colour or the first picture's top-left pixel's), at
+/// tiles after index 0, the `--transparent` colour or else the colour pictures start from that
+/// fits their tiles best, whatever the inputs' order), at
 /// 4bpp the colours of all their tiles packed into as few banks as the packing finds. Inputs that
 /// cannot be read, and tiles of more than 15 colours, are left out (their conversion reports
 /// them). Throws `std::runtime_error` with a one-line reason when the colours pass 256 or the
@@ -29,9 +30,11 @@ SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::s
 
 /// Each pixel of the `width` x `height` GBA colours `colors` (row by row; `clear` marks pixels
 /// that are index 0 whatever their colour) as its entry in `shared`: at 4bpp in the first bank
-/// that holds all of its tile's colours. False when a colour (or a tile's set) is missing.
+/// that holds all of its tile's colours. False, with the reason in `failure`, when a colour (or a
+/// tile's set) is missing.
 bool IndexIntoShared(const SharedPalette& shared, int bitsPerPixel,
                      const std::vector<std::uint16_t>& colors, const std::vector<bool>& clear,
-                     int width, int height, std::vector<std::uint8_t>& indices);
+                     int width, int height, std::vector<std::uint8_t>& indices,
+                     std::string& failure);
 
 } // namespace lumaqc

@@ -228,11 +228,8 @@ bool TileConversion::IndexIntoSharedPalette(const lumaq::Picture& picture, lumaq
     std::vector<bool> clear(gba.colors.size());
     for (std::size_t i = 0; i < clear.size(); ++i)
         clear[i] = picture.rgba[4 * i + 3] == 0;
-    if (IndexIntoShared(*shared_, tiles_.bitsPerPixel, gba.colors, clear, picture.width,
-                        picture.height, gba.indices))
-        return true;
-    failure = "the picture has colours that the shared palette lacks";
-    return false;
+    return IndexIntoShared(*shared_, tiles_.bitsPerPixel, gba.colors, clear, picture.width,
+                           picture.height, gba.indices, failure);
 }
 
 bool TileConversion::MakeGraphics(const lumaq::Picture& picture, const lumaq::GbaPicture& gba,

@@ -18,7 +18,7 @@ constexpr int UsageStatus = 2;
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "lumaqc: %s\nTry 'lumaqc --help' for more information.\n",
-                 lumaqc::Printable(message).c_str());
+                 lumaqc::Printable(lumaqc::WithShortQuotes(message)).c_str());
     return UsageStatus;
 }
 

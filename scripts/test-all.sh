@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DGBAKIT_BENCHMARKS=ON -DGBAKIT_WINDOW=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DGBAKIT_BENCHMARKS=ON -DGBAKIT_WINDOW=ON \
+  -DBUILD_TESTING=ON
 cmake --build build
 ctest --test-dir build --output-on-failure
 

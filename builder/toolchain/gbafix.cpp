@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <fcntl.h>
 #include <iostream>
@@ -55,15 +56,36 @@ int main(int argc, char** argv) {
     if (fstat(rom.Get(), &status) != 0)
         return Fail("cannot read " + *file);
     const auto size = static_cast<std::uint64_t>(status.st_size);
-    const std::uint64_t padded = fields.padToPowerOfTwo ? kiln::PaddedSize(size) : size;
+    if (size < kiln::HeaderSize)
+        return Fail(*file + " is too small to be a ROM: shorter than the " +
+                    std::to_string(kiln::HeaderSize) + "-byte cartridge header");
+    // A size that is a power of two already needs no padding, however large.
+    const bool pad = fields.padToPowerOfTwo && !std::has_single_bit(size);
+    const std::uint64_t padded = pad ? kiln::PaddedSize(size) : size;
     if (padded == 0)
-        return Fail(*file + " is too large to pad: a cartridge holds at most 32 MiB");
+        return Fail(*file + " is too large to pad: a cartridge holds at most " +
+                    std::to_string(kiln::LargestRom >> 20) + " MiB");
+    if (size > kiln::LargestRom)
+        std::cerr << "gbafix: warning: " << *file << " is " << (size >> 20)
+                  << " MiB, more than the " << (kiln::LargestRom >> 20) << " MiB a cartridge holds"
+                  << std::endl;
     std::array<std::uint8_t, kiln::HeaderSize> header{};
     if (pread(rom.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
-        return Fail(*file + " is shorter than the 192-byte cartridge header");
+        return Fail("cannot read " + *file);
+    const std::array<std::uint8_t, kiln::HeaderSize> original = header;
     kiln::WriteHeader(header, fields);
-    if (pwrite(rom.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
-        !Pad(rom.Get(), size, padded) || !rom.Close())
+    // Padding first, as it is what a full disk refuses: the header is rewritten only once the
+    // padding is in place, and a header that cannot be written takes the padding back, so the
+    // file ends with both or neither.
+    if (!Pad(rom.Get(), size, padded))
+        return Fail("cannot write " + *file);
+    if (pwrite(rom.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
+        [[maybe_unused]] const ssize_t restored =
+            pwrite(rom.Get(), original.data(), original.size(), 0);
+        [[maybe_unused]] const int cut = ftruncate(rom.Get(), static_cast<off_t>(size));
+        return Fail("cannot write " + *file);
+    }
+    if (!rom.Close())
         return Fail("cannot write " + *file);
     return 0;
 }

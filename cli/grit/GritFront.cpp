@@ -9,14 +9,19 @@
 #include "Options.h"
 #include "PathNames.h"
 #include "PictureFile.h"
+#include "PosixFile.h"
 #include "TiledGraphics.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <new>
 #include <optional>
-#include <sstream>
 
 namespace lumaqc::grit {
 namespace {
@@ -42,19 +47,41 @@ OptionFile ReadOptionFile(const std::string& path, bool required) {
     std::error_code ignored;
     if (!required && !std::filesystem::exists(path, ignored))
         return file;
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        file.failure = "cannot read the option file " + path;
+    // Only a regular file, opened without waiting and read no further than the limit: a named
+    // pipe, a folder or /dev/zero named as an option file is refused, never waited on or read on.
+    std::string reason;
+    const gbakit::FileDescriptor fd = gbakit::OpenRegularFile(path, O_RDONLY, reason);
+    if (!fd) {
+        file.failure = errno == EINVAL ? "the option file " + path + " is not a regular file"
+                                       : "cannot read the option file " + path + ": " + reason;
         return file;
     }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    if (stream.bad() || text.str().size() > LargestOptionFile) {
-        file.failure = "cannot read the option file " + path;
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            file.failure = "cannot read the option file " + path + ": " + std::strerror(errno);
+            return file;
+        }
+        if (got == 0)
+            break;
+        if (text.size() + std::size_t(got) > LargestOptionFile) {
+            file.failure = "the option file " + path + " is larger than " +
+                           std::to_string(LargestOptionFile >> 20) + " MiB";
+            return file;
+        }
+        text.append(buffer, std::size_t(got));
+    }
+    // A word cut at a NUL would name another file than the one meant.
+    if (text.find('\0') != std::string::npos) {
+        file.failure = "the option file " + path + " contains a NUL byte";
         return file;
     }
     file.read = true;
-    file.words = OptionFileWords(text.str());
+    file.words = OptionFileWords(text);
     if (!file.words.empty() && !file.words.front().starts_with("-"))
         file.failure = "the option file " + path + " names pictures ('" + file.words.front() +
                        "'), which lumaqc does not take from option files";
@@ -91,6 +118,8 @@ PicturePlan PlanPicture(const std::string& picture, const std::vector<std::strin
         plan.failure = error.message;
     } catch (const TranslationError& error) {
         plan.failure = error.message;
+    } catch (const std::bad_alloc&) {
+        plan.failure = OutOfMemory;
     } catch (const std::exception& error) {
         plan.failure = std::string("cannot read the picture: ") + error.what();
     }
@@ -107,8 +136,19 @@ std::vector<PicturePlan> PlanGritRun(const std::vector<std::string>& words) {
     std::vector<PicturePlan> plans;
     std::string lineFailure;
     if (pictures.size() > 1) {
-        // grit's own rules for several pictures: one output file or name cannot serve them all.
-        for (const std::string& word : lineWords) {
+        // grit's own rules for several pictures: one output file or name cannot serve them all,
+        // whether the line gives it or the option file that -ff gives every picture.
+        std::vector<std::string> sharedWords = lineWords;
+        try {
+            const std::vector<Flag> lineFlags = ReadFlags(lineWords);
+            if (const Flag* optionFile = FirstFlag(lineFlags, "-ff")) {
+                const OptionFile file = ReadOptionFile(optionFile->value, true);
+                sharedWords.insert(sharedWords.end(), file.words.begin(), file.words.end());
+            }
+        } catch (const FlagError&) {
+            // Each picture's plan reports the line's own fault.
+        }
+        for (const std::string& word : sharedWords) {
             if (word.starts_with("-o"))
                 lineFailure = "grit's -o with several pictures needs -fa (appending), which lumaqc "
                               "does not support";

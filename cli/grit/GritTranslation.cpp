@@ -91,9 +91,12 @@ struct Output {
 Output OutputOf(const std::string& picture, const std::vector<Flag>& flags) {
     const Flag* type = FirstFlag(flags, "-ft");
     const Flag* output = FirstFlag(flags, "-o");
-    const std::filesystem::path destination = output != nullptr
-                                                  ? std::filesystem::path(output->value)
-                                                  : std::filesystem::path(picture).filename();
+    // An -o that names a folder ("-osub/") takes the picture's name inside it, not a hidden ".s".
+    const std::filesystem::path destination =
+        output == nullptr ? std::filesystem::path(picture).filename()
+        : output->value.ends_with('/')
+            ? std::filesystem::path(output->value) / std::filesystem::path(picture).filename()
+            : std::filesystem::path(output->value);
     Output result{"s", {}, {}};
     if (type != nullptr) {
         switch (type->value.empty() ? 's' : type->value[0]) {
@@ -418,6 +421,18 @@ private:
         const std::optional<long> end = NumberOf(flags_, "-pe");
         if (!start && !count && !end)
             return;
+        // Checked here, in the user's words: lumaqc's own range would name numbers they never
+        // wrote.
+        for (const char* key : {"-ps", "-pn", "-pe"})
+            if (const Flag* flag = FirstFlag(flags_, key);
+                flag != nullptr && Number(*flag) > lumaq::PaletteEntries)
+                InvalidValue(*flag, "0 to " + std::to_string(lumaq::PaletteEntries) +
+                                        ": a palette has " + std::to_string(lumaq::PaletteEntries) +
+                                        " entries");
+        if (start && count && *start + *count > lumaq::PaletteEntries)
+            throw TranslationError{"grit's " + FirstFlag(flags_, "-ps")->word + " and " +
+                                   FirstFlag(flags_, "-pn")->word + " reach past the " +
+                                   std::to_string(lumaq::PaletteEntries) + "-entry palette"};
         long first = start.value_or(0);
         long last = 0;
         if (count)

@@ -112,7 +112,7 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
     GBAModeGroup->setGeometry(272, 200, 153, 81);
     GBAModeGroup->SetItemIndex(ItemOf(GbaMode::Mode3));
     DitherGroup = new RadioGroup(
-        QStringLiteral("NoiseDithering "),
+        QStringLiteral("Dithering "),
         {QStringLiteral("&None"), QStringLiteral("S&mooth"), QStringLiteral("&Rough")}, this);
     DitherGroup->setGeometry(432, 200, 97, 81);
     DitherGroup->SetItemIndex(ItemOf(NoiseDithering::Smooth));

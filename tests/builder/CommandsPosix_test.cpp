@@ -179,12 +179,13 @@ TEST_F(PosixCommands, ToolsGetExpandedArgumentsWithoutAShellAndReturnTheirStatus
     fs::create_directories(folder / "devkitadv" / "bin");
     fs::create_symlink("/bin/echo", folder / "devkitadv" / "bin" / "echo");
     fs::create_symlink("/bin/false", folder / "devkitadv" / "bin" / "false");
-    for (const char* name : {"b.o", "a.o", "$(touch pwned).o", "c.c"})
+    // A name that starts with '-' reaches the tool as a name, never as one of its options.
+    for (const char* name : {"b.o", "a.o", "$(touch pwned).o", "-x.o", "c.c"})
         WriteFile(folder / name, "");
     {
         Capture out(STDOUT_FILENO);
         EXPECT_EQ(runner.Run("C:\\devkitadv\\bin\\echo -o main.elf *.o *.none"), 0);
-        EXPECT_EQ(out.Text(), "-o main.elf $(touch pwned).o a.o b.o *.none\n");
+        EXPECT_EQ(out.Text(), "-o main.elf $(touch pwned).o ./-x.o a.o b.o *.none\n");
     }
     EXPECT_FALSE(fs::exists(folder / "pwned"));
     EXPECT_EQ(runner.Run("C:\\devkitadv\\bin\\false"), 1);

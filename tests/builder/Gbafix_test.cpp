@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <numeric>
+#include <optional>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -117,6 +119,58 @@ TEST(Gbafix, ComplementMakesTheHeaderSumCome0) {
     for (std::size_t i = 0xA0; i <= 0xBD; ++i)
         sum += header[i];
     EXPECT_EQ(sum % 256, 0u);
+}
+
+// Sizes at the cartridge's edges: an empty file is no ROM, a power of two needs no padding
+// however large, a ROM over 32 MiB is fixed with a warning, and padding that the disk refuses
+// leaves the file as it was, header included.
+TEST(Gbafix, SizesAtTheEdgesAndAFullDisk) {
+    constexpr std::uint64_t MiB = 1u << 20;
+    const struct {
+        const char* name;
+        std::uint64_t size;
+        std::vector<std::string> options;
+        std::optional<std::uint64_t> diskSpace;
+        int status;
+        std::string inErr;
+        std::uint64_t sizeAfter;
+        bool headerWritten;
+    } cases[] = {
+        {"empty", 0, {"-p"}, {}, 1, "is too small to be a ROM", 0, false},
+        {"64 MiB, a power of two",
+         64 * MiB,
+         {"-p"},
+         {},
+         0,
+         "64 MiB, more than the 32",
+         64 * MiB,
+         true},
+        {"40 MiB", 40 * MiB, {}, {}, 0, "40 MiB, more than the 32", 40 * MiB, true},
+        {"40 MiB padded", 40 * MiB, {"-p"}, {}, 1, "too large to pad", 40 * MiB, false},
+        {"padding on a full disk", 300, {"-p"}, 400, 1, "cannot write", 300, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const fs::path rom = folder / "rom.gba";
+        std::string start(std::min<std::uint64_t>(c.size, 256), '\0');
+        std::iota(start.begin(), start.end(), '\0');
+        WriteFile(rom, start);
+        fs::resize_file(rom, c.size); // sparse: large sizes cost no disk
+        std::vector<std::string> arguments{"rom.gba", "-tEDGE"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto result = RunProgram(GbafixPath(), arguments, folder.path(),
+                                       gbakit::test::RunOptions{c.diskSpace});
+        EXPECT_EQ(result.exitCode, c.status);
+        EXPECT_NE(result.err.find(c.inErr), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+        EXPECT_EQ(fs::file_size(rom), c.sizeAfter);
+        std::string after(start.size(), '\0');
+        std::ifstream(rom, std::ios::binary).read(after.data(), std::streamsize(after.size()));
+        EXPECT_EQ(after == start, !c.headerWritten);
+        if (c.headerWritten)
+            EXPECT_EQ(after.substr(0xA0, 5), std::string("EDGE\0", 5));
+    }
 }
 
 TEST(Gbafix, RefusesBadFilesAndOptionsWithOneLine) {

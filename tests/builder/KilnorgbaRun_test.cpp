@@ -137,3 +137,29 @@ TEST(KilnorgbaRun, EachFolderGivesItsOutputAndLeavesItsFiles) {
 }
 
 } // namespace
+
+namespace {
+
+// A run removes the folder's build files first: an argument, which kilnorgba takes none of, must
+// not cost the user them.
+TEST(KilnorgbaRun, AnyArgumentShowsTheUsageAndTouchesNothing) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"main.c"}, {"", "x"}}) {
+        SCOPED_TRACE(arguments.front());
+        TempFolder folder;
+        WriteFile(folder / "main.c", kiln::test::ExampleMainC());
+        for (const char* name : {"qtx.gba", "main.o", "main.elf", "a.sav"})
+            WriteFile(folder / name, "old");
+        const RunResult result =
+            kiln::test::RunProgram(kiln::test::KilnorgbaPath(), arguments, folder.path());
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.starts_with("usage: kilnorgba")) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
+        EXPECT_EQ(FolderNames(folder.path()),
+                  (Names{"a.sav", "main.c", "main.elf", "main.o", "qtx.gba"}));
+        EXPECT_EQ(ReadFile(folder / "qtx.gba"), "old");
+    }
+}
+
+} // namespace

@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,7 +15,6 @@ namespace {
 
 using kiln::test::TempFolder;
 using kiln::test::WriteFile;
-using Clock = std::chrono::steady_clock;
 
 std::string color(const char* codes) {
     return std::string("\033[0;") + codes + "m";
@@ -51,18 +49,18 @@ public:
     }
     bool Started() const { return child_ > 0; }
 
-    /// Reads until `text` has arrived or `seconds` have passed; true when it arrived.
-    bool ReadUntil(const std::string& text, int seconds) {
-        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-        while (output.find(text) == std::string::npos && Clock::now() < deadline)
-            if (!ReadSome(100))
+    // No deadlines: a busy machine or a sanitizer build takes its time, and CTest's timeout
+    // ends a run that hangs.
+    /// Reads until `text` has arrived; false when the child closed the terminal before it.
+    bool ReadUntil(const std::string& text) {
+        while (output.find(text) == std::string::npos)
+            if (!ReadSome())
                 return output.find(text) != std::string::npos;
-        return output.find(text) != std::string::npos;
+        return true;
     }
     /// Reads everything until the child closes the terminal.
-    void ReadToEnd(int seconds) {
-        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < deadline && ReadSome(100)) {
+    void ReadToEnd() {
+        while (ReadSome()) {
         }
     }
     bool StillRunning() { return !exited_ && waitpid(child_, nullptr, WNOHANG) == 0; }
@@ -79,12 +77,12 @@ public:
 
 private:
     // False once the terminal is closed (the child has ended).
-    bool ReadSome(int milliseconds) {
-        pollfd poller{master_, POLLIN, 0};
-        if (poll(&poller, 1, milliseconds) <= 0)
-            return true;
+    bool ReadSome() {
         char buffer[4096];
-        const ssize_t count = read(master_, buffer, sizeof buffer);
+        ssize_t count;
+        do
+            count = read(master_, buffer, sizeof buffer);
+        while (count < 0 && errno == EINTR);
         if (count <= 0)
             return false;
         output.append(buffer, static_cast<std::size_t>(count));
@@ -109,9 +107,9 @@ TEST(KilnorgbaTerminal, SuccessfulBuildShowsEachStageInItsColours) {
     WriteFile(folder / "ee.dat", std::string(16, '\0'));
     TerminalRun run(folder);
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.ReadUntil(Prompt, 60)) << run.output;
+    ASSERT_TRUE(run.ReadUntil(Prompt)) << run.output;
     run.Type("k");
-    run.ReadToEnd(10);
+    run.ReadToEnd();
     EXPECT_EQ(run.ExitCode(), 0);
 
     const std::string expected =
@@ -133,7 +131,7 @@ TEST(KilnorgbaTerminal, FailureShowsToolOutputInRedThenTheMessageAndWaitsForOneK
     WriteFile(folder / "main.c", "int main(void) { return undeclared; }\n");
     TerminalRun run(folder);
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.ReadUntil(Prompt, 60)) << run.output;
+    ASSERT_TRUE(run.ReadUntil(Prompt)) << run.output;
 
     const std::string output = WithoutReturns(run.output);
     const std::string inOrder[] = {
@@ -158,7 +156,7 @@ TEST(KilnorgbaTerminal, FailureShowsToolOutputInRedThenTheMessageAndWaitsForOneK
     usleep(300 * 1000);
     EXPECT_TRUE(run.StillRunning());
     run.Type("k");
-    run.ReadToEnd(10);
+    run.ReadToEnd();
     EXPECT_EQ(run.ExitCode(), 0);
     // Nothing but the line end follows the prompt: the key is not echoed.
     EXPECT_EQ(run.output.substr(run.output.rfind(Prompt) + Prompt.size()), "\r\n");

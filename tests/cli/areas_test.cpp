@@ -187,4 +187,34 @@ TEST_F(Areas, PaletteOnlyWritesJustThePalette) {
     EXPECT_EQ(ReadFile(folder / "p.pal.bin").size(), 2u * std::size_t(sheet.colorCount()));
 }
 
+// Numbers that would overflow a sum, and rectangles past the limits, are usage errors before any
+// picture is read; the limit of 1024 is the area's, so a wider picture can still be cut.
+TEST_F(Areas, TheAreaIsCheckedWithoutOverflowAndMayComeFromAWidePicture) {
+    for (const char* area : {"0,9223372036854710272,16,65536", "9223372036854775800,0,8,1",
+                             "0,0,8,9223372036854775807", "-8,0,8,8", "0,0,1032,8", "4090,0,8,8",
+                             "0,0,8", "0,0,8,8,"}) {
+        SCOPED_TRACE(area);
+        const RunResult run = Run({"-m", "3", "-f", "c", "--area", area, "grid.png"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(
+            run.err.starts_with("lumaqc: invalid value '" + std::string(area) + "' for --area"))
+            << run.err;
+        EXPECT_EQ(FolderNames(folder.path()), pictures);
+    }
+    // 1,600 pixels wide: the area at its right end is one of the grid's tiles.
+    QImage wide(1600, 48, QImage::Format_RGB32);
+    wide.fill(Qt::black);
+    const QImage grid(File("grid.png"));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            wide.setPixel(1536 + x, y, grid.pixel(x, y));
+    ASSERT_TRUE(wide.save(File("wide.png")));
+    RunResult run =
+        Run({"-m", "3", "-f", "bin", "--area", "1536,0,64,48", "-o", "cut.bin", "wide.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = Run({"-m", "3", "-f", "bin", "-o", "whole.bin", "grid.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(folder / "cut.bin"), ReadFile(folder / "whole.bin"));
+}
+
 } // namespace

@@ -342,8 +342,8 @@ TEST_F(Formats, CombinationsThatMakeNoSenseAreUsageErrors) {
          "--shared-palette goes with -m 4 or tiles: Modes 3 and 5 have no palette"},
         {{"-n", "all", "-m", "4", "-f", "c", "pic.png", "odd.png"}, "--name takes one input only"},
         {{"--area", "0,0,0,8", "-t", "4", "-f", "c", "pic.png"},
-         "invalid value '0,0,0,8' for --area (X,Y,W,H: a rectangle of at least one pixel within "
-         "1024x1024)"},
+         "invalid value '0,0,0,8' for --area (X,Y,W,H: a rectangle of 1x1 to 1024x1024 pixels "
+         "within 4096x4096)"},
         {{"--palette-only", "-f", "asm", "pic.png"},
          "--palette-only writes NAMEPal as bin, c or s"},
     };

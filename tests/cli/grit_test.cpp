@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -349,7 +353,8 @@ TEST_F(GritFront, GritsOwnRulesForItsLine) {
         {{"-gB4", "bg.png"},
          "lumaqc: no pictures: grit's line starts with them, before its flags\n"},
         {{"bg.png", "-ff", "missing.grit"},
-         "lumaqc: bg.png: cannot read the option file missing.grit\n"},
+         "lumaqc: bg.png: cannot read the option file missing.grit: No such file or "
+         "directory\n"},
         {{"nothing.png", "-gB4"}, "lumaqc: nothing.png: No such file or directory\n"},
     };
     for (const auto& [arguments, message] : lines) {
@@ -361,6 +366,44 @@ TEST_F(GritFront, GritsOwnRulesForItsLine) {
     const RunResult help = Grit({});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Usage: grit PICTURE... [FLAGS]"), std::string::npos);
+}
+
+// Option files that are no plain files of flags: refused in one line, never waited on or read
+// whole, and the picture left unconverted.
+TEST_F(GritFront, OptionFilesThatAreNoFilesOfFlagsAreRefused) {
+    namespace fs = std::filesystem;
+    fs::remove(folder / "bg.grit");
+    ASSERT_EQ(mkfifo(folder.File("bg.grit").c_str(), 0600), 0);
+    fs::create_directory(folder / "flags");
+    std::ofstream(folder / "big.grit").close();
+    fs::resize_file(folder / "big.grit", 300u << 20); // sparse: its size costs no disk
+    WriteFile(folder / "nul.grit", std::string("-gt -oout\0.s\n", 13));
+    WriteFile(folder / "out.grit", "-gt -oall.s\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{"bg.png", "-ftc"}, "bg.png: the option file bg.grit is not a regular file"},
+        {{"other.png", "-ff", "flags"}, "other.png: the option file flags is not a regular file"},
+        {{"other.png", "-ff", "/dev/zero"},
+         "other.png: the option file /dev/zero is not a regular file"},
+        {{"other.png", "-ff", "big.grit"},
+         "other.png: the option file big.grit is larger than 1 MiB"},
+        {{"other.png", "-ff", "nul.grit"},
+         "other.png: the option file nul.grit contains a NUL byte"},
+        {{"other.png", "bg.png", "-ff", "out.grit"},
+         "other.png: grit's -o with several pictures needs -fa (appending), which lumaqc does "
+         "not support\nlumaqc: bg.png: grit's -o with several pictures needs -fa (appending), "
+         "which lumaqc does not support"},
+    };
+    const std::set<std::string> before = gbakit::test::FolderNames(folder.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const RunResult run = Grit(c.arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "lumaqc: " + c.err + "\n");
+        EXPECT_EQ(gbakit::test::FolderNames(folder.path()), before);
+    }
 }
 
 } // namespace

@@ -189,6 +189,9 @@ TEST(GritTranslation, FilesAreNamedAsGritNamesThem) {
         {"-s names the arrays",
          {"-gB4", "-ftc", "-s", "hero_sprite"},
          {"--format", "c", "--header", "--output", "bg.c", "--name", "hero_sprite"}},
+        {"-o naming a folder: the picture's name in it",
+         {"-gB4", "-ftc", "-osub/"},
+         {"--format", "c", "--header", "--output", "sub/bg.c", "--name", "bg"}},
         {"a name made an identifier grit's way",
          {"-gB4", "-o", "8-bit.font.s"},
          {"--format", "s", "--header", "--output", "8-bit.font.s", "--name", "__bit_font"}},
@@ -287,6 +290,10 @@ TEST(GritTranslation, WhatLumaqcDoesNotDoIsNamedNeverSkipped) {
         {{"-gB4", "-gu12"}, "invalid value in grit's -gu12 (8, 16 or 32)"},
         {{"-gB4", "-mLq"}, "invalid value in grit's -mLq (f, s or a)"},
         {{"-gB4", "-Mwx"}, "invalid value in grit's -Mwx (a whole number)"},
+        // The user's own words, never the range they become.
+        {{"-gB4", "-ps300"},
+         "invalid value in grit's -ps300 (0 to 256: a palette has 256 entries)"},
+        {{"-gB4", "-ps200", "-pn100"}, "grit's -ps200 and -pn100 reach past the 256-entry palette"},
     };
     for (const auto& [grit, message] : rows) {
         SCOPED_TRACE(message);

@@ -272,6 +272,8 @@ TEST_F(Hostile, RunsWhoseNamesWouldClashAreUsageErrors) {
          "tiles as bin are two or three files: give --output a file name"},
         {{"-f", "c", "-H", "-o", "/dev/stdout", "pic.png"},
          "--header needs a file to write beside: give --output a file name"},
+        {{"-m", "4", "--split-bin", "-f", "bin", "-o", "-", "pic.png"},
+         "--split-bin names its files after the output: give --output a file name"},
         {{"-f", "c", "-H", "-o", "out/", "a-b.png", "a_b.png"},
          "a-b.png and a_b.png would define names that clash (a_b..., a_b...): give them "
          "different names"},
@@ -418,6 +420,82 @@ TEST_F(Hostile, TooLittleMemoryIsOneLine) {
         Shell(folder.path(), "ulimit -v 30000 && \"$LUMAQC\" -f c -o one.c pic.png");
     EXPECT_EQ(one.exitCode, 0) << one.err;
 #endif
+}
+
+// A palette alone as bin goes into a stream or device as it is, never beside it under a made-up
+// name; and a bitmap mode without a palette has none to write.
+TEST_F(Hostile, APaletteAloneGoesIntoTheStreamItIsGiven) {
+    QImage few(64, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            few.setPixel(x, y, qRgb(x / 8 * 32, y / 8 * 64, 0));
+    ASSERT_TRUE(few.save(QString::fromStdString(folder.File("few.png"))));
+    const RunResult named = gbakit::test::RunProgram(
+        LUMAQC_PATH, {"--palette-only", "-f", "bin", "-o", "p.bin", "few.png"}, folder.path());
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    const std::string palette = ReadFile(folder / "p.pal.bin");
+    ASSERT_FALSE(palette.empty());
+    const std::set<std::string> before = FolderNames(folder.path());
+
+    RunResult run = Shell(folder.path(), "\"$LUMAQC\" --palette-only -f bin -o - few.png");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.out == palette);
+    run = Shell(folder.path(), "\"$LUMAQC\" --palette-only -f bin -o /dev/null few.png");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists("/dev/null.pal.bin"));
+    for (const char* mode : {"3", "5"}) {
+        run = Shell(folder.path(), std::string("\"$LUMAQC\" --palette-only -m ") + mode +
+                                       " -f bin -o q.bin few.png");
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.starts_with("lumaqc: --palette-only: a Mode " + std::string(mode) +
+                                        " bitmap has no palette"))
+            << run.err;
+    }
+    EXPECT_EQ(FolderNames(folder.path()), before);
+}
+
+// When no thread can start (here each would need a stack larger than the address space), the
+// pictures convert on the program's own thread, one after another.
+TEST_F(Hostile, WithoutThreadsThePicturesConvertOneByOne) {
+#ifdef GBAKIT_SANITIZED
+    GTEST_SKIP() << "the sanitizers start threads and map memory of their own";
+#else
+    fs::copy_file(folder / "pic.png", folder / "pic2.png");
+    const RunResult run = Shell(folder.path(), "ulimit -s 4294967296 && \"$LUMAQC\" -f c -o "
+                                               "out/ pic.png pic2.png");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(ReadFile(folder / "out" / "pic.c") == expectedC);
+    EXPECT_NE(ReadFile(folder / "out" / "pic2.c").find("pic2Bitmap"), std::string::npos);
+#endif
+}
+
+// A run that fails leaves no folder it made for its outputs, and a huge value of the user's is
+// quoted in a few words, never echoed whole.
+TEST_F(Hostile, AFailedRunTakesBackItsFoldersAndQuotesBriefly) {
+    fs::create_directory(folder / "kept");
+    for (const char* output : {"new/deeper/", "kept/sub/", "made/file.c"}) {
+        SCOPED_TRACE(output);
+        const RunResult run = gbakit::test::RunProgram(
+            LUMAQC_PATH, {"-f", "c", "-o", output, "missing.png"}, folder.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "lumaqc: missing.png: No such file or directory\n");
+    }
+    EXPECT_EQ(FolderNames(folder.path()), (std::set<std::string>{"kept", "pic.png"}));
+    EXPECT_TRUE(fs::is_empty(folder / "kept"));
+
+    const std::string huge(100000, '7'); // within the 128 KiB an argument may have
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--area", huge, "pic.png"},
+          {"--colors", huge, "pic.png"},
+          {"--" + huge, "pic.png"}}) {
+        const RunResult run = gbakit::test::RunProgram(LUMAQC_PATH, arguments, folder.path());
+        EXPECT_EQ(run.exitCode, 2);
+        const std::string line = run.err.substr(0, run.err.find('\n'));
+        EXPECT_LT(line.size(), 300u) << run.err.substr(0, 400);
+        EXPECT_NE(line.find("7...'"), std::string::npos) << line;
+        EXPECT_LE(std::count(line.begin(), line.end(), '7'), 80) << line;
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,14 +56,16 @@ pid_t Start(const fs::path& folder, std::vector<std::string> arguments) {
 }
 
 /// Waits until `count` outputs with names of their own (no temporary ones) appeared in `folder`,
-/// through the events the watch gives; false when none came for a minute.
-bool AwaitOutputs(int watch, int count) {
+/// through the events the watch gives; false when the child ended before. No deadline: a busy
+/// machine or a sanitizer build takes its time, and CTest's timeout ends a hang.
+bool AwaitOutputs(int watch, pid_t child, int count) {
+    const int ended = int(syscall(SYS_pidfd_open, child, 0));
     int appeared = 0;
     alignas(inotify_event) char events[4096];
-    pollfd ready{watch, POLLIN, 0};
+    pollfd ready[2] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
     while (appeared < count) {
-        if (poll(&ready, 1, 60000) != 1)
-            return false;
+        if (poll(ready, ended >= 0 ? 2 : 1, -1) < 1 || (ready[1].revents & POLLIN) != 0)
+            break;
         const ssize_t got = read(watch, events, sizeof events);
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(events + at);
@@ -70,7 +73,9 @@ bool AwaitOutputs(int watch, int count) {
             at += ssize_t(sizeof(inotify_event) + event->len);
         }
     }
-    return true;
+    if (ended >= 0)
+        close(ended);
+    return appeared >= count;
 }
 
 /// The text an output holds before a run that replaces it.
@@ -90,7 +95,7 @@ void Interrupt(const fs::path& folder, const fs::path& out, int signal, bool rep
     const int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(inotify_add_watch(watch, out.c_str(), IN_CREATE | IN_MOVED_TO), 0);
     const pid_t child = Start(folder, arguments);
-    const bool started = AwaitOutputs(watch, 3);
+    const bool started = AwaitOutputs(watch, child, 3);
     kill(child, signal);
     close(watch);
     int status = 0;

@@ -144,8 +144,8 @@ TEST(LumaqcOptions, AValueJustPastALimitIsRefusedWithTheLimit) {
          "invalid value '256' for --palette-offset (a palette index, a whole number from 0 to "
          "255)"},
         {{"-t", "4", "--area", "0,0,1025,8"},
-         "invalid value '0,0,1025,8' for --area (X,Y,W,H: a rectangle of at least one pixel "
-         "within 1024x1024)"},
+         "invalid value '0,0,1025,8' for --area (X,Y,W,H: a rectangle of 1x1 to 1024x1024 "
+         "pixels within 4096x4096)"},
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(message);

@@ -144,4 +144,43 @@ TEST_F(SharedPalette, TooManyColoursTogetherConvertNothing) {
     EXPECT_EQ(FolderNames(folder.path()), pictures);
 }
 
+// At 4bpp index 0 is each bank's transparent entry: which colour takes it must not depend on the
+// order of the inputs, and a tile that fits no choice is named with its real reason.
+TEST_F(SharedPalette, FourBitIndexZeroIsTheSameInEitherOrder) {
+    // Each picture two tiles on a background of its own: a's second tile one more colour, b's
+    // fifteen more, which fit a bank only with b's background as the transparent entry.
+    const auto draw = [this](const std::string& name, QRgb background, int colours) {
+        QImage picture(16, 8, QImage::Format_RGB32);
+        picture.fill(background);
+        for (int i = 0; i < colours; ++i)
+            picture.setPixel(8 + i % 8, i / 8, qRgb(16 * i, 255 - 8 * i, 40));
+        ASSERT_TRUE(picture.save(QString::fromStdString(folder.File(name))));
+    };
+    draw("a.png", qRgb(0, 0, 255), 1);
+    draw("b.png", qRgb(255, 0, 0), 15);
+    std::string first;
+    for (const auto& order : {std::vector<std::string>{"a.png", "b.png"}, {"b.png", "a.png"}}) {
+        std::vector<std::string> arguments = {
+            "--shared-palette", "-n", "all", "-t", "4", "-f", "c", "-o", "out/"};
+        arguments.insert(arguments.end(), order.begin(), order.end());
+        const RunResult run = Run(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string written = ReadFile(folder / "out" / "all.c") +
+                                    ReadFile(folder / "out" / "a.c") +
+                                    ReadFile(folder / "out" / "b.c");
+        if (first.empty())
+            first = written;
+        EXPECT_TRUE(written == first) << "the output depends on the order of the inputs";
+        std::filesystem::remove_all(folder / "out");
+    }
+
+    // Sixteen colours besides the background in one tile: no bank holds them, whatever the order.
+    draw("c.png", qRgb(255, 0, 0), 16);
+    const RunResult run = Run(
+        {"--shared-palette", "-n", "all", "-t", "4", "-f", "c", "-o", "out/", "c.png", "a.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "lumaqc: c.png: the tile at 8,0 has 16 colours besides the transparent "
+                       "one; a 4bpp tile takes 15\n");
+}
+
 } // namespace

@@ -66,7 +66,6 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         }
         for (const std::string& name : options.unsetEnvironment)
             unsetenv(name.c_str());
-        alarm(60);
         execv(program.c_str(), argv.data());
         _exit(127);
     }

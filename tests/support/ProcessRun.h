@@ -10,7 +10,7 @@
 namespace gbakit::test {
 
 struct RunResult {
-    int exitCode = -1; ///< -1 when the program did not exit by itself (a signal, the time limit)
+    int exitCode = -1; ///< -1 when the program did not exit by itself (a signal)
     std::string out;
     std::string err;
 };
@@ -22,8 +22,8 @@ struct RunOptions {
 };
 
 /// Runs `program` with `arguments` in `folder`, standard input from /dev/null, and captures
-/// standard output and error. A program still running after a minute is killed (exit code -1),
-/// so a hang fails the test instead of stopping the suite.
+/// standard output and error. It waits for the program however long it takes: a sanitizer build
+/// on a busy machine is many times slower, and a hang is ended by CTest's timeout of the test.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::filesystem::path& folder, const RunOptions& options = {});
 

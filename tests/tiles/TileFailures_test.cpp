@@ -111,6 +111,12 @@ TEST(TileFailures, EachLimitSaysWhichCountsAndWhere) {
          {.bitsPerPixel = 4},
          "too many tiles for a regular map: 1056 distinct tiles, at most 1024; the first tile over "
          "is at (8, 248)"},
+        {"too many tiles with the blank tile kept first",
+         NumberedTiles(
+             256, 256, [](int t) { return t; }, never),
+         {.bitsPerPixel = 4, .blankFirstTile = true},
+         "too many tiles for a regular map: 1025 distinct tiles, at most 1024; the first tile over "
+         "is at (248, 248)"},
         {"affine with flips",
          NumberedTiles(
              256, 256, [](int t) { return t < 300 ? t % 150 : 0; },
@@ -142,6 +148,10 @@ TEST(TileFailures, EachLimitSaysWhichCountsAndWhere) {
          BlankPicture(48, 32),
          {.spriteWidth = 32, .spriteHeight = 32},
          "wrong size: a 48x32 picture is not whole sprite frames of 32x32"},
+        {"not whole metatiles",
+         BlankPicture(40, 32),
+         {.spriteWidth = 24, .spriteHeight = 16, .metatiles = true},
+         "wrong size: a 40x32 picture is not whole metatiles of 24x16"},
         {"no such sprite",
          BlankPicture(48, 48),
          {.spriteWidth = 24, .spriteHeight = 24},

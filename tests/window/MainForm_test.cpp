@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -180,6 +181,38 @@ TEST_F(MainFormTest, StartsInDesignedStateAndShowsAboutOnce) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     EXPECT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(form->ConversionRuns(), 0);
+}
+
+// What users read is fixed by the window's design: a rename in the code must not reach it.
+TEST_F(MainFormTest, EveryCaptionAndItemReadsAsDesigned) {
+    QStringList shown{form->windowTitle()};
+    for (const QGroupBox* box : form->findChildren<QGroupBox*>())
+        shown << "group: " + box->title();
+    for (const QAbstractButton* button : form->findChildren<QAbstractButton*>())
+        if (!button->text().isEmpty())
+            shown << "button: " + button->text();
+    for (const QLabel* label : form->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            shown << "label: " + label->text();
+    shown.sort();
+    QStringList designed{"Lumaq - Game Boy Advance Bitmap Mode Graphics Converter - V1.3",
+                         "group: Original Image ",
+                         "group: GBA Converted Image ",
+                         "group: GBA Graphics Mode ",
+                         "group: Dithering ",
+                         "button: &Open...",
+                         "button: E&xport...",
+                         "button: Mode &3",
+                         "button: Mode &4",
+                         "button: Mode &5",
+                         "button: &None",
+                         "button: S&mooth",
+                         "button: &Rough",
+                         "label: &Brightness:",
+                         "label: &Contrast:",
+                         "label: &Saturation:"};
+    designed.sort();
+    EXPECT_EQ(shown, designed);
 }
 
 TEST_F(MainFormTest, AdjustmentEditsNormaliseAndConvertOncePerChangedValue) {

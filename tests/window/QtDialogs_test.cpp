@@ -47,17 +47,15 @@ private:
         if (!top) {
             return;
         }
+        // No count of polls stands in for a deadline: a step waits for its window however long
+        // a busy machine takes, and CTest's timeout ends one that never comes true.
         if (next_ < steps_.size() && steps_[next_](top)) {
             ++next_;
-        } else if (++polls_ > 500) {
-            // A step that never comes true must not hang the suite.
-            QMetaObject::invokeMethod(top, "reject", Qt::QueuedConnection);
         }
     }
 
     std::vector<Step> steps_;
     std::size_t next_ = 0;
-    int polls_ = 0;
     QTimer timer_;
 };
 

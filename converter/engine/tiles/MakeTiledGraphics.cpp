@@ -54,8 +54,11 @@ private:
 [[noreturn]] void ThrowTooManyTiles(const char* map, int limit, const TileSettings& settings,
                                     const std::vector<TileIndices>& tiles, bool flipsPossible,
                                     const TileOrigin& first) {
-    // Count them all for the message before giving up.
+    // Count them all for the message before giving up, the blank tile kept first among them.
     MapTiles rest(settings.reduction, flipsPossible);
+    if (settings.blankFirstTile) {
+        rest.Add(TileIndices{});
+    }
     for (const TileIndices& tile : tiles) {
         rest.Add(tile);
     }

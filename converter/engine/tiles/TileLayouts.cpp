@@ -68,8 +68,8 @@ void CheckTiledLayout(int width, int height, const TileSettings& settings) {
                             " pixels; the hardware has " + ObjectSizeList());
         }
         if (width % settings.spriteWidth != 0 || height % settings.spriteHeight != 0) {
-            throw Exception("wrong size: a " + SizeText(width, height) +
-                            " picture is not whole sprite frames of " +
+            throw Exception("wrong size: a " + SizeText(width, height) + " picture is not whole " +
+                            (settings.metatiles ? "metatiles" : "sprite frames") + " of " +
                             SizeText(settings.spriteWidth, settings.spriteHeight));
         }
         return;
