@@ -277,6 +277,30 @@ TEST(Dithering, DiffusionKeepsTheMeanAndOrderedTilesRepeat) {
     EXPECT_EQ(tiles.size(), 1u);
 }
 
+TEST(Dithering, DiffusionShowsNoSpecksOfAnotherHue) {
+    // A pale lilac sky between a pale blue entry and white, with a pink entry the carried red
+    // would drift to.
+    RgbPicture sky{48, 32, {}, {}};
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            sky.pixels.push_back({228 + x / 4, 214 + y / 8, 246});
+        }
+    }
+    const std::vector<std::vector<std::uint16_t>> palette{
+        {NearestGbaColor({198, 214, 247}), NearestGbaColor({247, 165, 198}),
+         NearestGbaColor({41, 41, 41}), NearestGbaColor({255, 255, 255})}};
+    const auto indices = MapToPalettes(sky, palette, {}, Dithering::Diffuse);
+    int farOff = 0;
+    std::set<int> used;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        used.insert(indices[i]);
+        // Farther than 50 levels: the pink and the dark entry, never the blue nor white.
+        farOff += SquaredDistance(sky.pixels[i], ShownColor(palette[0][indices[i]])) > 50 * 50;
+    }
+    EXPECT_EQ(farOff, 0);
+    EXPECT_EQ(used, (std::set<int>{0, 3})) << "the sky is still dithered";
+}
+
 TEST(Psnr, ExactIsNinetyNineAndOneLevelOffIsKnown) {
     RgbPicture picture{2, 1, {{0, 0, 0}, {255, 255, 255}}, {}};
     EXPECT_EQ(Psnr(picture, std::vector<std::uint16_t>{0x0000, 0x7FFF}), 99.0);
