@@ -260,11 +260,29 @@ bool TileConversion::MakeGraphics(const lumaq::Picture& picture, const lumaq::Gb
                    quantize.colors.value_or(lumaq::IndexedColors);
         return graphics.banksUsed <= quantize.banks.value_or(lumaq::PaletteBankCount);
     };
+    // More colours than any palette within the limits holds: no need to lay out (and merge) the
+    // tiles of a picture that cannot fit.
+    const auto tooManyColors = [&] {
+        const int most =
+            tiles.bitsPerPixel == 8
+                ? 1 + quantize.colors.value_or(lumaq::IndexedColors)
+                : 1 + lumaq::BankColors * quantize.banks.value_or(lumaq::PaletteBankCount);
+        std::vector<bool> met(lumaq::GbaColorCount, false);
+        int count = 0;
+        for (const std::uint16_t color : gba.colors)
+            if (!met[color & 0x7FFF]) {
+                met[color & 0x7FFF] = true;
+                if (++count > most)
+                    return true;
+            }
+        return false;
+    };
     bool reduce = false;
     try {
-        if (!(quantize.enabled && reduceAnyway))
+        const bool mustReduce = quantize.enabled && (reduceAnyway || tooManyColors());
+        if (!mustReduce)
             made.graphics = MergedTiles(gba, made.used, made.merged);
-        reduce = quantize.enabled && (reduceAnyway || !withinLimits(made.graphics));
+        reduce = mustReduce || (quantize.enabled && !withinLimits(made.graphics));
     } catch (const lumaq::Exception& error) {
         if (!quantize.enabled) {
             failure = error.Message();

@@ -118,10 +118,10 @@ Match Closest(const Group& a, const Group& b, bool withFlips, std::int64_t bound
 // pair's cost only grows: one popped at a stale cost is pushed again at its present one.
 struct Pair {
     double cost;
-    std::int64_t distance;
+    std::uint32_t distance; ///< at most 64 pixels of 3 * 255^2
     int a;
     int b;
-    int flip; ///< b mirrored as this matches a
+    std::uint8_t flip; ///< b mirrored as this matches a
 };
 
 struct CostlierFirst {
@@ -146,8 +146,8 @@ double CostOf(const std::vector<Group>& groups, int a, int b, std::int64_t dista
 void PushPair(std::vector<Group>& groups, PairQueue& queue, int a, int b, const Match& match) {
     groups[std::size_t(a)].candidates.push_back(b);
     groups[std::size_t(b)].candidates.push_back(a);
-    queue.push({CostOf(groups, a, b, match.distance), match.distance, std::min(a, b),
-                std::max(a, b), match.flip});
+    queue.push({CostOf(groups, a, b, match.distance), std::uint32_t(match.distance), std::min(a, b),
+                std::max(a, b), std::uint8_t(match.flip)});
 }
 
 // The direction along which the groups' mean colours spread most (power iteration on their

@@ -55,8 +55,12 @@ std::vector<std::uint16_t> FreeColors(std::span<const HistogramEntry> entries, i
 ReducedBitmap ReduceBitmap(const RgbPicture& picture, const ReduceLimits& limits,
                            const IndexZero& zero) {
     CheckPicture(picture);
-    RgbPicture opaque = picture;
-    opaque.opaque.clear();
+    // A bitmap has no transparency: a picture that names some is taken whole, in a copy.
+    RgbPicture whole;
+    if (!picture.opaque.empty()) {
+        whole = {picture.width, picture.height, picture.pixels, {}};
+    }
+    const RgbPicture& opaque = picture.opaque.empty() ? picture : whole;
     std::vector<std::vector<std::uint16_t>> palettes{
         FreeColors(HistogramOf(opaque), limits.colors, IndexedColors, zero, std::nullopt)};
     const std::vector<std::uint8_t> chosen = MapToPalettes(opaque, palettes, {}, limits.dithering);

@@ -1,6 +1,7 @@
 // Colours as the console shows them: each 5-bit channel c lights as (c << 3 | c >> 2).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,10 +34,20 @@ constexpr int NearestLevel(int value) {
     return low;
 }
 
-/// BGR555 with every channel rounded to the nearest shown level (not truncated).
+/// `NearestLevel` of every 8-bit value: a pixel's rounding is three look-ups.
+inline constexpr std::array<std::uint8_t, 256> NearestLevels = [] {
+    std::array<std::uint8_t, 256> levels{};
+    for (int value = 0; value < 256; ++value) {
+        levels[std::size_t(value)] = static_cast<std::uint8_t>(NearestLevel(value));
+    }
+    return levels;
+}();
+
+/// BGR555 with every channel [0..255] rounded to the nearest shown level (not truncated).
 constexpr std::uint16_t NearestGbaColor(const Rgb& color) {
-    return static_cast<std::uint16_t>(NearestLevel(color.b) << 10 | NearestLevel(color.g) << 5 |
-                                      NearestLevel(color.r));
+    return static_cast<std::uint16_t>(NearestLevels[std::size_t(color.b & 0xFF)] << 10 |
+                                      NearestLevels[std::size_t(color.g & 0xFF)] << 5 |
+                                      NearestLevels[std::size_t(color.r & 0xFF)]);
 }
 
 constexpr Rgb ShownColor(std::uint16_t gba) {
