@@ -236,7 +236,7 @@ TEST(IndexZero, ABackdropIsEveryBanksEntryZeroAndTheOpaquePixelsMayShowIt) {
 
 TEST(Dithering, DiffusionKeepsTheMeanAndOrderedTilesRepeat) {
     // A flat colour halfway between the two palette entries.
-    RgbPicture flat{32, 32, std::vector<Rgb>(32 * 32, Rgb{132, 132, 132}), {}};
+    RgbPicture flat{32, 32, std::vector<PixelRgb>(32 * 32, PixelRgb{132, 132, 132}), {}};
     const std::vector<std::vector<std::uint16_t>> palette{
         {NearestGbaColor({99, 99, 99}), NearestGbaColor({165, 165, 165})}};
     struct Case {
@@ -256,7 +256,7 @@ TEST(Dithering, DiffusionKeepsTheMeanAndOrderedTilesRepeat) {
         }
     }
     // Ordered: a colour between two grid levels mixes them, and every 8x8 tile comes out alike.
-    RgbPicture between{32, 32, std::vector<Rgb>(32 * 32, Rgb{70, 70, 70}), {}};
+    RgbPicture between{32, 32, std::vector<PixelRgb>(32 * 32, PixelRgb{70, 70, 70}), {}};
     const std::vector<std::vector<std::uint16_t>> grid{
         {NearestGbaColor({66, 66, 66}), NearestGbaColor({74, 74, 74})}};
     const auto indices = MapToPalettes(between, grid, {}, Dithering::Ordered);

@@ -58,11 +58,29 @@ constexpr int SquaredDistance(const Rgb& a, const Rgb& b) {
     return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
 }
 
+/// One pixel's channels in 3 bytes (a picture of `Rgb` would take 12 a pixel), read and written
+/// as an `Rgb`; a channel beyond [0..255] is held at the nearer end.
+struct PixelRgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    constexpr PixelRgb() = default;
+    constexpr PixelRgb(int red, int green, int blue)
+        : r(Channel(red)), g(Channel(green)), b(Channel(blue)) {}
+    constexpr PixelRgb(const Rgb& color) : PixelRgb(color.r, color.g, color.b) {}
+    constexpr operator Rgb() const { return {r, g, b}; }
+
+private:
+    static constexpr std::uint8_t Channel(int value) {
+        return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+    }
+};
+
 /// A picture of 8-bit colours, row by row, and which pixels are opaque (empty: all of them).
 struct RgbPicture {
     int width = 0;
     int height = 0;
-    std::vector<Rgb> pixels;
+    std::vector<PixelRgb> pixels;
     std::vector<std::uint8_t> opaque; ///< 1 opaque, 0 transparent; empty when all are opaque
     bool IsOpaque(std::size_t i) const { return opaque.empty() || opaque[i] != 0; }
 };
