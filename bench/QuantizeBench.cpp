@@ -52,5 +52,24 @@ void MergeTo1024Tiles(benchmark::State& state) {
 }
 BENCHMARK(MergeTo1024Tiles)->Unit(benchmark::kMillisecond);
 
+// Noise leaves no tile alike another, the worst case for merging: a side of 512 is 4,096 tiles
+// and 1024 is 16,384, each merged down to the 1,024 a regular map addresses.
+void MergeNoiseTo1024Tiles(benchmark::State& state) {
+    const int side = int(state.range(0));
+    GbaPicture noise;
+    noise.width = side;
+    noise.height = side;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < side * side; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise.colors.push_back(static_cast<std::uint16_t>((seed >> 16) & 0x7FFF));
+    }
+    for (auto _ : state) {
+        GbaPicture picture = noise;
+        benchmark::DoNotOptimize(MergeClosestTiles(picture, 1024, true));
+    }
+}
+BENCHMARK(MergeNoiseTo1024Tiles)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 } // namespace lumaq

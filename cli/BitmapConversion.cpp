@@ -123,7 +123,8 @@ bool BitmapConversion::RunScreenSize(const Job& job, const lumaq::Picture& pictu
     const bool overflow = lumaq::ConvertPixels(ws, mode, options_.dither, random_) ==
                           lumaq::ConvertResult::Mode4Overflow;
     if (mode == lumaq::GbaMode::Mode4 && options_.quantize.enabled &&
-        (overflow || ws.ColorCount > options_.quantize.colors.value_or(lumaq::PaletteEntries)))
+        (overflow || options_.quantize.backdrop ||
+         ws.ColorCount > options_.quantize.colors.value_or(lumaq::PaletteEntries)))
         return RunReduced(job, Mode4Source(), mode);
     if (overflow) {
         // The scan stops at the row that overflows; a Mode 3 run counts the whole picture.
@@ -176,7 +177,8 @@ bool BitmapConversion::RunColors(const Job& job, const lumaq::Picture& picture, 
     palette_.clear();
     if (mode == lumaq::GbaMode::Mode4) {
         if (options_.quantize.enabled &&
-            colorCount > options_.quantize.colors.value_or(lumaq::PaletteEntries))
+            (options_.quantize.backdrop ||
+             colorCount > options_.quantize.colors.value_or(lumaq::PaletteEntries)))
             return RunReduced(job, reductionSource(), mode);
         if (colorCount > lumaq::PaletteEntries)
             return OutputWriter(job, console_).Fail(Mode4Overflow(colorCount));

@@ -5,6 +5,8 @@
 #include "GbaFormats.h"
 #include "ShownColor.h"
 
+#include <array>
+
 namespace lumaqc {
 
 bool RoundsColors(const Options& options, bool noise) {
@@ -22,6 +24,19 @@ std::vector<std::uint16_t> PictureGbaColors(const lumaq::Picture& picture, const
     if (RoundsColors(options, noise)) {
         std::vector<std::uint16_t> colors;
         colors.reserve(pixels);
+        if (picture.indices.size() == pixels && !picture.palette.empty()) {
+            // A file of indices: each palette entry rounded once (an index past the palette shows
+            // black, as in `rgba`).
+            std::array<std::uint16_t, 256> entries{};
+            for (std::size_t e = 0; e < picture.palette.size() && e < entries.size(); ++e) {
+                const std::uint32_t entry = picture.palette[e];
+                entries[e] = lumaq::NearestGbaColor(
+                    {int(entry & 0xFF), int((entry >> 8) & 0xFF), int((entry >> 16) & 0xFF)});
+            }
+            for (const std::uint8_t index : picture.indices)
+                colors.push_back(entries[index]);
+            return colors;
+        }
         for (std::size_t i = 0; i < pixels; ++i) {
             const std::uint8_t* rgba = &picture.rgba[4 * i];
             colors.push_back(lumaq::NearestGbaColor({rgba[0], rgba[1], rgba[2]}));

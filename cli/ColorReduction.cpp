@@ -43,25 +43,46 @@ lumaq::RgbPicture ReductionSource(const lumaq::Picture& picture,
     return source;
 }
 
+std::optional<std::uint16_t> BackdropColor(const QuantizeOptions& quantize) {
+    if (!quantize.backdrop)
+        return std::nullopt;
+    const std::uint32_t rgb = *quantize.backdrop;
+    return lumaq::NearestGbaColor({int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF});
+}
+
 lumaq::ReducedBitmap ReduceMode4(const lumaq::RgbPicture& source, const QuantizeOptions& quantize) {
-    return lumaq::ReduceBitmap(
-        source, {quantize.colors.value_or(lumaq::PaletteEntries), 1, DitheringOf(quantize.dither)});
+    const std::optional<std::uint16_t> backdrop = BackdropColor(quantize);
+    const int most = lumaq::IndexedColors + (backdrop ? 1 : 0);
+    return lumaq::ReduceBitmap(source,
+                               {quantize.colors.value_or(most), 1, DitheringOf(quantize.dither)},
+                               {backdrop.value_or(0), backdrop.has_value(), false});
 }
 
 lumaq::GbaPicture ReduceTiles(const lumaq::RgbPicture& source, const lumaq::TileSettings& settings,
                               const QuantizeOptions& quantize, const lumaq::IndexZero& zero) {
-    // Sheets, unmapped tiles and a map with one bank forced carry no bank per tile: they share one.
-    const bool mapped = !lumaq::IsSpriteSheet(settings) && settings.map != lumaq::TileMap::None &&
-                        !settings.mapBank.has_value();
+    // A map's entries name each tile's bank, and a sheet's frames (unmapped tiles) get theirs from
+    // NAMETileBanks: every sprite its own bank by default, unmapped tiles when --banks asks. A map
+    // with one bank forced shares it.
+    const bool sheet = lumaq::IsSpriteSheet(settings);
+    const bool unmapped = !sheet && settings.map == lumaq::TileMap::None;
+    const int allBanks = lumaq::PaletteBankCount - settings.paletteOffset;
+    const int banks = settings.mapBank.has_value() ? 1
+                      : unmapped                   ? quantize.banks.value_or(1)
+                                                   : quantize.banks.value_or(allBanks);
     lumaq::ReduceLimits limits;
     limits.dithering = DitheringOf(quantize.dither);
+    if (sheet) {
+        limits.frameWidth = settings.spriteWidth;
+        limits.frameHeight = settings.spriteHeight;
+    }
+    // A backdrop is a colour more in every palette and bank.
+    const int backdrop = zero.backdrop ? 1 : 0;
     if (settings.bitsPerPixel == 4) {
-        limits.colors = quantize.colors.value_or(lumaq::BankColors);
-        limits.banks =
-            mapped ? quantize.banks.value_or(lumaq::PaletteBankCount - settings.paletteOffset) : 1;
+        limits.colors = quantize.colors.value_or(lumaq::BankColors + backdrop);
+        limits.banks = banks;
     } else {
-        limits.colors = std::min(quantize.colors.value_or(lumaq::IndexedColors),
-                                 lumaq::IndexedColors - settings.paletteOffset);
+        limits.colors = std::min(quantize.colors.value_or(lumaq::IndexedColors + backdrop),
+                                 lumaq::IndexedColors + backdrop - settings.paletteOffset);
     }
     return lumaq::ReduceTiledPicture(source, settings.bitsPerPixel, limits, zero);
 }

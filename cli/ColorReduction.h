@@ -7,6 +7,7 @@
 #include "TiledGraphics.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,13 +18,17 @@ namespace lumaqc {
 lumaq::RgbPicture ReductionSource(const lumaq::Picture& picture,
                                   std::span<const std::uint16_t> adjusted, const Options& options);
 
-/// `source` in one palette of at most `--colors` (else 256) colours.
+/// `source` in one palette: entry 0 black, or the --backdrop colour, which the pixels may then
+/// show too, and at most `--colors` (else 255) colours after it.
 lumaq::ReducedBitmap ReduceMode4(const lumaq::RgbPicture& source, const QuantizeOptions& quantize);
 
 /// `source` as a picture of palette indices that the tile builder keeps, within the palette and
 /// banks that `settings` and `quantize` leave.
 lumaq::GbaPicture ReduceTiles(const lumaq::RgbPicture& source, const lumaq::TileSettings& settings,
                               const QuantizeOptions& quantize, const lumaq::IndexZero& zero);
+
+/// The --backdrop colour as the console shows it, if one is given.
+std::optional<std::uint16_t> BackdropColor(const QuantizeOptions& quantize);
 
 /// The PSNR of `shown` (15-bit colours) against `source`'s opaque pixels.
 double ShownPsnr(const lumaq::RgbPicture& source, std::span<const std::uint16_t> shown);

@@ -71,7 +71,7 @@ struct Given {
         mapLayout, reduce, tileOffset, mapBank, area, tileOrder, mapWord, colorLevels;
     // Colour reduction and tile merging.
     bool quantize = false;
-    std::optional<std::string> colors, banks, maxTiles;
+    std::optional<std::string> colors, banks, maxTiles, backdrop;
     bool quiet = false, verbose = false, help = false, version = false, header = false,
          windowC = false, window = false, paletteOnly = false, sharedPalette = false,
          noPalette = false, blankFirstTile = false, wholePalette = false, splitBinary = false;
@@ -114,6 +114,7 @@ enum LongOnly : int {
     MapWordOption,
     SplitBinOption,
     ColorLevelsOption,
+    BackdropOption,
 };
 
 constexpr option LongOptions[] = {
@@ -162,6 +163,7 @@ constexpr option LongOptions[] = {
     {"colors", required_argument, nullptr, ColorsOption},
     {"banks", required_argument, nullptr, BanksOption},
     {"max-tiles", required_argument, nullptr, MaxTilesOption},
+    {"backdrop", required_argument, nullptr, BackdropOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -329,6 +331,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
         case MaxTilesOption:
             given.maxTiles = value;
             break;
+        case BackdropOption:
+            given.backdrop = value;
+            break;
         case 'q':
             given.quiet = true;
             break;
@@ -495,13 +500,13 @@ bool IsIdentifier(const std::string& name) {
            std::all_of(name.begin(), name.end(), IsIdentifierCharacter);
 }
 
-std::uint32_t TransparentColour(const std::string& text) {
+std::uint32_t TransparentColour(const std::string& text, const char* option = "transparent") {
     const std::string digits = text.starts_with("#") ? text.substr(1) : text;
     if (digits.size() != 6 || !std::all_of(digits.begin(), digits.end(), [](char c) {
             return std::isxdigit(static_cast<unsigned char>(c)) != 0;
         }))
-        throw UsageError{"invalid value '" + text +
-                         "' for --transparent (a colour as six hexadecimal digits, RRGGBB)"};
+        throw UsageError{"invalid value '" + text + "' for --" + option +
+                         " (a colour as six hexadecimal digits, RRGGBB)"};
     return static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
 }
 
@@ -722,10 +727,23 @@ void CheckReduction(const Given& given, Options& options) {
                          "--quantize, --colors and --banks"};
     const bool bitmap = !options.tiles;
     const int depth = bitmap ? 0 : options.tiles->bitsPerPixel;
+    if (given.backdrop) {
+        if (!quantize.enabled)
+            throw UsageError{"--backdrop is a colour more for the reduction: it needs --quantize"};
+        if (bitmap ? options.mode != lumaq::GbaMode::Mode4 : options.tiles->spriteWidth > 0)
+            throw UsageError{"--backdrop needs -m 4 or a background in --tiles: a sprite's "
+                             "index 0 is always transparent"};
+        if (!bitmap && options.tiles->transparent)
+            throw UsageError{"--backdrop and --transparent both choose index 0's colour: give one"};
+        quantize.backdrop = TransparentColour(*given.backdrop, "backdrop");
+    }
+    // Index 0 shows the backdrop: a colour more where the reduction may use it.
+    const int backdrop = quantize.backdrop ? 1 : 0;
     if (given.colors) {
-        const int most = bitmap       ? lumaq::PaletteEntries
-                         : depth == 8 ? lumaq::IndexedColors - options.tiles->paletteOffset
-                                      : lumaq::BankColors;
+        const int most =
+            backdrop + (bitmap       ? lumaq::IndexedColors
+                        : depth == 8 ? lumaq::IndexedColors - options.tiles->paletteOffset
+                                     : lumaq::BankColors);
         quantize.colors = Bounded(*given.colors, "colors", 1, most, "palette colours");
         if (bitmap && options.mode != lumaq::GbaMode::Mode4)
             throw UsageError{"--colors needs -m 4 or --tiles: Modes 3 and 5 have no palette"};
@@ -820,16 +838,22 @@ Tiles (instead of a bitmap; the adjustments above apply too):
 Colour reduction:
   --quantize                      Reduce the colours of a picture that has too
                                   many for -m 4 or --tiles, instead of refusing
-                                  it: 256 in Mode 4, 255 at 8bpp, at 4bpp up to
-                                  16 banks of 15 chosen per tile (one bank for
-                                  --sprite and --map none); a map that cannot
-                                  address every tile gets the most alike merged.
-                                  A picture that fits is converted as without
-                                  it.
+                                  it: 255 in Mode 4 and at 8bpp, at 4bpp up to
+                                  16 banks of 15 chosen per tile (per frame for
+                                  --sprite; one bank for --map none unless
+                                  --banks); no opaque pixel takes index 0. A map
+                                  that cannot address every tile gets the most
+                                  alike merged. A picture that fits is converted
+                                  as without it.
   --colors <N>                    At most N palette colours (Mode 4, 8bpp, or a
                                   4bpp bank); implies --quantize.
   --banks <N>                     At most N 4bpp palette banks; implies
-                                  --quantize.
+                                  --quantize. Unmapped tiles and sprites name
+                                  each tile's bank in NAMETileBanks.
+  --backdrop <RRGGBB>             Every palette's and bank's entry 0 is this
+                                  colour, and the reduction may show it too:
+                                  right only for the bottom layer, over which
+                                  index 0 shows the backdrop.
   --max-tiles <N>                 Merge the most alike tiles until the map uses
                                   at most N (a regular map takes 1024).
 Palettes:

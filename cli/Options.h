@@ -85,10 +85,13 @@ struct TileOptions {
 /// Colour reduction of pictures whose colours do not fit their format.
 struct QuantizeOptions {
     bool enabled = false; ///< --quantize, or implied by --colors and --banks
-    /// Palette colours: Mode 4 [1..256], 8bpp [1..255], a 4bpp bank [1..15].
+    /// Palette colours besides index 0: Mode 4 and 8bpp [1..255], a 4bpp bank [1..15]; one more
+    /// with a backdrop, which index 0 shows.
     std::optional<int> colors;
     std::optional<int> banks; ///< 4bpp banks [1..16]
     enum class Dither { None, Ordered, Diffuse } dither = Dither::None;
+    /// --backdrop: RRGGBB for every palette's and bank's entry 0, which opaque pixels may show.
+    std::optional<std::uint32_t> backdrop;
 };
 
 struct Options {

@@ -3,9 +3,13 @@
 
 #include "Console.h"
 #include "Exception.h"
+#include "GbaFormats.h"
 #include "LittleEndian.h"
 #include "PngWriter.h"
 #include "SafeFileSink.h"
+#include "ShownColor.h"
+
+#include <algorithm>
 
 namespace lumaqc {
 
@@ -94,13 +98,29 @@ bool OutputWriter::WriteText(const std::string& path, const std::string& text) {
 }
 
 bool OutputWriter::WritePreview(int width, int height,
-                                std::span<const std::uint32_t> sourceColors) {
+                                std::span<const std::uint32_t> previewColors) {
+    // The window's preview shows each 5-bit level c as c * 8 + 4: the level is its top five bits.
+    std::vector<std::uint16_t> colors(previewColors.size());
+    std::transform(previewColors.begin(), previewColors.end(), colors.begin(),
+                   [](std::uint32_t color) {
+                       return lumaq::GbaColor(int(color & 0xFF), int((color >> 8) & 0xFF),
+                                              int((color >> 16) & 0xFF));
+                   });
+    return WritePreview(width, height, colors);
+}
+
+bool OutputWriter::WritePreview(int width, int height, std::span<const std::uint16_t> colors,
+                                std::span<const std::uint8_t> clear) {
+    const bool alpha = !clear.empty();
     std::vector<std::uint8_t> rgb;
-    rgb.reserve(std::size_t(width) * std::size_t(height) * 3);
-    for (const std::uint32_t color : sourceColors) {
-        rgb.push_back(std::uint8_t(color & 0xFF));
-        rgb.push_back(std::uint8_t((color >> 8) & 0xFF));
-        rgb.push_back(std::uint8_t((color >> 16) & 0xFF));
+    rgb.reserve(colors.size() * (alpha ? 4 : 3));
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        const lumaq::Rgb shown = lumaq::ShownColor(colors[i]);
+        rgb.push_back(std::uint8_t(shown.r));
+        rgb.push_back(std::uint8_t(shown.g));
+        rgb.push_back(std::uint8_t(shown.b));
+        if (alpha)
+            rgb.push_back(i < clear.size() && clear[i] != 0 ? 0 : 255);
     }
     try {
         return WriteBytes(job_.preview, lumaq::EncodePng(width, height, rgb));

@@ -52,8 +52,13 @@ public:
     /// Writes `bytes` to `path`, replacing it only when all was written.
     bool WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);
     bool WriteText(const std::string& path, const std::string& text);
-    /// The preview PNG of `width` x `height` GBA colours (or source colours), row by row.
-    bool WritePreview(int width, int height, std::span<const std::uint32_t> sourceColors);
+    /// The preview PNG of `width` x `height` GBA colours, row by row, each channel widened as the
+    /// console lights it, so that the preview equals a screenshot; the pixels `clear` marks (when
+    /// given) transparent.
+    bool WritePreview(int width, int height, std::span<const std::uint16_t> colors,
+                      std::span<const std::uint8_t> clear = {});
+    /// The same from the window's preview colours (`lumaq::PreviewColor`).
+    bool WritePreview(int width, int height, std::span<const std::uint32_t> previewColors);
 
     bool Fail(const std::string& message);
 

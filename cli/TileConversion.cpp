@@ -248,19 +248,38 @@ bool TileConversion::MakeGraphics(const lumaq::Picture& picture, const lumaq::Gb
     // With --quantize a picture is reduced only when it does not fit as it is, within --colors
     // and --banks where they are given. Fewer than 15 colours a bank cannot be read back from the
     // banks written, so that limit always reduces.
-    const bool reduceAnyway =
-        tiles.bitsPerPixel == 4 && quantize.colors.value_or(lumaq::BankColors) < lumaq::BankColors;
+    const bool reduceAnyway = quantize.backdrop.has_value() ||
+                              (tiles.bitsPerPixel == 4 &&
+                               quantize.colors.value_or(lumaq::BankColors) < lumaq::BankColors);
     const auto withinLimits = [&](const lumaq::TiledGraphics& graphics) {
         if (tiles.bitsPerPixel == 8)
             return int(graphics.palette.size()) - 1 <=
                    quantize.colors.value_or(lumaq::IndexedColors);
         return graphics.banksUsed <= quantize.banks.value_or(lumaq::PaletteBankCount);
     };
+    // More colours than any palette within the limits holds: no need to lay out (and merge) the
+    // tiles of a picture that cannot fit.
+    const auto tooManyColors = [&] {
+        const int most =
+            tiles.bitsPerPixel == 8
+                ? 1 + quantize.colors.value_or(lumaq::IndexedColors)
+                : 1 + lumaq::BankColors * quantize.banks.value_or(lumaq::PaletteBankCount);
+        std::vector<bool> met(lumaq::GbaColorCount, false);
+        int count = 0;
+        for (const std::uint16_t color : gba.colors)
+            if (!met[color & 0x7FFF]) {
+                met[color & 0x7FFF] = true;
+                if (++count > most)
+                    return true;
+            }
+        return false;
+    };
     bool reduce = false;
     try {
-        if (!(quantize.enabled && reduceAnyway))
+        const bool mustReduce = quantize.enabled && (reduceAnyway || tooManyColors());
+        if (!mustReduce)
             made.graphics = MergedTiles(gba, made.used, made.merged);
-        reduce = quantize.enabled && (reduceAnyway || !withinLimits(made.graphics));
+        reduce = mustReduce || (quantize.enabled && !withinLimits(made.graphics));
     } catch (const lumaq::Exception& error) {
         if (!quantize.enabled) {
             failure = error.Message();
@@ -331,29 +350,28 @@ bool TileConversion::MakeReduced(const lumaq::Picture& picture, const lumaq::Gba
                                  std::uint16_t transparent, Made& made,
                                  std::string& failure) const {
     // Index 0 is kept for what is transparent: pixels of alpha 0, and those of the colour
-    // --transparent names, a key colour that no opaque pixel may show. Without either, the
-    // opaque pixels reduced to the top-left pixel's colour share index 0 as they would
-    // unreduced.
+    // --transparent names, a key colour that no opaque pixel may show. No opaque pixel takes
+    // it: on the console index 0 shows what lies below.
     const TileOptions& tiles = tiles_;
     lumaq::RgbPicture& source =
         made.reductionSource.emplace(ReductionSource(picture, gba.colors, options_));
     source.opaque.assign(gba.colors.size(), 1);
-    bool reserved = tiles.transparent.has_value();
     for (std::size_t i = 0; i < gba.colors.size(); ++i) {
         const bool clear = picture.rgba[4 * i + 3] == 0 ||
                            (tiles.transparent.has_value() && gba.colors[i] == transparent);
         source.opaque[i] = clear ? 0 : 1;
-        reserved = reserved || clear;
     }
+    // --backdrop gives index 0 a colour that the opaque pixels may show too.
+    const std::optional<std::uint16_t> backdrop = BackdropColor(options_.quantize);
+    const lumaq::IndexZero zero{backdrop.value_or(transparent), backdrop.has_value(),
+                                tiles.transparent.has_value()};
     // Index 0 named outright, so that the reduced picture's own top-left colour cannot take its
     // place.
-    made.used.transparent = transparent;
+    made.used.transparent = zero.color;
     made.used.filePalette = lumaq::FilePalette::WhenItFits;
     try {
-        made.graphics =
-            MergedTiles(ReduceTiles(source, made.used, options_.quantize,
-                                    {transparent, reserved, tiles.transparent.has_value()}),
-                        made.used, made.merged);
+        made.graphics = MergedTiles(ReduceTiles(source, made.used, options_.quantize, zero),
+                                    made.used, made.merged);
     } catch (const lumaq::Exception& error) {
         failure = error.Message();
         return false;
@@ -442,18 +460,25 @@ bool TileConversion::Finish(const Job& job, const lumaq::Picture& picture, const
     const lumaq::TiledGraphics& graphics = made.graphics;
     // Drawn from what was written, so the preview and the score prove the round trip.
     std::vector<std::uint16_t> shown;
+    // Index 0 is transparent where nothing shows a backdrop through it: a sprite, tiles without a
+    // map, and the key colour --transparent names. The preview leaves those pixels clear.
+    const bool clearZero = !options_.quantize.backdrop &&
+                           (lumaq::IsSpriteSheet(made.used) ||
+                            made.used.map == lumaq::TileMap::None || tiles.transparent.has_value());
+    std::vector<std::uint8_t> clear;
     if (!job.preview.empty() || (made.reductionSource && options_.verbose))
-        shown = lumaq::RenderTiledGraphics(graphics, made.used, picture.width, picture.height);
+        shown = lumaq::RenderTiledGraphics(graphics, made.used, picture.width, picture.height,
+                                           clearZero && !job.preview.empty() ? &clear : nullptr);
     if (!job.preview.empty()) {
         // Column by column the picture was converted with its tile grid transposed: turned back,
         // the preview shows it as given.
         const bool turned = tiles_.columnMajor;
         const std::vector<std::uint16_t> asGiven =
             turned ? TransposeTileGrid(shown, picture.width, picture.height) : shown;
-        std::vector<std::uint32_t> colors(asGiven.size());
-        std::transform(asGiven.begin(), asGiven.end(), colors.begin(), lumaq::PreviewColor);
+        if (turned && !clear.empty())
+            clear = TransposeTileGrid(clear, picture.width, picture.height);
         if (!out.WritePreview(turned ? picture.height : picture.width,
-                              turned ? picture.width : picture.height, colors))
+                              turned ? picture.width : picture.height, asGiven, clear))
             return false;
     }
     const std::string counts =

@@ -25,8 +25,11 @@ void Check(int result) {
 } // namespace
 
 std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgb) {
-    if (width <= 0 || height <= 0 ||
-        rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
+    const std::size_t pixels =
+        width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height)
+                                : 0;
+    const bool alpha = pixels > 0 && rgb.size() == pixels * 4;
+    if (pixels == 0 || (rgb.size() != pixels * 3 && !alpha))
         throw Exception("cannot encode the PNG picture (its pixels do not match its size)");
     const std::unique_ptr<spng_ctx, ContextDeleter> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx)
@@ -36,7 +39,7 @@ std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::
     ihdr.width = static_cast<std::uint32_t>(width);
     ihdr.height = static_cast<std::uint32_t>(height);
     ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    ihdr.color_type = alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
     Check(spng_set_ihdr(ctx.get(), &ihdr));
     Check(spng_encode_image(ctx.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE));
     int error = 0;

@@ -18,9 +18,10 @@ using gbakit::test::FolderNames;
 using gbakit::test::ReadFile;
 using gbakit::test::RunResult;
 
-// Channels of the form 8k + 4 show on the GBA, and in the preview, exactly as drawn.
+// Channels of the form k << 3 | k >> 2 show on the GBA, and in the preview, exactly as drawn.
 QRgb Shown(int r, int g, int b) {
-    return qRgb((r % 32) * 8 + 4, (g % 32) * 8 + 4, (b % 32) * 8 + 4);
+    const auto level = [](int k) { return (k % 32) << 3 | (k % 32) >> 2; };
+    return qRgb(level(r), level(g), level(b));
 }
 
 class Areas : public ::testing::Test {

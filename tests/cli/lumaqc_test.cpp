@@ -185,14 +185,19 @@ std::unique_ptr<lumaq::ConversionWorkspace> Converted(const TempFolder& folder, 
     return ws;
 }
 
-/// What the GBA shows, as the preview PNG must hold it.
+/// What the GBA shows, as the preview PNG must hold it: each 5-bit level k lit as k << 3 | k >> 2
+/// (the window's preview, c * 8 + 4, carries the level in its top five bits).
 QImage Preview(const TempFolder& folder, const Expected& e) {
     const auto ws = Converted(folder, e);
     QImage preview(ws->GBAWidth, ws->GBAHeight, QImage::Format_RGB32);
     for (int y = 0; y < ws->GBAHeight; ++y)
         for (int x = 0; x < ws->GBAWidth; ++x) {
             const std::uint32_t c = ws->PreviewPixels[lumaq::CellIndex(x, y)];
-            preview.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+            const auto shown = [](std::uint32_t channel) {
+                const int level = int(channel & 0xFF) >> 3;
+                return level << 3 | level >> 2;
+            };
+            preview.setPixel(x, y, qRgb(shown(c), shown(c >> 8), shown(c >> 16)));
         }
     return preview;
 }

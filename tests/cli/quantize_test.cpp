@@ -106,11 +106,23 @@ TEST_F(Quantize, EachLimitHoldsInTheWrittenDataAndEveryRunWritesTheSameBytes) {
          "a.pal.bin",
          16 * 32},
         {"a sheet in one bank",
-         {"-t", "4", "--sprite", "32x32", "--quantize", "-o", "a.bin", "sheet.png"},
+         {"-t", "4", "--sprite", "32x32", "--banks", "1", "-o", "a.bin", "sheet.png"},
          "a.img.bin",
          32 * 32,
          "a.pal.bin",
          16 * 2},
+        {"unmapped tiles over two banks",
+         {"-t", "4", "--map", "none", "--banks", "2", "-o", "a.bin", "photo.png"},
+         "a.img.bin",
+         600 * 32,
+         "a.pal.bin",
+         2 * 16 * 2},
+        {"a sheet of two frames in a bank each at most",
+         {"-t", "4", "--sprite", "32x32", "--quantize", "-o", "a.bin", "sheet.png"},
+         "a.img.bin",
+         32 * 32,
+         "a.pal.bin",
+         2 * 16 * 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,24 +161,177 @@ TEST_F(Quantize, APictureThatFitsIsWrittenAsWithoutTheOption) {
     }
 }
 
+// Index `i` of 4bpp tiles, 32 bytes each, two pixels a byte, or of 8bpp bytes.
+int IndexAt(const std::string& data, int bitsPerPixel, std::size_t tile, int x, int y) {
+    if (bitsPerPixel == 8)
+        return std::uint8_t(data[tile * 64 + std::size_t(y * 8 + x)]);
+    const auto byte = std::uint8_t(data[tile * 32 + std::size_t(y * 4 + x / 2)]);
+    return x % 2 == 0 ? byte & 15 : byte >> 4;
+}
+
 TEST_F(Quantize, TransparentPixelsAloneTakeIndexZero) {
-    for (const std::string dither : {"none", "diffuse"}) {
-        SCOPED_TRACE(dither);
-        ASSERT_EQ(Run({"-t", "4", "--map", "none", "--quantize", "-d", dither, "-o", "s.bin",
-                       "sheet.png"})
-                      .exitCode,
-                  0);
-        // Tiles in reading order, 8 wide, 4 down, 32 bytes each, two pixels a byte.
-        const std::string tiles = ReadFile(folder.File("s.img.bin"));
-        ASSERT_EQ(tiles.size(), 32u * 32u);
+    // On the console index 0 of every bank shows what lies below: no opaque pixel may take it.
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* data;
+        int bitsPerPixel; ///< 0: a Mode 4 bitmap
+        bool sheet;       ///< sheet.png (frames of 32x32 in a row), else the opaque photo.png
+        bool sprites;     ///< the sheet's tiles frame by frame, else in reading order
+    };
+    const std::vector<Case> cases = {
+        {"Mode 4", {"-m", "4", "--quantize", "--split-bin"}, "o.img.bin", 0, false, false},
+        {"Mode 4, diffused",
+         {"-m", "4", "--colors", "40", "-d", "diffuse", "--split-bin"},
+         "o.img.bin",
+         0,
+         false,
+         false},
+        {"8bpp", {"-t", "8", "--quantize"}, "o.img.bin", 8, false, false},
+        {"8bpp, ordered",
+         {"-t", "8", "--colors", "20", "-d", "ordered"},
+         "o.img.bin",
+         8,
+         false,
+         false},
+        {"4bpp over 16 banks", {"-t", "4", "--quantize"}, "o.img.bin", 4, false, false},
+        {"4bpp over 4 banks, diffused",
+         {"-t", "4", "--banks", "4", "-d", "diffuse"},
+         "o.img.bin",
+         4,
+         false,
+         false},
+        {"tiles without a map",
+         {"-t", "4", "--map", "none", "--quantize"},
+         "o.img.bin",
+         4,
+         true,
+         false},
+        {"tiles without a map, diffused",
+         {"-t", "4", "--map", "none", "--quantize", "-d", "diffuse"},
+         "o.img.bin",
+         4,
+         true,
+         false},
+        {"sprites", {"-t", "4", "--sprite", "32x32", "--quantize"}, "o.img.bin", 4, true, true},
+        {"sprites at 8bpp, ordered",
+         {"-t", "8", "--sprite", "32x32", "--colors", "30", "-d", "ordered"},
+         "o.img.bin",
+         8,
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", "o.bin", c.sheet ? "sheet.png" : "photo.png"});
+        const RunResult run = Run(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string data = ReadFile(folder.File(c.data));
+        if (c.bitsPerPixel == 0) {
+            ASSERT_EQ(data.size(), 240u * 160u);
+            EXPECT_EQ(data.find('\0'), std::string::npos);
+            continue;
+        }
+        if (!c.sheet) {
+            // Every pixel of every tile written is opaque.
+            const int tileBytes = 8 * c.bitsPerPixel;
+            ASSERT_EQ(data.size() % std::size_t(tileBytes), 0u);
+            for (std::size_t t = 0; t < data.size() / std::size_t(tileBytes); ++t)
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_NE(IndexAt(data, c.bitsPerPixel, t, i % 8, i / 8), 0) << "tile " << t;
+            continue;
+        }
+        ASSERT_EQ(data.size(), std::size_t(c.bitsPerPixel) * 8u * 32u);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 64; ++x) {
-                const std::size_t tile = std::size_t((y / 8) * 8 + x / 8);
-                const auto byte =
-                    std::uint8_t(tiles[tile * 32 + std::size_t((y % 8) * 4 + (x % 8) / 2)]);
-                const int index = x % 2 == 0 ? byte & 15 : byte >> 4;
+                const std::size_t tile = c.sprites
+                                             ? std::size_t(x / 32 * 16 + (y / 8) * 4 + (x % 32) / 8)
+                                             : std::size_t((y / 8) * 8 + x / 8);
                 const int dx = x % 32 - 16, dy = y - 16;
-                EXPECT_EQ(index == 0, dx * dx + dy * dy >= 140) << x << "," << y;
+                EXPECT_EQ(IndexAt(data, c.bitsPerPixel, tile, x % 8, y % 8) == 0,
+                          dx * dx + dy * dy >= 140)
+                    << x << "," << y;
+            }
+    }
+}
+
+TEST_F(Quantize, ABackdropIsEntryZeroOfEveryBankAndShownOnlyWhenGiven) {
+    // few.png shows (200, 200, 0) in a quarter: as the backdrop it takes index 0 there.
+    const std::uint16_t backdrop = 24 | 24 << 5; // level 24 shows as 198, the nearest to 200
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        int bitsPerPixel;
+    };
+    const std::vector<Case> cases = {
+        {"Mode 4", {"-m", "4", "--split-bin"}, 0},
+        {"8bpp", {"-t", "8"}, 8},
+        {"4bpp over banks", {"-t", "4", "--banks", "3"}, 4},
+    };
+    for (const Case& c : cases) {
+        for (const bool given : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (given ? ", --backdrop" : ""));
+            std::vector<std::string> arguments = c.arguments;
+            arguments.insert(arguments.end(), {"--colors", "4", "-o", "b.bin", "few.png"});
+            if (given)
+                arguments.insert(arguments.end(), {"--backdrop", "C8C800"});
+            const RunResult run = Run(arguments);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            const std::string data = ReadFile(folder.File("b.img.bin"));
+            const std::string palette = ReadFile(folder.File("b.pal.bin"));
+            bool zeroShown = false;
+            if (c.bitsPerPixel == 0)
+                zeroShown = data.find('\0') != std::string::npos;
+            else
+                for (std::size_t t = 0; t < data.size() / std::size_t(8 * c.bitsPerPixel); ++t)
+                    for (int i = 0; i < 64; ++i)
+                        zeroShown =
+                            zeroShown || IndexAt(data, c.bitsPerPixel, t, i % 8, i / 8) == 0;
+            EXPECT_EQ(zeroShown, given);
+            if (!given)
+                continue;
+            const std::size_t bankBytes = c.bitsPerPixel == 4 ? 32 : palette.size();
+            for (std::size_t at = 0; at + 1 < palette.size(); at += bankBytes)
+                EXPECT_EQ(std::uint8_t(palette[at]) | std::uint8_t(palette[at + 1]) << 8, backdrop)
+                    << "bank " << at / 32;
+        }
+    }
+}
+
+TEST_F(Quantize, APreviewIsAScreenshotWithIndexZeroClearWhereItIsTransparent) {
+    // Each 5-bit level k lights as k << 3 | k >> 2, as mGBA shows it: black stays black.
+    ASSERT_EQ(Run({"-m", "3", "-o", "s.bin", "--preview", "shown.png", "few.png"}).exitCode, 0);
+    const QImage shown(QString::fromStdString(folder.File("shown.png")));
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(8, 0), qRgb(0, 0, 99));
+    EXPECT_EQ(shown.pixel(40, 40), qRgb(198, 198, 0));
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool alpha;
+    };
+    const std::vector<Case> cases = {
+        {"sprites", {"-t", "4", "--sprite", "32x32", "--quantize"}, true},
+        {"tiles without a map", {"-t", "8", "--map", "none", "--quantize"}, true},
+        {"a key colour", {"-t", "4", "--transparent", "FF00FF", "--quantize"}, true},
+        {"a map, whose index 0 shows the backdrop", {"-t", "4", "--quantize"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", "p.bin", "--preview", "p.png", "sheet.png"});
+        const RunResult run = Run(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const QImage preview(QString::fromStdString(folder.File("p.png")));
+        ASSERT_EQ(preview.size(), QSize(64, 32));
+        EXPECT_EQ(preview.hasAlphaChannel(), c.alpha);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int dx = x % 32 - 16, dy = y - 16;
+                const bool clear = c.alpha && dx * dx + dy * dy >= 140;
+                ASSERT_EQ(qAlpha(preview.pixel(x, y)), clear ? 0 : 255) << x << "," << y;
             }
     }
 }
@@ -220,7 +385,13 @@ TEST_F(Quantize, VerboseTellsTheScore) {
 TEST_F(Quantize, OptionsThatCannotApplyAreUsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"--colors", "0", "-m", "4"},
-        {"--colors", "257", "-m", "4"},
+        {"--colors", "256", "-m", "4"},
+        {"--colors", "17", "-t", "4", "--backdrop", "000000"},
+        {"--backdrop", "000000", "-m", "4"},
+        {"--quantize", "--backdrop", "black", "-m", "4"},
+        {"--quantize", "--backdrop", "000000", "-m", "3"},
+        {"--quantize", "--backdrop", "000000", "-t", "4", "--sprite", "32x32"},
+        {"--quantize", "--backdrop", "000000", "-t", "4", "--transparent", "FF00FF"},
         {"--colors", "16", "-t", "4"},
         {"--colors", "16"},
         {"--banks", "3", "-t", "8"},

@@ -2,9 +2,11 @@
 #include "MakeTiledGraphics.h"
 #include "QuantizePicture.h"
 #include "RenderTiledGraphics.h"
+#include "TilesTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -58,8 +60,8 @@ TEST(ReduceTiledPicture, OpaquePixelsNeverTakeIndexZeroAndTilesStayInTheirBank) 
         for (const bool avoided : {true, false}) {
             SCOPED_TRACE(std::string(c.name) +
                          (avoided ? ", key colour avoided" : ", key colour shown"));
-            const GbaPicture reduced =
-                ReduceTiledPicture(picture, c.bitsPerPixel, c.limits, {transparent, true, avoided});
+            const GbaPicture reduced = ReduceTiledPicture(picture, c.bitsPerPixel, c.limits,
+                                                          {transparent, false, avoided});
             ASSERT_EQ(reduced.indices.size(), picture.pixels.size());
             std::set<int> banks;
             for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
@@ -100,25 +102,74 @@ TEST(ReduceTiledPicture, OpaquePixelsNeverTakeIndexZeroAndTilesStayInTheirBank) 
                 c.limits.banks > 1 || c.bitsPerPixel == 8 ? TileMap::Regular : TileMap::None;
             const TiledGraphics graphics = MakeTiledGraphics(reduced, settings);
             EXPECT_EQ(RenderTiledGraphics(graphics, settings, 64, 48), reduced.colors);
-            const GbaPicture again =
-                ReduceTiledPicture(picture, c.bitsPerPixel, c.limits, {transparent, true, avoided});
+            const GbaPicture again = ReduceTiledPicture(picture, c.bitsPerPixel, c.limits,
+                                                        {transparent, false, avoided});
             EXPECT_EQ(again.indices, reduced.indices) << "not deterministic";
         }
     }
 }
 
-TEST(ReduceBitmap, MoreColoursScoreHigherAndThePaletteIsDistinct) {
+TEST(ReduceTiledPicture, EachSpriteGetsTheBankThatShowsItBest) {
+    // Four 16x16 frames in four unlike hues, each shaded across, with transparent corners.
+    const int side = 16, frames = 4;
+    RgbPicture sheet{side * frames, side, {}, {}};
+    sheet.opaque.assign(std::size_t(side * frames * side), 1);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side * frames; ++x) {
+            const int f = x / side, shade = 40 + (x % side) * 8 + y * 5;
+            const int dx = x % side - 8, dy = y - 8;
+            const Rgb hues[] = {{shade, shade / 5, 20},
+                                {30, shade, shade / 3},
+                                {shade / 4, 40, shade},
+                                {shade, shade, 255 - shade}};
+            sheet.pixels.push_back(hues[f]);
+            sheet.opaque[std::size_t(y * side * frames + x)] = dx * dx + dy * dy < 70 ? 1 : 0;
+        }
+    }
+    TileSettings settings;
+    settings.bitsPerPixel = 4;
+    settings.spriteWidth = side;
+    settings.spriteHeight = side;
+    settings.transparent = 0;
+    const auto reduce = [&](int banks) {
+        ReduceLimits limits{15, banks, Dithering::None};
+        limits.frameWidth = side;
+        limits.frameHeight = side;
+        return ReduceTiledPicture(sheet, 4, limits, {});
+    };
+    const GbaPicture shared = reduce(1);
+    const GbaPicture banked = reduce(frames);
+    const TiledGraphics graphics = MakeTiledGraphics(banked, settings);
+    // Every tile of a frame in the frame's bank, and no two frames in one bank.
+    const std::size_t tilesPerFrame = 4;
+    ASSERT_EQ(graphics.tileBanks.size(), tilesPerFrame * frames);
+    std::set<int> banks;
+    for (std::size_t t = 0; t < graphics.tileBanks.size(); ++t) {
+        EXPECT_EQ(graphics.tileBanks[t], graphics.tileBanks[t / tilesPerFrame * tilesPerFrame]);
+        banks.insert(graphics.tileBanks[t]);
+    }
+    EXPECT_EQ(int(banks.size()), frames);
+    // The written tiles, palette and bank array show the reduced sheet, read by the hardware's
+    // rules alone.
+    EXPECT_EQ(tiles_test::ConsoleView(graphics, settings, sheet.width, sheet.height),
+              banked.colors);
+    EXPECT_GT(Psnr(sheet, banked.colors), Psnr(sheet, shared.colors) + 1.0);
+}
+
+TEST(ReduceBitmap, MoreColoursScoreHigherThePaletteIsDistinctAndIndexZeroStaysClear) {
     const RgbPicture picture = Field(240, 160);
     double previous = 0;
-    for (const int colors : {16, 64, 256}) {
+    for (const int colors : {16, 64, 255}) {
         SCOPED_TRACE(colors);
         const ReducedBitmap bitmap = ReduceBitmap(picture, {colors, 1, Dithering::None});
-        EXPECT_EQ(int(bitmap.palette.size()), colors);
-        EXPECT_EQ(std::set<std::uint16_t>(bitmap.palette.begin(), bitmap.palette.end()).size(),
-                  bitmap.palette.size());
+        ASSERT_EQ(int(bitmap.palette.size()), 1 + colors);
+        EXPECT_EQ(bitmap.palette[0], 0);
+        EXPECT_EQ(std::set<std::uint16_t>(bitmap.palette.begin() + 1, bitmap.palette.end()).size(),
+                  bitmap.palette.size() - 1);
         std::vector<std::uint16_t> shown;
         for (const std::uint8_t index : bitmap.indices) {
             ASSERT_LT(index, bitmap.palette.size());
+            ASSERT_NE(index, 0);
             shown.push_back(bitmap.palette[index]);
         }
         const double score = Psnr(picture, shown);
@@ -127,9 +178,65 @@ TEST(ReduceBitmap, MoreColoursScoreHigherAndThePaletteIsDistinct) {
     }
 }
 
+TEST(IndexZero, ABackdropIsEveryBanksEntryZeroAndTheOpaquePixelsMayShowIt) {
+    // A field whose left half is the backdrop colour exactly: worth a palette entry of its own.
+    RgbPicture picture = Field(64, 48);
+    const Rgb sky{90, 140, 230};
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 24; ++x) {
+            picture.pixels[std::size_t(y * 64 + x)] = sky;
+        }
+    }
+    const std::uint16_t backdrop = NearestGbaColor(sky);
+    struct Case {
+        const char* name;
+        int bitsPerPixel; ///< 0: a Mode 4 bitmap
+        ReduceLimits limits;
+    };
+    const std::vector<Case> cases{
+        {"Mode 4", 0, {16, 1, Dithering::None}},
+        {"8bpp", 8, {16, 1, Dithering::None}},
+        {"4bpp over 4 banks", 4, {16, 4, Dithering::None}},
+        {"4bpp over 4 banks, diffused", 4, {16, 4, Dithering::Diffuse}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> indices;
+        std::vector<std::uint16_t> palette;
+        if (c.bitsPerPixel == 0) {
+            ReducedBitmap bitmap = ReduceBitmap(picture, c.limits, {backdrop, true, false});
+            indices = bitmap.indices;
+            palette = bitmap.palette;
+        } else {
+            GbaPicture tiled =
+                ReduceTiledPicture(picture, c.bitsPerPixel, c.limits, {backdrop, true, false});
+            indices = tiled.indices;
+            palette = tiled.palette;
+        }
+        const int stride = c.bitsPerPixel == 4 ? 16 : 256;
+        std::set<int> entries;
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            entries.insert(indices[i]);
+            if (indices[i] % stride == 0) {
+                EXPECT_EQ(palette[indices[i]], backdrop);
+            }
+        }
+        for (std::size_t bank = 0; bank < palette.size(); bank += std::size_t(stride)) {
+            EXPECT_EQ(palette[bank], backdrop) << "bank " << bank / 16;
+        }
+        // The backdrop counts among the colours: 15 more at most in each bank.
+        for (const int entry : entries) {
+            EXPECT_LT(entry % stride, 16) << entry;
+        }
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](int entry) {
+            return entry % stride == 0;
+        })) << "the backdrop colour is never shown";
+    }
+}
+
 TEST(Dithering, DiffusionKeepsTheMeanAndOrderedTilesRepeat) {
     // A flat colour halfway between the two palette entries.
-    RgbPicture flat{32, 32, std::vector<Rgb>(32 * 32, Rgb{132, 132, 132}), {}};
+    RgbPicture flat{32, 32, std::vector<PixelRgb>(32 * 32, PixelRgb{132, 132, 132}), {}};
     const std::vector<std::vector<std::uint16_t>> palette{
         {NearestGbaColor({99, 99, 99}), NearestGbaColor({165, 165, 165})}};
     struct Case {
@@ -149,7 +256,7 @@ TEST(Dithering, DiffusionKeepsTheMeanAndOrderedTilesRepeat) {
         }
     }
     // Ordered: a colour between two grid levels mixes them, and every 8x8 tile comes out alike.
-    RgbPicture between{32, 32, std::vector<Rgb>(32 * 32, Rgb{70, 70, 70}), {}};
+    RgbPicture between{32, 32, std::vector<PixelRgb>(32 * 32, PixelRgb{70, 70, 70}), {}};
     const std::vector<std::vector<std::uint16_t>> grid{
         {NearestGbaColor({66, 66, 66}), NearestGbaColor({74, 74, 74})}};
     const auto indices = MapToPalettes(between, grid, {}, Dithering::Ordered);
@@ -168,6 +275,30 @@ TEST(Dithering, DiffusionKeepsTheMeanAndOrderedTilesRepeat) {
         }
     }
     EXPECT_EQ(tiles.size(), 1u);
+}
+
+TEST(Dithering, DiffusionShowsNoSpecksOfAnotherHue) {
+    // A pale lilac sky between a pale blue entry and white, with a pink entry the carried red
+    // would drift to.
+    RgbPicture sky{48, 32, {}, {}};
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            sky.pixels.push_back({228 + x / 4, 214 + y / 8, 246});
+        }
+    }
+    const std::vector<std::vector<std::uint16_t>> palette{
+        {NearestGbaColor({198, 214, 247}), NearestGbaColor({247, 165, 198}),
+         NearestGbaColor({41, 41, 41}), NearestGbaColor({255, 255, 255})}};
+    const auto indices = MapToPalettes(sky, palette, {}, Dithering::Diffuse);
+    int farOff = 0;
+    std::set<int> used;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        used.insert(indices[i]);
+        // Farther than 50 levels: the pink and the dark entry, never the blue nor white.
+        farOff += SquaredDistance(sky.pixels[i], ShownColor(palette[0][indices[i]])) > 50 * 50;
+    }
+    EXPECT_EQ(farOff, 0);
+    EXPECT_EQ(used, (std::set<int>{0, 3})) << "the sky is still dithered";
 }
 
 TEST(Psnr, ExactIsNinetyNineAndOneLevelOffIsKnown) {

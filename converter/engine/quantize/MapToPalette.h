@@ -14,7 +14,9 @@ enum class Dithering {
     /// A 4x4 Bayer matrix spanning one step of the 15-bit grid: the same pixel gets the same
     /// offset in every frame, and tiles of one flat colour stay alike, so they still deduplicate.
     Ordered,
-    /// Floyd-Steinberg error diffusion in serpentine order.
+    /// Floyd-Steinberg error diffusion in serpentine order, in the 8-bit RGB the palette is
+    /// chosen in, the carried error bounded, and no pixel shown by an entry much farther from its
+    /// own colour than its nearest one (no specks of another hue).
     Diffuse,
 };
 

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
+#include <queue>
+#include <unordered_map>
 #include <vector>
 
 namespace lumaq {
@@ -15,8 +17,18 @@ namespace {
 
 using TileColors = std::array<std::uint16_t, TilePixels>;
 
+/// Below this many distinct tiles every pair is a candidate, so each step merges the closest
+/// pair of all; above it each tile is compared with its neighbours in the order of mean colours.
+constexpr std::size_t EveryPairLimit = 512;
+/// Tiles on either side of a tile in that order compared with it.
+constexpr std::size_t CandidateWindow = 48;
+/// The closest of them kept as the tile's merge candidates.
+constexpr std::size_t CandidatesKept = 8;
+/// A tile that takes over the candidates of those merged into it keeps at most this many.
+constexpr std::size_t MostCandidates = 48;
+
 // Pixel i of the tile mirrored as `flip` says (bit 0 horizontal, bit 1 vertical).
-int Mirrored(int i, int flip) {
+constexpr int Mirrored(int i, int flip) {
     int x = i % TileSide, y = i / TileSide;
     if ((flip & 1) != 0) {
         x = TileSide - 1 - x;
@@ -27,70 +39,230 @@ int Mirrored(int i, int flip) {
     return y * TileSide + x;
 }
 
+constexpr std::array<std::array<std::uint8_t, TilePixels>, 4> MirrorTable = [] {
+    std::array<std::array<std::uint8_t, TilePixels>, 4> table{};
+    for (int flip = 0; flip < 4; ++flip) {
+        for (int i = 0; i < TilePixels; ++i) {
+            table[std::size_t(flip)][std::size_t(i)] = static_cast<std::uint8_t>(Mirrored(i, flip));
+        }
+    }
+    return table;
+}();
+
 template <typename T>
 std::array<T, TilePixels> Flip(const std::array<T, TilePixels>& tile, int flip) {
     std::array<T, TilePixels> out;
-    for (int i = 0; i < TilePixels; ++i) {
-        out[std::size_t(i)] = tile[std::size_t(Mirrored(i, flip))];
+    for (std::size_t i = 0; i < TilePixels; ++i) {
+        out[i] = tile[MirrorTable[std::size_t(flip)][i]];
     }
     return out;
+}
+
+std::size_t HashOf(const TileColors& colors) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::uint16_t color : colors) {
+        hash = (hash ^ color) * 1099511628211ull;
+    }
+    return std::size_t(hash);
 }
 
 struct Group {
     TileColors colors;                              ///< in the group's own orientation
     std::array<std::uint8_t, TilePixels> indices{}; ///< likewise, when the picture has indices
-    std::array<Rgb, TilePixels> shown;
-    std::array<double, 3> mean{}; ///< of `shown`, the same in every mirroring
+    std::array<std::uint8_t, 3 * TilePixels> shown; ///< red, green, blue of each pixel
+    std::array<double, 3> mean{};                   ///< of `shown`, the same in every mirroring
     long uses = 0;
     int mergedInto = -1;
-    int mergeFlip = 0; ///< this group as drawn from the one it merged into
-    int nearest = -1;
-    int nearestFlip = 0;
-    double nearestCost = 0;
+    int mergeFlip = 0;           ///< this group as drawn from the one it merged into
+    std::vector<int> candidates; ///< groups it may merge with, each pair pushed once
 };
 
-// What merging b into a (or a into b, whichever has fewer uses) costs; stops counting once the
-// cost reaches `bound`, which is then returned.
-// `a` is compared with `b` mirrored as `flip` says.
-double Cost(const Group& a, const Group& b, int flip, double bound) {
-    const double uses = double(std::min(a.uses, b.uses));
-    long total = 0;
+// The squared distance of a's pixels to b's mirrored as `flip` says; stops counting once it
+// reaches `bound`, which is then returned.
+std::int64_t Distance(const Group& a, const Group& b, int flip, std::int64_t bound) {
+    const auto& mirror = MirrorTable[std::size_t(flip)];
+    std::int64_t total = 0;
     for (std::size_t row = 0; row < TilePixels; row += TileSide) {
         for (std::size_t i = row; i < row + TileSide; ++i) {
-            total += SquaredDistance(a.shown[i], b.shown[std::size_t(Mirrored(int(i), flip))]);
+            const std::size_t j = mirror[i];
+            const int dr = a.shown[3 * i] - b.shown[3 * j];
+            const int dg = a.shown[3 * i + 1] - b.shown[3 * j + 1];
+            const int db = a.shown[3 * i + 2] - b.shown[3 * j + 2];
+            total += dr * dr + dg * dg + db * db;
         }
-        if (double(total) * uses >= bound) {
+        if (total >= bound) {
             return bound;
         }
     }
-    return double(total) * uses;
+    return total;
 }
 
-void FindNearest(std::vector<Group>& groups, std::size_t g, bool withFlips) {
-    Group& group = groups[g];
-    group.nearest = -1;
-    group.nearestCost = std::numeric_limits<double>::max();
-    for (std::size_t other = 0; other < groups.size(); ++other) {
-        if (other == g || groups[other].mergedInto >= 0) {
-            continue;
+struct Match {
+    std::int64_t distance = std::numeric_limits<std::int64_t>::max();
+    int flip = 0;
+};
+
+Match Closest(const Group& a, const Group& b, bool withFlips, std::int64_t bound) {
+    Match best{bound, 0};
+    for (int flip = 0; flip < (withFlips ? 4 : 1); ++flip) {
+        const std::int64_t distance = Distance(a, b, flip, best.distance);
+        if (distance < best.distance) {
+            best = {distance, flip};
         }
-        // The squared distance of two tiles is at least 64 times that of their means, so most
-        // pairs are ruled out without a look at their pixels.
-        double apart = 0;
+    }
+    return best;
+}
+
+// A pair of groups and what merging them costs: their squared distance times the uses of the
+// one that gives way (the fewer), as it stood when the pair was pushed. Uses only grow, so a
+// pair's cost only grows: one popped at a stale cost is pushed again at its present one.
+struct Pair {
+    double cost;
+    std::uint32_t distance; ///< at most 64 pixels of 3 * 255^2
+    int a;
+    int b;
+    std::uint8_t flip; ///< b mirrored as this matches a
+};
+
+struct CostlierFirst {
+    bool operator()(const Pair& x, const Pair& y) const {
+        if (x.cost != y.cost) {
+            return x.cost > y.cost;
+        }
+        if (x.a != y.a) {
+            return x.a > y.a;
+        }
+        return x.b > y.b;
+    }
+};
+
+using PairQueue = std::priority_queue<Pair, std::vector<Pair>, CostlierFirst>;
+
+double CostOf(const std::vector<Group>& groups, int a, int b, std::int64_t distance) {
+    return double(distance) *
+           double(std::min(groups[std::size_t(a)].uses, groups[std::size_t(b)].uses));
+}
+
+void PushPair(std::vector<Group>& groups, PairQueue& queue, int a, int b, const Match& match) {
+    groups[std::size_t(a)].candidates.push_back(b);
+    groups[std::size_t(b)].candidates.push_back(a);
+    queue.push({CostOf(groups, a, b, match.distance), std::uint32_t(match.distance), std::min(a, b),
+                std::max(a, b), std::uint8_t(match.flip)});
+}
+
+// The direction along which the groups' mean colours spread most (power iteration on their
+// covariance), so that the order along it keeps alike tiles near each other.
+std::array<double, 3> SpreadAxis(const std::vector<Group>& groups, const std::vector<int>& alive) {
+    std::array<double, 3> centre{};
+    for (const int g : alive) {
         for (std::size_t c = 0; c < 3; ++c) {
-            const double d = group.mean[c] - groups[other].mean[c];
-            apart += d * d;
+            centre[c] += groups[std::size_t(g)].mean[c] / double(alive.size());
         }
-        if (apart * TilePixels * double(std::min(group.uses, groups[other].uses)) >=
-            group.nearestCost) {
-            continue;
+    }
+    std::array<std::array<double, 3>, 3> covariance{};
+    for (const int g : alive) {
+        for (std::size_t r = 0; r < 3; ++r) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                covariance[r][c] += (groups[std::size_t(g)].mean[r] - centre[r]) *
+                                    (groups[std::size_t(g)].mean[c] - centre[c]);
+            }
         }
-        for (int flip = 0; flip < (withFlips ? 4 : 1); ++flip) {
-            const double cost = Cost(group, groups[other], flip, group.nearestCost);
-            if (cost < group.nearestCost) {
-                group.nearestCost = cost;
-                group.nearest = static_cast<int>(other);
-                group.nearestFlip = flip;
+    }
+    std::array<double, 3> axis{0.577, 0.577, 0.577};
+    for (int round = 0; round < 32; ++round) {
+        std::array<double, 3> next{};
+        for (std::size_t r = 0; r < 3; ++r) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                next[r] += covariance[r][c] * axis[c];
+            }
+        }
+        const double length = std::sqrt(next[0] * next[0] + next[1] * next[1] + next[2] * next[2]);
+        if (length < 1e-9) {
+            break;
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+            axis[c] = next[c] / length;
+        }
+    }
+    return axis;
+}
+
+// Each living group's closest few among its neighbours along the spread axis, as pairs to merge.
+// Two tiles are at least 64 times their means' squared distance apart, and so at least 64 times
+// the square of their distance along the axis: the scan stops where that rules out the rest.
+void FindCandidates(std::vector<Group>& groups, PairQueue& queue, bool withFlips) {
+    std::vector<int> alive;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        groups[g].candidates.clear();
+        if (groups[g].mergedInto < 0) {
+            alive.push_back(int(g));
+        }
+    }
+    const bool everyPair = alive.size() <= EveryPairLimit;
+    const std::size_t window = everyPair ? alive.size() : CandidateWindow;
+    const std::size_t kept = everyPair ? alive.size() : CandidatesKept;
+    const std::array<double, 3> axis = SpreadAxis(groups, alive);
+    std::vector<double> along(groups.size(), 0);
+    for (const int g : alive) {
+        const auto& mean = groups[std::size_t(g)].mean;
+        along[std::size_t(g)] = mean[0] * axis[0] + mean[1] * axis[1] + mean[2] * axis[2];
+    }
+    std::sort(alive.begin(), alive.end(), [&](int x, int y) {
+        return along[std::size_t(x)] != along[std::size_t(y)]
+                   ? along[std::size_t(x)] < along[std::size_t(y)]
+                   : x < y;
+    });
+    // Each group's closest so far, the farthest of them first (a max-heap by distance).
+    struct Near {
+        std::int64_t distance;
+        int other;
+        int flip;
+        bool operator<(const Near& n) const {
+            return distance != n.distance ? distance < n.distance : other < n.other;
+        }
+    };
+    std::vector<std::vector<Near>> nearest(groups.size());
+    const auto worst = [&](int g) {
+        const auto& list = nearest[std::size_t(g)];
+        return list.size() < kept ? std::numeric_limits<std::int64_t>::max()
+                                  : list.front().distance;
+    };
+    const auto offer = [&](int g, const Near& near) {
+        auto& list = nearest[std::size_t(g)];
+        if (list.size() < kept) {
+            list.push_back(near);
+            std::push_heap(list.begin(), list.end());
+        } else if (near < list.front()) {
+            std::pop_heap(list.begin(), list.end());
+            list.back() = near;
+            std::push_heap(list.begin(), list.end());
+        }
+    };
+    for (std::size_t p = 0; p < alive.size(); ++p) {
+        const int a = alive[p];
+        for (std::size_t q = p + 1; q < alive.size() && q <= p + window; ++q) {
+            const int b = alive[q];
+            const double apart = along[std::size_t(b)] - along[std::size_t(a)];
+            const std::int64_t bound = std::max(worst(a), worst(b));
+            if (apart * apart * TilePixels >= double(bound)) {
+                break;
+            }
+            const Match match =
+                Closest(groups[std::size_t(a)], groups[std::size_t(b)], withFlips, bound);
+            if (match.distance < bound) {
+                offer(a, {match.distance, b, match.flip});
+                offer(b, {match.distance, a, match.flip});
+            }
+        }
+    }
+    for (const int a : alive) {
+        for (const Near& near : nearest[std::size_t(a)]) {
+            // A pair both sides kept is pushed once, from its lower group.
+            const auto& other = nearest[std::size_t(near.other)];
+            const bool both = std::any_of(other.begin(), other.end(),
+                                          [&](const Near& n) { return n.other == a; });
+            if (!both || a < near.other) {
+                PushPair(groups, queue, a, near.other, {near.distance, near.flip});
             }
         }
     }
@@ -105,8 +277,8 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
     // Each tile's group and the flip that turns the group's orientation into the tile.
     std::vector<Group> groups;
     std::vector<int> groupOfTile(std::size_t(across) * std::size_t(down));
-    std::vector<int> flipOfTile(groupOfTile.size(), 0);
-    std::map<TileColors, int> known;
+    std::vector<std::uint8_t> flipOfTile(groupOfTile.size(), 0);
+    std::unordered_multimap<std::size_t, int> known;
     for (int ty = 0; ty < down; ++ty) {
         for (int tx = 0; tx < across; ++tx) {
             TileColors colors;
@@ -121,10 +293,13 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
             const std::size_t t = std::size_t(ty * across + tx);
             int found = -1;
             for (int flip = 0; flip < (withFlips ? 4 : 1) && found < 0; ++flip) {
-                const auto it = known.find(Flip(colors, flip));
-                if (it != known.end()) {
-                    found = it->second;
-                    flipOfTile[t] = flip; // a flip is its own inverse
+                const TileColors flipped = Flip(colors, flip);
+                const auto [first, last] = known.equal_range(HashOf(flipped));
+                for (auto it = first; it != last && found < 0; ++it) {
+                    if (groups[std::size_t(it->second)].colors == flipped) {
+                        found = it->second;
+                        flipOfTile[t] = std::uint8_t(flip); // a flip is its own inverse
+                    }
                 }
             }
             if (found < 0) {
@@ -133,50 +308,81 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
                 group.colors = colors;
                 group.indices = indices;
                 for (std::size_t i = 0; i < TilePixels; ++i) {
-                    group.shown[i] = ShownColor(colors[i]);
-                    group.mean[0] += group.shown[i].r / double(TilePixels);
-                    group.mean[1] += group.shown[i].g / double(TilePixels);
-                    group.mean[2] += group.shown[i].b / double(TilePixels);
+                    const Rgb shown = ShownColor(colors[i]);
+                    group.shown[3 * i] = std::uint8_t(shown.r);
+                    group.shown[3 * i + 1] = std::uint8_t(shown.g);
+                    group.shown[3 * i + 2] = std::uint8_t(shown.b);
+                    group.mean[0] += shown.r / double(TilePixels);
+                    group.mean[1] += shown.g / double(TilePixels);
+                    group.mean[2] += shown.b / double(TilePixels);
                 }
                 groups.push_back(group);
-                known.emplace(colors, found);
+                known.emplace(HashOf(colors), found);
             }
             ++groups[std::size_t(found)].uses;
             groupOfTile[t] = found;
         }
     }
+    known = {};
     int alive = static_cast<int>(groups.size());
     if (alive <= maxTiles) {
         return 0;
     }
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        FindNearest(groups, g, withFlips);
-    }
+    PairQueue queue;
+    FindCandidates(groups, queue, withFlips);
     while (alive > maxTiles) {
-        std::size_t best = 0;
-        double bestCost = std::numeric_limits<double>::max();
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            if (groups[g].mergedInto < 0 && groups[g].nearest >= 0 &&
-                groups[g].nearestCost < bestCost) {
-                bestCost = groups[g].nearestCost;
-                best = g;
+        if (queue.empty()) {
+            // Every candidate pair is spent: look again among the groups left.
+            FindCandidates(groups, queue, withFlips);
+            if (queue.empty()) {
+                break;
             }
         }
-        std::size_t keeper = best, gone = std::size_t(groups[best].nearest);
+        const Pair pair = queue.top();
+        queue.pop();
+        if (groups[std::size_t(pair.a)].mergedInto >= 0 ||
+            groups[std::size_t(pair.b)].mergedInto >= 0) {
+            continue;
+        }
+        const double cost = CostOf(groups, pair.a, pair.b, pair.distance);
+        if (cost > pair.cost) {
+            Pair again = pair;
+            again.cost = cost;
+            queue.push(again);
+            continue;
+        }
+        std::size_t keeper = std::size_t(pair.a), gone = std::size_t(pair.b);
         if (groups[gone].uses > groups[keeper].uses ||
             (groups[gone].uses == groups[keeper].uses && gone < keeper)) {
             std::swap(keeper, gone);
         }
         groups[gone].mergedInto = static_cast<int>(keeper);
-        groups[gone].mergeFlip = groups[best].nearestFlip; // a flip is its own inverse
+        groups[gone].mergeFlip = pair.flip; // a flip is its own inverse
         groups[keeper].uses += groups[gone].uses;
         --alive;
-        // Costs grow with the keeper's uses, and the merged tile is no one's neighbour any more.
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            if (groups[g].mergedInto < 0 && (g == keeper || groups[g].nearest == int(gone) ||
-                                             groups[g].nearest == int(keeper))) {
-                FindNearest(groups, g, withFlips);
+        // The keeper takes over the candidates of the one that gave way.
+        std::vector<int> inherited = std::move(groups[gone].candidates);
+        groups[gone].candidates = {};
+        auto& kept = groups[keeper].candidates;
+        std::erase_if(kept, [&](int g) { return groups[std::size_t(g)].mergedInto >= 0; });
+        std::sort(kept.begin(), kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+        std::sort(inherited.begin(), inherited.end());
+        inherited.erase(std::unique(inherited.begin(), inherited.end()), inherited.end());
+        std::vector<int> fresh;
+        for (const int g : inherited) {
+            if (groups[std::size_t(g)].mergedInto < 0 && g != int(keeper) &&
+                !std::binary_search(kept.begin(), kept.end(), g)) {
+                fresh.push_back(g);
             }
+        }
+        for (const int g : fresh) {
+            if (groups[keeper].candidates.size() >= MostCandidates) {
+                break;
+            }
+            const Match match = Closest(groups[keeper], groups[std::size_t(g)], withFlips,
+                                        std::numeric_limits<std::int64_t>::max());
+            PushPair(groups, queue, int(keeper), g, match);
         }
     }
     for (std::size_t t = 0; t < groupOfTile.size(); ++t) {

@@ -32,16 +32,46 @@ void CheckPicture(const RgbPicture& picture) {
     }
 }
 
+// The colours a palette (or bank) offers the opaque pixels: up to `colors` of the histogram's,
+// within `most`, or with a backdrop that colour first and one fewer of the histogram's after it.
+std::vector<std::uint16_t> FreeColors(std::span<const HistogramEntry> entries, int colors, int most,
+                                      const IndexZero& zero,
+                                      std::optional<std::uint16_t> excluded) {
+    std::vector<std::uint16_t> palette;
+    if (zero.backdrop) {
+        palette.push_back(zero.color);
+        --colors;
+    }
+    colors = std::min(colors, most);
+    if (colors >= 1 && !entries.empty()) {
+        const std::vector<std::uint16_t> reduced = ReducePalette(entries, colors, excluded);
+        palette.insert(palette.end(), reduced.begin(), reduced.end());
+    }
+    return palette;
+}
+
 } // namespace
 
-ReducedBitmap ReduceBitmap(const RgbPicture& picture, const ReduceLimits& limits) {
+ReducedBitmap ReduceBitmap(const RgbPicture& picture, const ReduceLimits& limits,
+                           const IndexZero& zero) {
     CheckPicture(picture);
-    RgbPicture opaque = picture;
-    opaque.opaque.clear();
+    // A bitmap has no transparency: a picture that names some is taken whole, in a copy.
+    RgbPicture whole;
+    if (!picture.opaque.empty()) {
+        whole = {picture.width, picture.height, picture.pixels, {}};
+    }
+    const RgbPicture& opaque = picture.opaque.empty() ? picture : whole;
+    std::vector<std::vector<std::uint16_t>> palettes{
+        FreeColors(HistogramOf(opaque), limits.colors, IndexedColors, zero, std::nullopt)};
+    const std::vector<std::uint8_t> chosen = MapToPalettes(opaque, palettes, {}, limits.dithering);
     ReducedBitmap out;
-    out.palette = ReducePalette(HistogramOf(opaque), std::clamp(limits.colors, 1, PaletteEntries));
-    const std::vector<std::vector<std::uint16_t>> palettes{out.palette};
-    out.indices = MapToPalettes(opaque, palettes, {}, limits.dithering);
+    out.palette.push_back(zero.color);
+    const std::size_t first = zero.backdrop ? 1 : 0;
+    out.palette.insert(out.palette.end(), palettes[0].begin() + std::ptrdiff_t(first),
+                       palettes[0].end());
+    out.indices.resize(chosen.size());
+    std::transform(chosen.begin(), chosen.end(), out.indices.begin(),
+                   [&](std::uint8_t c) { return static_cast<std::uint8_t>(c + 1 - first); });
     return out;
 }
 
@@ -54,23 +84,29 @@ GbaPicture ReduceTiledPicture(const RgbPicture& picture, int bitsPerPixel,
     }
     const std::optional<std::uint16_t> excluded =
         zero.colorAvoided ? std::optional<std::uint16_t>(transparent) : std::nullopt;
-    const int across = picture.width / TileSide;
     const std::size_t pixelCount = picture.pixels.size();
     std::vector<std::vector<std::uint16_t>> palettes;
     std::vector<std::uint8_t> paletteOfPixel;
     if (bitsPerPixel == 4 && limits.banks > 1) {
-        const int down = picture.height / TileSide;
+        const int frameWidth = limits.frameWidth, frameHeight = limits.frameHeight;
+        if (frameWidth < 1 || frameHeight < 1 || picture.width % frameWidth != 0 ||
+            picture.height % frameHeight != 0) {
+            throw Exception("frames of " + std::to_string(frameWidth) + "x" +
+                            std::to_string(frameHeight) + " do not divide the picture");
+        }
+        const int framesAcross = picture.width / frameWidth;
+        const int down = picture.height / frameHeight;
         std::vector<std::vector<HistogramEntry>> tiles;
-        tiles.reserve(std::size_t(across) * std::size_t(down));
+        tiles.reserve(std::size_t(framesAcross) * std::size_t(down));
         ColorHistogram histogram;
         for (int ty = 0; ty < down; ++ty) {
-            for (int tx = 0; tx < across; ++tx) {
+            for (int tx = 0; tx < framesAcross; ++tx) {
                 histogram.Clear();
-                for (int y = 0; y < TileSide; ++y) {
-                    for (int x = 0; x < TileSide; ++x) {
+                for (int y = 0; y < frameHeight; ++y) {
+                    for (int x = 0; x < frameWidth; ++x) {
                         const std::size_t i =
-                            std::size_t(ty * TileSide + y) * std::size_t(picture.width) +
-                            std::size_t(tx * TileSide + x);
+                            std::size_t(ty * frameHeight + y) * std::size_t(picture.width) +
+                            std::size_t(tx * frameWidth + x);
                         if (picture.IsOpaque(i)) {
                             histogram.Add(picture.pixels[i]);
                         }
@@ -79,20 +115,25 @@ GbaPicture ReduceTiledPicture(const RgbPicture& picture, int bitsPerPixel,
                 tiles.push_back(histogram.Entries());
             }
         }
-        BankChoice choice = QuantizeBanks(tiles, std::min(limits.banks, PaletteBankCount),
-                                          std::clamp(limits.colors, 1, BankColors), excluded);
+        const int free = std::clamp(limits.colors - (zero.backdrop ? 1 : 0), 1, BankColors);
+        BankChoice choice =
+            QuantizeBanks(tiles, std::min(limits.banks, PaletteBankCount), free, excluded);
         palettes = std::move(choice.banks);
+        if (zero.backdrop) {
+            for (auto& bank : palettes) {
+                bank.insert(bank.begin(), transparent);
+            }
+        }
         paletteOfPixel.resize(pixelCount);
         for (std::size_t i = 0; i < pixelCount; ++i) {
             const int x = int(i % std::size_t(picture.width)),
                       y = int(i / std::size_t(picture.width));
             paletteOfPixel[i] =
-                choice.bankOfTile[std::size_t((y / TileSide) * across + x / TileSide)];
+                choice.bankOfTile[std::size_t((y / frameHeight) * framesAcross + x / frameWidth)];
         }
     } else {
-        const int limit = bitsPerPixel == 4 ? BankColors : IndexedColors;
-        palettes.push_back(
-            ReducePalette(HistogramOf(picture), std::clamp(limits.colors, 1, limit), excluded));
+        const int most = bitsPerPixel == 4 ? BankColors : IndexedColors;
+        palettes.push_back(FreeColors(HistogramOf(picture), limits.colors, most, zero, excluded));
     }
     for (auto& palette : palettes) {
         if (palette.empty()) {
@@ -109,22 +150,23 @@ GbaPicture ReduceTiledPicture(const RgbPicture& picture, int bitsPerPixel,
     out.colors.resize(pixelCount);
     out.indices.resize(pixelCount);
     const int stride = bitsPerPixel == 4 ? BankEntries : 0;
+    // A backdrop is each palette's own first colour; otherwise the colours start after index 0.
+    const std::size_t first = zero.backdrop ? 0 : 1;
     for (std::size_t p = 0; p < palettes.size(); ++p) {
         const std::size_t base = std::size_t(stride) * p;
-        out.palette.resize(std::max(out.palette.size(), base + 1 + palettes[p].size()), 0);
+        out.palette.resize(std::max(out.palette.size(), base + first + palettes[p].size()), 0);
         out.palette[base] = transparent;
         std::copy(palettes[p].begin(), palettes[p].end(),
-                  out.palette.begin() + std::ptrdiff_t(base + 1));
+                  out.palette.begin() + std::ptrdiff_t(base + first));
     }
     for (std::size_t i = 0; i < pixelCount; ++i) {
         const std::size_t p = paletteOfPixel.empty() ? 0 : paletteOfPixel[i];
-        const std::uint16_t color = palettes[p][chosen[i]];
-        if (!picture.IsOpaque(i) || (!zero.reserved && color == transparent)) {
+        if (!picture.IsOpaque(i)) {
             out.colors[i] = transparent;
             out.indices[i] = 0;
         } else {
-            out.colors[i] = color;
-            out.indices[i] = static_cast<std::uint8_t>(std::size_t(stride) * p + 1 + chosen[i]);
+            out.colors[i] = palettes[p][chosen[i]];
+            out.indices[i] = static_cast<std::uint8_t>(std::size_t(stride) * p + first + chosen[i]);
         }
     }
     return out;

@@ -1,6 +1,7 @@
 // Colours as the console shows them: each 5-bit channel c lights as (c << 3 | c >> 2).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,10 +34,20 @@ constexpr int NearestLevel(int value) {
     return low;
 }
 
-/// BGR555 with every channel rounded to the nearest shown level (not truncated).
+/// `NearestLevel` of every 8-bit value: a pixel's rounding is three look-ups.
+inline constexpr std::array<std::uint8_t, 256> NearestLevels = [] {
+    std::array<std::uint8_t, 256> levels{};
+    for (int value = 0; value < 256; ++value) {
+        levels[std::size_t(value)] = static_cast<std::uint8_t>(NearestLevel(value));
+    }
+    return levels;
+}();
+
+/// BGR555 with every channel [0..255] rounded to the nearest shown level (not truncated).
 constexpr std::uint16_t NearestGbaColor(const Rgb& color) {
-    return static_cast<std::uint16_t>(NearestLevel(color.b) << 10 | NearestLevel(color.g) << 5 |
-                                      NearestLevel(color.r));
+    return static_cast<std::uint16_t>(NearestLevels[std::size_t(color.b & 0xFF)] << 10 |
+                                      NearestLevels[std::size_t(color.g & 0xFF)] << 5 |
+                                      NearestLevels[std::size_t(color.r & 0xFF)]);
 }
 
 constexpr Rgb ShownColor(std::uint16_t gba) {
@@ -47,11 +58,29 @@ constexpr int SquaredDistance(const Rgb& a, const Rgb& b) {
     return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
 }
 
+/// One pixel's channels in 3 bytes (a picture of `Rgb` would take 12 a pixel), read and written
+/// as an `Rgb`; a channel beyond [0..255] is held at the nearer end.
+struct PixelRgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    constexpr PixelRgb() = default;
+    constexpr PixelRgb(int red, int green, int blue)
+        : r(Channel(red)), g(Channel(green)), b(Channel(blue)) {}
+    constexpr PixelRgb(const Rgb& color) : PixelRgb(color.r, color.g, color.b) {}
+    constexpr operator Rgb() const { return {r, g, b}; }
+
+private:
+    static constexpr std::uint8_t Channel(int value) {
+        return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+    }
+};
+
 /// A picture of 8-bit colours, row by row, and which pixels are opaque (empty: all of them).
 struct RgbPicture {
     int width = 0;
     int height = 0;
-    std::vector<Rgb> pixels;
+    std::vector<PixelRgb> pixels;
     std::vector<std::uint8_t> opaque; ///< 1 opaque, 0 transparent; empty when all are opaque
     bool IsOpaque(std::size_t i) const { return opaque.empty() || opaque[i] != 0; }
 };

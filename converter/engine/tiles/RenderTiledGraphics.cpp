@@ -66,11 +66,14 @@ Placement PlacementAt(const TiledGraphics& graphics, const TileSettings& setting
 } // namespace
 
 std::vector<std::uint16_t> RenderTiledGraphics(const TiledGraphics& graphics,
-                                               const TileSettings& settings, int width,
-                                               int height) {
+                                               const TileSettings& settings, int width, int height,
+                                               std::vector<std::uint8_t>* indexZero) {
     std::vector<std::uint16_t> out(static_cast<std::size_t>(std::max(width, 0)) *
                                        static_cast<std::size_t>(std::max(height, 0)),
                                    0);
+    if (indexZero != nullptr) {
+        indexZero->assign(out.size(), 1);
+    }
     if (settings.bitsPerPixel != 4 && settings.bitsPerPixel != 8) {
         return out;
     }
@@ -99,11 +102,15 @@ std::vector<std::uint16_t> RenderTiledGraphics(const TiledGraphics& graphics,
                 for (int x = 0; x < TileSide; ++x) {
                     const int sx = place.flipHorizontal ? TileSide - 1 - x : x;
                     const int sy = place.flipVertical ? TileSide - 1 - y : y;
+                    const int value = missing ? 0 : tile[sy * TileSide + sx];
                     const std::uint16_t color =
-                        missing ? 0
-                                : ColorOf(graphics, settings, tile[sy * TileSide + sx], place.bank);
-                    out[static_cast<std::size_t>(ty * TileSide + y) * width + tx * TileSide + x] =
-                        color;
+                        missing ? 0 : ColorOf(graphics, settings, value, place.bank);
+                    const std::size_t at =
+                        static_cast<std::size_t>(ty * TileSide + y) * width + tx * TileSide + x;
+                    out[at] = color;
+                    if (indexZero != nullptr) {
+                        (*indexZero)[at] = value == 0 ? 1 : 0;
+                    }
                 }
             }
         }

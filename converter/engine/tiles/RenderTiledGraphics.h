@@ -13,8 +13,10 @@ namespace lumaq {
 /// a sheet's frames, or unmapped tiles, back in their places in reading order. Index 0 shows the
 /// palette's entry 0, the transparent colour, as the backdrop does when it lies beneath. Reads
 /// only the written tiles, map and palette; anything they lack (a tile or entry beyond the data)
-/// shows as colour 0.
+/// shows as colour 0. With `indexZero`, that gets 1 for each pixel drawn with index 0 (or
+/// nothing) and 0 for the others.
 std::vector<std::uint16_t> RenderTiledGraphics(const TiledGraphics& graphics,
-                                               const TileSettings& settings, int width, int height);
+                                               const TileSettings& settings, int width, int height,
+                                               std::vector<std::uint8_t>* indexZero = nullptr);
 
 } // namespace lumaq
