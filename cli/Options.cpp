@@ -75,6 +75,7 @@ struct Given {
     bool quiet = false, verbose = false, help = false, version = false, header = false,
          windowC = false, window = false, paletteOnly = false, sharedPalette = false,
          noPalette = false, blankFirstTile = false, wholePalette = false, splitBinary = false;
+    bool foldBanks = false, gritOrder = false;
 };
 
 enum LongOnly : int {
@@ -113,6 +114,8 @@ enum LongOnly : int {
     MapWordOption,
     SplitBinOption,
     ColorLevelsOption,
+    FoldBanksOption,
+    GritOrderOption,
 };
 
 constexpr option LongOptions[] = {
@@ -153,6 +156,8 @@ constexpr option LongOptions[] = {
     {"sprite", required_argument, nullptr, SpriteOption},
     {"metatile", required_argument, nullptr, MetatileOption},
     {"blank-first-tile", no_argument, nullptr, BlankFirstTileOption},
+    {"fold-banks", no_argument, nullptr, FoldBanksOption},
+    {"grit-order", no_argument, nullptr, GritOrderOption},
     {"tile-order", required_argument, nullptr, TileOrderOption},
     {"transparent-index", required_argument, nullptr, TransparentIndexOption},
     {"transparent", required_argument, nullptr, TransparentOption},
@@ -273,6 +278,12 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case BlankFirstTileOption:
             given.blankFirstTile = true;
+            break;
+        case FoldBanksOption:
+            given.foldBanks = true;
+            break;
+        case GritOrderOption:
+            given.gritOrder = true;
             break;
         case TileOrderOption:
             given.tileOrder = value;
@@ -648,6 +659,8 @@ void CheckMapEntries(const Given& given, TileOptions& tiles) {
 // Which palette entries the tiles take, and what is index 0.
 void CheckTilePalette(const Given& given, TileOptions& tiles) {
     tiles.blankFirstTile = given.blankFirstTile;
+    tiles.foldBanks = given.foldBanks;
+    tiles.gritOrder = given.gritOrder;
     if (given.tileOrder) {
         tiles.columnMajor = Choose(TileOrders, *given.tileOrder, "tile-order");
         if (tiles.columnMajor && tiles.map == lumaq::TileMap::Regular &&
@@ -782,6 +795,13 @@ Tiles (instead of a bitmap; the adjustments above apply too):
                                   picture has a blank tile (grit's reduction).
   --tile-offset <N>               Added to every map entry's tile index.
   --map-bank <N>                  The palette bank of every regular map entry.
+  --fold-banks                    An indexed picture's 4bpp tiles keep their
+                                  indices' low four bits and leave the bank to
+                                  the program, as grit without -mRp: map entries
+                                  in bank 0 (or --map-bank), no NAMETileBanks.
+  --grit-order                    A regular map's tiles numbered as grit numbers
+                                  them (screenblock by screenblock), symmetric
+                                  tiles flipped as grit flips them.
   --sprite <WxH>                  A sprite sheet of WxH frames (8x8 to 64x64),
                                   tiles in 1D mapping order, no map.
   --metatile <WxH>                Tiles in blocks of WxH tiles of any size,
@@ -1027,6 +1047,10 @@ void CheckTilesOrBitmap(const Given& given, Options& options) {
                                             {&given.transparent, "transparent"},
                                             {&given.paletteOffset, "palette-offset"}})
             if (*value)
+                throw UsageError{std::string("--") + option + " needs --tiles"};
+        for (const auto& [value, option] :
+             {std::pair{given.foldBanks, "fold-banks"}, {given.gritOrder, "grit-order"}})
+            if (value)
                 throw UsageError{std::string("--") + option + " needs --tiles"};
     }
 
