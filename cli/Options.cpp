@@ -76,6 +76,7 @@ struct Given {
          windowC = false, window = false, paletteOnly = false, sharedPalette = false,
          noPalette = false, blankFirstTile = false, wholePalette = false, splitBinary = false;
     DependencyOptions dependencies; // GCC's -MD, -MF, -MT, -MQ, -MP
+    bool foldBanks = false, gritOrder = false;
 };
 
 enum LongOnly : int {
@@ -115,6 +116,8 @@ enum LongOnly : int {
     SplitBinOption,
     ColorLevelsOption,
     BackdropOption,
+    FoldBanksOption,
+    GritOrderOption,
 };
 
 constexpr option LongOptions[] = {
@@ -155,6 +158,8 @@ constexpr option LongOptions[] = {
     {"sprite", required_argument, nullptr, SpriteOption},
     {"metatile", required_argument, nullptr, MetatileOption},
     {"blank-first-tile", no_argument, nullptr, BlankFirstTileOption},
+    {"fold-banks", no_argument, nullptr, FoldBanksOption},
+    {"grit-order", no_argument, nullptr, GritOrderOption},
     {"tile-order", required_argument, nullptr, TileOrderOption},
     {"transparent-index", required_argument, nullptr, TransparentIndexOption},
     {"transparent", required_argument, nullptr, TransparentOption},
@@ -276,6 +281,12 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case BlankFirstTileOption:
             given.blankFirstTile = true;
+            break;
+        case FoldBanksOption:
+            given.foldBanks = true;
+            break;
+        case GritOrderOption:
+            given.gritOrder = true;
             break;
         case TileOrderOption:
             given.tileOrder = value;
@@ -671,6 +682,8 @@ void CheckMapEntries(const Given& given, TileOptions& tiles) {
 // Which palette entries the tiles take, and what is index 0.
 void CheckTilePalette(const Given& given, TileOptions& tiles) {
     tiles.blankFirstTile = given.blankFirstTile;
+    tiles.foldBanks = given.foldBanks;
+    tiles.gritOrder = given.gritOrder;
     if (given.tileOrder) {
         tiles.columnMajor = Choose(TileOrders, *given.tileOrder, "tile-order");
         if (tiles.columnMajor && tiles.map == lumaq::TileMap::Regular &&
@@ -818,6 +831,13 @@ Tiles (instead of a bitmap; the adjustments above apply too):
                                   picture has a blank tile (grit's reduction).
   --tile-offset <N>               Added to every map entry's tile index.
   --map-bank <N>                  The palette bank of every regular map entry.
+  --fold-banks                    An indexed picture's 4bpp tiles keep their
+                                  indices' low four bits and leave the bank to
+                                  the program, as grit without -mRp: map entries
+                                  in bank 0 (or --map-bank), no NAMETileBanks.
+  --grit-order                    A regular map's tiles numbered as grit numbers
+                                  them (screenblock by screenblock), symmetric
+                                  tiles flipped as grit flips them.
   --sprite <WxH>                  A sprite sheet of WxH frames (8x8 to 64x64),
                                   tiles in 1D mapping order, no map.
   --metatile <WxH>                Tiles in blocks of WxH tiles of any size,
@@ -1075,6 +1095,10 @@ void CheckTilesOrBitmap(const Given& given, Options& options) {
                                             {&given.transparent, "transparent"},
                                             {&given.paletteOffset, "palette-offset"}})
             if (*value)
+                throw UsageError{std::string("--") + option + " needs --tiles"};
+        for (const auto& [value, option] :
+             {std::pair{given.foldBanks, "fold-banks"}, {given.gritOrder, "grit-order"}})
+            if (value)
                 throw UsageError{std::string("--") + option + " needs --tiles"};
     }
 

@@ -78,6 +78,10 @@ struct TileOptions {
     /// The file palette's entry that trades places with entry 0, pixels and all (grit's -pT).
     std::optional<int> transparentIndex;
     bool blankFirstTile = false; ///< a map's tile 0 blank, as grit's reduction keeps it
+    /// A file's 4bpp indices keep their low four bits, the bank left to the program (grit's
+    /// reduction without p).
+    bool foldBanks = false;
+    bool gritOrder = false; ///< a regular map's tiles numbered and flipped as grit does
     /// Tiles, blocks and map entries taken column by column instead of row by row (grit's -tc).
     bool columnMajor = false;
 };

@@ -47,6 +47,8 @@ lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette, 
     settings.reduction = tiles.reduction;
     settings.tileOffset = tiles.tileOffset;
     settings.mapBank = tiles.mapBank;
+    settings.foldBanks = tiles.foldBanks;
+    settings.gritOrder = tiles.gritOrder;
     settings.filePalette = palette == PaletteChoice::File ? lumaq::FilePalette::Required
                                                           : lumaq::FilePalette::WhenItFits;
     return settings;

@@ -357,6 +357,21 @@ private:
                                        "by lumaqc: give -mLf"};
             Add("--tile-order", "columns");
         }
+        GritBankRules(depth, map);
+    }
+
+    // grit keeps a file's 4bpp indices & 15 and gives a map entry its tile's bank only with its
+    // palette reduction (-mRp, -mR4), which -mp turns off; its own tile order and flips for maps.
+    void GritBankRules(int depth, bool map) {
+        const Flag* reduce = FirstFlag(flags_, "-mR");
+        const std::string how = reduce != nullptr ? reduce->value : std::string();
+        const bool paletteReduction =
+            map && (how == "4" || (how.find('p') != std::string::npos && how != "!")) &&
+            FirstFlag(flags_, "-mp") == nullptr;
+        if (depth == 4 && !paletteReduction)
+            Add("--fold-banks");
+        if (map)
+            Add("--grit-order");
     }
 
     void MapOptions() {

@@ -117,19 +117,21 @@ TEST_F(Formats, TheHeaderNamesTheArraysAndTheirSizes) {
 }
 
 TEST_F(Formats, AFlatMapOfEveryTileFromAnOffsetInAForcedBank) {
-    const RunResult run = Run({"pic.png", "-t", "4", "--map-layout", "flat", "--reduce", "none",
-                               "--tile-offset", "128", "--map-bank", "3", "-o", "f.bin"});
+    // A part of 8 colours, which one bank holds.
+    const RunResult run =
+        Run({"pic.png", "-t", "4", "--area", "0,0,80,64", "--map-layout", "flat", "--reduce",
+             "none", "--tile-offset", "128", "--map-bank", "3", "-o", "f.bin"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    // 30x20 tiles, every one kept: 600 entries row by row, tile 128 + n in bank 3.
+    // 10x8 tiles, every one kept: 80 entries row by row, tile 128 + n in bank 3.
     const std::string map = ReadFile(folder / "f.map.bin");
-    ASSERT_EQ(map.size(), 2u * 30 * 20);
-    for (std::size_t n = 0; n < 600; n += 37) {
+    ASSERT_EQ(map.size(), 2u * 10 * 8);
+    for (std::size_t n = 0; n < 80; n += 7) {
         SCOPED_TRACE(n);
         EXPECT_EQ(static_cast<unsigned char>(map[2 * n]) |
                       static_cast<unsigned char>(map[2 * n + 1]) << 8,
                   int(0x3000 | (128 + n)));
     }
-    EXPECT_EQ(ReadFile(folder / "f.img.bin").size(), 32u * 600);
+    EXPECT_EQ(ReadFile(folder / "f.img.bin").size(), 32u * 80);
 }
 
 TEST_F(Formats, ACompressedMode4BinaryIsThePaletteAndThenTheStream) {
@@ -225,7 +227,8 @@ TEST_F(Formats, FullyTransparentPixelsAreIndexZeroInTiles) {
 }
 
 TEST_F(Formats, APalettePictureShowsAsItsColoursWhateverItsIndices) {
-    // Entry 16 and beyond cannot be a 4bpp tile's index as they are; the tile must still show them.
+    // Entry 16 and beyond cannot be a 4bpp tile's index as they are; with the colours indexed
+    // anew (the file's indices keep their low four bits otherwise), the tile still shows them.
     QList<QRgb> table;
     for (int i = 0; i < 20; ++i)
         table.push_back(qRgb(i * 8, 255 - i * 8, (i * 40) & 255));
@@ -240,9 +243,9 @@ TEST_F(Formats, APalettePictureShowsAsItsColoursWhateverItsIndices) {
     for (const char* depth : {"4", "8"}) {
         SCOPED_TRACE(depth);
         for (const char* name : {"paletted", "direct"}) {
-            const RunResult run =
-                Run({"-t", depth, "-f", "bin", "--preview", std::string(name) + "-shown.png", "-o",
-                     std::string(name) + ".bin", std::string(name) + ".png"});
+            const RunResult run = Run({"-t", depth, "--palette", "used", "-f", "bin", "--preview",
+                                       std::string(name) + "-shown.png", "-o",
+                                       std::string(name) + ".bin", std::string(name) + ".png"});
             ASSERT_EQ(run.exitCode, 0) << run.err;
         }
         const QImage fromPalette(QString::fromStdString(folder.File("paletted-shown.png")));

@@ -26,7 +26,8 @@ Words Translate(const Words& words, int* factReads = nullptr) {
 }
 
 // lumaqc's arguments after the program name and the colour levels, without the output part and
-// the picture, and without the whole palette grit always writes (its own test below).
+// the picture, and without the whole palette grit always writes nor grit's bank rules and tile
+// order (their own tests below).
 Words Conversion(const Words& native) {
     // Every translation keeps grit's truncation of each channel first.
     const Words levels{"--color-levels", "truncate"};
@@ -39,6 +40,8 @@ Words Conversion(const Words& native) {
     const auto format = std::find(options.begin(), options.end(), "--format");
     options.erase(format, options.end());
     std::erase(options, "--whole-palette");
+    std::erase(options, "--fold-banks");
+    std::erase(options, "--grit-order");
     return options;
 }
 
@@ -223,6 +226,43 @@ TEST(GritTranslation, AnEightBitFileGivesGritsDepthAndPaletteLength) {
     EXPECT_TRUE(has(translate({"-gB4"}, fourBit), {"--whole-palette"}));
     EXPECT_TRUE(has(translate({"-gb", "-gB8"}, eightBit), {"--whole-palette"}));
     EXPECT_FALSE(has(translate({"-gB4", "-p!"}, fourBit), {"--whole-palette"}));
+}
+
+TEST(GritTranslation, BanksAndTileOrderAsGritsReductionLeavesThem) {
+    // grit gives a 4bpp map entry its tile's bank only with p in -mR (-mR4 too), and -mp turns
+    // that off; without it the bank is the program's, tiles alike but for their bank kept apart.
+    struct BankRow {
+        const char* what;
+        Words grit;
+        bool folded;
+        bool gritOrder;
+    };
+    const std::vector<BankRow> rows = {
+        {"a map without -mR: grit's -mRtf", {"-gB4", "-m"}, true, true},
+        {"-mRtf", {"-gB4", "-mRtf"}, true, true},
+        {"-mRt", {"-gB4", "-mRt"}, true, true},
+        {"-mRf", {"-gB4", "-mRf"}, true, true},
+        {"-mRp", {"-gB4", "-mRp"}, false, true},
+        {"-mRtpf", {"-gB4", "-mRtpf", "-mLs"}, false, true},
+        {"-mR4", {"-gB4", "-mR4"}, false, true},
+        {"-mp turns p off", {"-gB4", "-mR4", "-mp3"}, true, true},
+        {"-mR!", {"-gB4", "-mR!"}, true, true},
+        {"a sprite sheet leaves its banks to the game",
+         {"-gB4", "-Mw4", "-Mh4", "-p!"},
+         true,
+         false},
+        {"tiles without a map", {"-gB4"}, true, false},
+        {"8bpp has no banks to fold", {"-gB8", "-mR8"}, false, true},
+    };
+    for (const BankRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Words native = Translate(row.grit);
+        const auto has = [&native](const char* option) {
+            return std::find(native.begin(), native.end(), option) != native.end();
+        };
+        EXPECT_EQ(has("--fold-banks"), row.folded);
+        EXPECT_EQ(has("--grit-order"), row.gritOrder);
+    }
 }
 
 TEST(GritTranslation, ThePictureIsReadOnlyWhenADefaultNeedsIt) {

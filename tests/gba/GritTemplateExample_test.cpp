@@ -61,6 +61,8 @@ TEST(GritTemplateExample, EachPictureShowsAsLumaqcsPreview) {
          {"-t", "4", "--map", "regular", "--map-layout", "flat", "--area", "0,0,240,160"}},
         {3, "aff", {"-t", "8", "--map", "affine"}},
         {4, "hero", {"-t", "4", "--sprite", "32x32", "--transparent", "000000"}},
+        // Natively the sheet keeps the file's banks, which main.c gives the two sprites.
+        {5, "karts", {"-t", "4", "--sprite", "32x32"}},
     };
     TempFolder folder;
     const std::filesystem::path project = CopyProject(folder.path());
@@ -82,7 +84,7 @@ TEST(GritTemplateExample, EachPictureShowsAsLumaqcsPreview) {
         ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
         // The first build converts every picture by the template's rule; later ones reuse them.
         if (l.layer == 1) {
-            for (const char* name : {"bg", "title", "aff", "hero"}) {
+            for (const char* name : {"bg", "title", "aff", "hero", "karts"}) {
                 EXPECT_NE(
                     built.out.find(std::string("grit ../graphics/") + name + ".png -fts -o" + name),
                     std::string::npos)

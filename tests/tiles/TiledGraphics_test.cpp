@@ -248,21 +248,20 @@ TEST(TiledGraphics, IndexedPictureKeepsItsOwnIndicesWhereTheyFit) {
     EXPECT_EQ(four.tiles[32], 0x10);
     EXPECT_EQ(four.palette, picture.palette);
 
-    // A tile mixing file banks 1 and 2 cannot keep them: colours are numbered afresh, with a
-    // warning that names the tile, or the picture is refused when the file's palette is required.
+    // A tile mixing file banks 1 and 2 is written as grit writes it: each index's low four bits,
+    // the bank of its first pixel past entry 0, and one warning line naming the tile.
     paint(3, 0, 33);
-    const auto mixed = MakeTiledGraphics(picture, {.bitsPerPixel = 4});
-    EXPECT_EQ(mixed.banksUsed, 1);
-    EXPECT_EQ(mixed.tiles[0], 0x10);
-    EXPECT_EQ(mixed.palette[1], 0x03E0);
-    const std::string why = "the file's palette does not fit the tiles: the tile at (0, 0) uses "
-                            "entries of banks 1 and 2";
-    EXPECT_EQ(mixed.warnings, std::vector<std::string>{why + "; its colours are indexed anew"});
-    try {
-        MakeTiledGraphics(picture, {.bitsPerPixel = 4, .filePalette = FilePalette::Required});
-        ADD_FAILURE() << "a picture that does not fit its required palette was converted";
-    } catch (const lumaq::Exception& error) {
-        EXPECT_EQ(error.Message(), why);
+    for (const FilePalette palette : {FilePalette::WhenItFits, FilePalette::Required}) {
+        const auto mixed = MakeTiledGraphics(picture, {.bitsPerPixel = 4, .filePalette = palette});
+        EXPECT_EQ(Halfword(mixed.map, 0) >> 12, 1);
+        EXPECT_EQ(mixed.tiles[0], 0x20);
+        EXPECT_EQ(mixed.tiles[1], 0x11);
+        EXPECT_EQ(mixed.palette, picture.palette);
+        EXPECT_EQ(mixed.warnings,
+                  std::vector<std::string>{
+                      "the tile at (0, 0) uses entries of banks 1 and 2 (1 tile in two banks): "
+                      "each keeps its indices' low four bits in the bank of its first pixel, as "
+                      "grit writes it"});
     }
 }
 

@@ -34,13 +34,21 @@ std::array<T, TilePixels> TilePixelsOf(const std::vector<T>& pixels, int width,
     return out;
 }
 
-// The file's own indices, or (tiles empty) the reason they cannot be kept.
-IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrigin> order,
-                             const TileSettings& settings, std::uint16_t transparent) {
+// A regular 4bpp map whose every entry shows the one bank given, whatever the tiles' own.
+bool ForcedBank(const TileSettings& settings) {
+    return settings.mapBank.has_value() && settings.bitsPerPixel == 4 &&
+           settings.map == TileMap::Regular && !IsSpriteSheet(settings);
+}
+
+// The file's own indices, or (nothing) the reason they cannot be kept in `refusal`.
+std::optional<IndexedTiles> KeepFileIndices(const GbaPicture& picture,
+                                            std::span<const TileOrigin> order,
+                                            const TileSettings& settings, std::uint16_t transparent,
+                                            std::string& refusal) {
     IndexedTiles out;
-    const auto refuse = [&out](std::string reason) {
-        out.warning = "the file's palette does not fit the tiles: " + std::move(reason);
-        return out;
+    const auto refuse = [&refusal](std::string reason) {
+        refusal = "the file's palette does not fit the tiles: " + std::move(reason);
+        return std::nullopt;
     };
     const std::size_t count = picture.colors.size();
     if (picture.palette.size() > PaletteEntries) {
@@ -79,42 +87,76 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
                                static_cast<std::ptrdiff_t>(std::min(room, picture.palette.size())));
         return out;
     }
+    // Each pixel keeps its index & 15 and the bank is the map entry's, as grit writes them.
+    // Folded, the entries' bank is the program's business, whatever the tiles' own.
+    const bool forced = ForcedBank(settings) && !settings.foldBanks;
+    const bool ownBanksShown = !forced && !settings.foldBanks;
     int highestBank = 0;
-    std::vector<int> ownBanks; // -1 for a tile of index 0 alone, which any bank shows alike
+    std::vector<int> ownBanks; // -1 for a tile of no pixel past its bank's entry 0
+    int mixedTiles = 0;
+    std::string firstMixed;
+    std::optional<std::pair<int, TileOrigin>> forcedFirst; // the first bank under a forced one
     for (const TileOrigin& origin : order) {
-        TileIndices tile = TilePixelsOf<std::uint8_t>(picture.indices, picture.width, origin, 0xFF);
+        const TileIndices file =
+            TilePixelsOf<std::uint8_t>(picture.indices, picture.width, origin, 0xFF);
+        TileIndices tile;
         int bank = -1;
-        for (std::uint8_t& index : tile) {
-            if (index == 0) {
+        int other = -1;
+        for (int i = 0; i < TilePixels; ++i) {
+            tile[i] = static_cast<std::uint8_t>(file[i] % BankEntries);
+            // A bank's entry 0 shows as transparent on the console: drawn so on purpose.
+            if (tile[i] == 0) {
                 continue;
             }
-            // A bank's entry 0 shows as transparent on the console, not as the file's colour.
-            if (index % BankEntries == 0) {
-                out.tiles.clear();
-                return refuse("the tile at " + At(origin) + " uses entry " + std::to_string(index) +
-                              ", which a 4bpp tile shows as transparent");
+            const int pixelBank = file[i] / BankEntries;
+            if (bank < 0) {
+                bank = pixelBank;
+            } else if (pixelBank != bank && other < 0) {
+                other = pixelBank;
             }
-            if (bank >= 0 && index / BankEntries != bank) {
-                out.tiles.clear();
+        }
+        if (other >= 0) {
+            if (forced) {
                 return refuse("the tile at " + At(origin) + " uses entries of banks " +
-                              std::to_string(bank) + " and " + std::to_string(index / BankEntries));
+                              std::to_string(bank) + " and " + std::to_string(other) +
+                              ", and every map entry shows the one bank given");
             }
-            bank = index / BankEntries;
-            index = static_cast<std::uint8_t>(index % BankEntries);
+            if (mixedTiles++ == 0) {
+                firstMixed = "the tile at " + At(origin) + " uses entries of banks " +
+                             std::to_string(bank) + " and " + std::to_string(other);
+            }
+        }
+        if (forced && bank >= 0) {
+            if (!forcedFirst) {
+                forcedFirst.emplace(bank, origin);
+            } else if (forcedFirst->first != bank) {
+                return refuse("the tiles at " + At(forcedFirst->second) + " and " + At(origin) +
+                              " use banks " + std::to_string(forcedFirst->first) + " and " +
+                              std::to_string(bank) +
+                              ", and every map entry shows the one bank given");
+            }
         }
         ownBanks.push_back(bank);
         bank = std::max(bank, 0);
-        if (settings.paletteOffset + bank >= PaletteBankCount) {
-            out.tiles.clear();
+        if (ownBanksShown && settings.paletteOffset + bank >= PaletteBankCount) {
             return refuse("the tile at " + At(origin) + " uses bank " + std::to_string(bank) +
                           ", past bank " + std::to_string(PaletteBankCount - 1) + " from bank " +
                           std::to_string(settings.paletteOffset));
         }
         highestBank = std::max(highestBank, bank);
         out.tiles.push_back(tile);
-        out.banks.push_back(static_cast<std::uint8_t>(bank));
+        out.banks.push_back(static_cast<std::uint8_t>(settings.foldBanks ? 0 : bank));
+        if (settings.foldBanks) {
+            out.fileTiles.push_back(file);
+        }
     }
-    if (IsSpriteSheet(settings)) {
+    if (mixedTiles > 0) {
+        out.warning = firstMixed + " (" + std::to_string(mixedTiles) +
+                      (mixedTiles == 1 ? " tile" : " tiles") +
+                      " in two banks): each keeps its indices' low four bits in the bank of its "
+                      "first pixel, as grit writes it";
+    }
+    if (IsSpriteSheet(settings) && !settings.foldBanks) {
         // A sprite takes one bank for all its tiles: a frame's tiles must agree.
         const std::size_t perFrame = static_cast<std::size_t>(settings.spriteWidth / TileSide) *
                                      static_cast<std::size_t>(settings.spriteHeight / TileSide);
@@ -122,7 +164,6 @@ IndexedTiles KeepFileIndices(const GbaPicture& picture, std::span<const TileOrig
             int frameBank = -1;
             for (std::size_t t = first; t < first + perFrame; ++t) {
                 if (ownBanks[t] >= 0 && frameBank >= 0 && ownBanks[t] != frameBank) {
-                    out.tiles.clear();
                     return refuse("the frame at " + At(order[first]) + " uses banks " +
                                   std::to_string(frameBank) + " and " +
                                   std::to_string(ownBanks[t]) + ", and a sprite shows one");
@@ -261,7 +302,8 @@ ListedColors ListTileColors(const GbaPicture& picture, std::span<const TileOrigi
 
 // Throws unless the colours of all tiles together fit one bank, naming the first tile whose
 // colours take the running count past it.
-void CheckOneBank(const ListedColors& colors, std::span<const TileOrigin> order) {
+void CheckOneBank(const ListedColors& colors, std::span<const TileOrigin> order,
+                  const TileSettings& settings) {
     ColorSet seen;
     for (std::size_t t = 0; t < order.size(); ++t) {
         ColorSet merged;
@@ -274,9 +316,11 @@ void CheckOneBank(const ListedColors& colors, std::span<const TileOrigin> order)
                 std::ranges::set_union(all, Sorted(colors.listed[rest]), std::back_inserter(more));
                 all = std::move(more);
             }
+            const char* what = ForcedBank(settings)
+                                   ? "a 4bpp map whose entries all show one given bank"
+                                   : "a 4bpp sprite sheet or unmapped picture";
             throw Exception("too many colours for one palette bank: " + std::to_string(all.size()) +
-                            " colours besides index 0, a 4bpp sprite sheet or unmapped picture "
-                            "at most " +
+                            " colours besides index 0, " + what + " at most " +
                             std::to_string(BankColors) + "; the first tile over is at " +
                             At(order[t]));
         }
@@ -360,7 +404,7 @@ IndexedTiles Index4bpp(const GbaPicture& picture, std::span<const TileOrigin> or
                        const TileSettings& settings, bool oneBank, std::uint16_t transparent) {
     const ListedColors colors = ListTileColors(picture, order, transparent);
     if (oneBank) {
-        CheckOneBank(colors, order);
+        CheckOneBank(colors, order, settings);
         return IndexInBanks(colors, std::vector<int>(order.size(), 0), 1, transparent);
     }
     int banksUsed = 0;
@@ -381,18 +425,20 @@ IndexedTiles IndexTiles(const GbaPicture& picture, std::span<const TileOrigin> o
         ColorBits;
     std::string warning;
     if (filePalette) {
-        IndexedTiles kept = KeepFileIndices(picture, order, settings, transparent);
-        if (kept.warning.empty()) {
-            return kept;
+        std::string refusal;
+        if (std::optional<IndexedTiles> kept =
+                KeepFileIndices(picture, order, settings, transparent, refusal)) {
+            return std::move(*kept);
         }
         if (settings.filePalette == FilePalette::Required) {
-            throw Exception(kept.warning);
+            throw Exception(refusal);
         }
-        warning = kept.warning + "; its colours are indexed anew";
+        warning = refusal + "; its colours are indexed anew";
     }
-    IndexedTiles out = settings.bitsPerPixel == 8
-                           ? Index8bpp(picture, order, settings, transparent)
-                           : Index4bpp(picture, order, settings, oneBank, transparent);
+    IndexedTiles out =
+        settings.bitsPerPixel == 8
+            ? Index8bpp(picture, order, settings, transparent)
+            : Index4bpp(picture, order, settings, oneBank || ForcedBank(settings), transparent);
     out.warning = warning;
     return out;
 }

@@ -1,6 +1,7 @@
 // The distinct tiles of a picture, found again when they come back as they are or flipped.
 #include "TileDictionary.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -25,15 +26,24 @@ TileMatch TileDictionary::Add(const TileIndices& tile) {
     }
     if (withFlips_) {
         const TileIndices horizontal = FlippedHorizontally(tile);
-        if (const auto found = index_.find(horizontal); found != index_.end()) {
-            return {found->second, true, false, false};
-        }
         const TileIndices vertical = FlippedVertically(tile);
-        if (const auto found = index_.find(vertical); found != index_.end()) {
-            return {found->second, false, true, false};
-        }
-        if (const auto found = index_.find(FlippedVertically(horizontal)); found != index_.end()) {
-            return {found->second, true, true, false};
+        const TileIndices both = FlippedVertically(horizontal);
+        struct Try {
+            const TileIndices* flipped;
+            bool horizontal;
+            bool vertical;
+        };
+        const std::array<Try, 3> tries =
+            gritFlipOrder_
+                ? std::array<Try, 3>{{{&horizontal, true, false},
+                                      {&both, true, true},
+                                      {&vertical, false, true}}}
+                : std::array<Try, 3>{
+                      {{&horizontal, true, false}, {&vertical, false, true}, {&both, true, true}}};
+        for (const Try& attempt : tries) {
+            if (const auto found = index_.find(*attempt.flipped); found != index_.end()) {
+                return {found->second, attempt.horizontal, attempt.vertical, false};
+            }
         }
     }
     const int index = static_cast<int>(tiles_.size());

@@ -20,8 +20,10 @@ struct TileMatch {
 class TileDictionary {
 public:
     /// With `withFlips`, a tile that is a stored one mirrored either way or both is found as that
-    /// one; the unflipped match wins, then horizontal, vertical, both.
-    explicit TileDictionary(bool withFlips) : withFlips_(withFlips) {}
+    /// one; the unflipped match wins, then horizontal, vertical, both, or with `gritFlipOrder`
+    /// horizontal, both, vertical (a tile symmetric one way matches two of them).
+    explicit TileDictionary(bool withFlips, bool gritFlipOrder = false)
+        : withFlips_(withFlips), gritFlipOrder_(gritFlipOrder) {}
 
     /// The stored tile that `tile` equals, or `tile` stored as a new one.
     TileMatch Add(const TileIndices& tile);
@@ -33,6 +35,7 @@ private:
         std::size_t operator()(const TileIndices& tile) const;
     };
     bool withFlips_;
+    bool gritFlipOrder_;
     std::vector<TileIndices> tiles_;
     std::unordered_map<TileIndices, int, Hash> index_;
 };

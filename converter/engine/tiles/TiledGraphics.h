@@ -97,8 +97,18 @@ struct TileSettings {
     /// Added to every map entry's tile index: the tiles are loaded after this many others.
     int tileOffset = 0;
     /// Every regular map entry's palette bank [0..PaletteBankCount - 1], whatever the tile's own;
-    /// unset: its own.
+    /// unset: its own. The tiles must then show in one bank: colours indexed anew go into one,
+    /// and a file's indices over several banks are indexed anew (unless `foldBanks`).
     std::optional<int> mapBank;
+    /// A file's own indices at 4bpp leave the bank to the program, as grit writes them without
+    /// its palette reduction (no p in -mR, or -mp): every regular map entry takes `mapBank` (or
+    /// bank 0) whatever the tile's bank, tiles alike but for their bank stay different tiles, and
+    /// no tile banks are given. Pictures indexed anew are unaffected.
+    bool foldBanks = false;
+    /// A regular map's tiles reduced in grit's order: new tiles numbered in the map's own order
+    /// (screenblock after screenblock, the padding's blank tiles included) and flips tried as
+    /// grit tries them: as they are, horizontally, both ways, vertically.
+    bool gritOrder = false;
     /// 4bpp: the first palette bank; 8bpp: the first palette index; [0..LargestPaletteOffset].
     int paletteOffset = 0;
 };

@@ -4,7 +4,8 @@
  *   LAYER=1  bg     256x256 4bpp background, screenblock map (-mLs), on BG0;
  *   LAYER=2  title  240x160 4bpp background, flat 30x20 map (-mLf) copied into a screenblock;
  *   LAYER=3  aff    128x128 8bpp affine background, tiles and map LZ77 (-gzl -mzl), on BG2;
- *   LAYER=4  hero   32x32 4bpp sprite, black its colour key (-gT000000).
+ *   LAYER=4  hero   32x32 4bpp sprite, black its colour key (-gT000000);
+ *   LAYER=5  karts  two 32x32 4bpp sprites drawn in banks 1 and 2 of the file's palette.
  * Each is drawn at the screen's origin over a backdrop of its palette's entry 0.
  *
  * SPDX-License-Identifier: MIT
@@ -12,6 +13,7 @@
 #include "aff.h"
 #include "bg.h"
 #include "hero.h"
+#include "karts.h"
 #include "title.h"
 
 #define REG_DISPCNT (*(volatile unsigned short*)0x04000000)
@@ -117,6 +119,22 @@ static void showSprite(void) {
     REG_DISPCNT = MODE_0 | OBJ_ON | OBJ_1D_MAPPING;
 }
 
+/* The karts' tiles hold each index's low four bits; each sprite shows in its bank. */
+static void showKarts(void) {
+    copy16(VRAM + OBJ_TILES, kartsTiles, kartsTilesLen);
+    copy16(OBJ_PALETTE, kartsPal, kartsPalLen);
+    BG_PALETTE[0] = kartsPal[0];
+    /* Objects 0 and 1: square 4bpp, 32x32, at (0, 0) and (32, 0), tiles 0 and 16, banks 1
+     * and 2. */
+    OAM[0] = 0;
+    OAM[1] = 2 << 14;
+    OAM[2] = 1 << 12;
+    OAM[4] = 0;
+    OAM[5] = 2 << 14 | 32;
+    OAM[6] = 2 << 12 | 16;
+    REG_DISPCNT = MODE_0 | OBJ_ON | OBJ_1D_MAPPING;
+}
+
 int main(void) {
     unsigned int i;
     /* Every object starts hidden: a cleared entry would show tile 0 at the origin. */
@@ -128,6 +146,8 @@ int main(void) {
         showAffineMap();
     else if (LAYER == 4)
         showSprite();
+    else if (LAYER == 5)
+        showKarts();
     else
         showScreenblockMap();
     for (;;) {
