@@ -218,6 +218,19 @@ TEST(HuffmanCompression, KeepsTheFourBitStreamWhereItIsShorter) {
     EXPECT_EQ(test::DecodeHuffman(stream).bytes, data);
 }
 
+// Noise of four byte values: LZ77 and RL find little, Huffman codes take 2 bits a byte.
+TEST(HuffmanCompression, TheSmallestFormIsHuffmanWhereItWins) {
+    std::mt19937 random(4);
+    Bytes data(5000);
+    for (std::uint8_t& byte : data) {
+        byte = static_cast<std::uint8_t>(random() % 4 * 0x41);
+    }
+    const auto [kind, bytes] = CompressSmallest(data);
+    EXPECT_EQ(kind, HuffmanKind(bytes));
+    EXPECT_EQ(bytes[0] & 0xF0, 0x20);
+    EXPECT_EQ(bytes, CompressHuffman(data));
+}
+
 // The model refuses what HuffUnComp would decode wrongly or read past, so that a round trip
 // through it means the console decodes the stream too.
 TEST(HuffmanDecoderModel, RefusesWhatTheBiosCannotDecode) {
