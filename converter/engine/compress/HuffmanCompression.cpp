@@ -27,6 +27,7 @@ namespace lumaq {
 namespace {
 
 constexpr std::size_t MostPairsAhead = 64; // the 6-bit offset, plus one
+static_assert(MostPairsAhead - 1 <= 0x3F, "the offset fits its 6 bits");
 constexpr std::uint8_t Child0IsData = 0x80;
 constexpr std::uint8_t Child1IsData = 0x40;
 constexpr std::size_t WordBits = 32;
@@ -210,7 +211,8 @@ std::vector<std::uint8_t> TreeTable(const Tree& tree, const std::vector<std::siz
     const std::size_t pairs = (tree.inner.size() + 1 + 1) / 2 * 2;
     std::vector<std::uint8_t> table(2 * pairs, 0);
     table[0] = static_cast<std::uint8_t>(pairs - 1);
-    // Where each inner node's byte goes: the root at 1, the others where their parent put them.
+    // Where each inner node's byte goes: the root at 1, the others where their parent put them
+    // (inner nodes are numbered by depth, so a parent comes first).
     std::vector<std::size_t> at(tree.inner.size(), 1);
     for (std::size_t node = 0; node < tree.inner.size(); ++node) {
         const std::size_t pair = childPair[node];
@@ -228,10 +230,6 @@ std::vector<std::uint8_t> TreeTable(const Tree& tree, const std::vector<std::siz
     }
     return table;
 }
-
-// Children come after their parent (inner nodes are numbered by depth), so `TreeTable` sees each
-// node's place before the node itself.
-static_assert(MostPairsAhead - 1 <= 0x3F, "the offset fits its 6 bits");
 
 struct Encoding {
     Tree tree;
