@@ -138,10 +138,9 @@ TEST(HuffmanCompression, EverySymbolCountRoundTripsWithAnOptimalCode) {
         std::function<std::size_t(int, int)> count; // (symbol, symbols) -> count
     } distributions[] = {
         {"even", [](int i, int) { return std::size_t(3 + (i == 0 ? 1 : 0)); }},
-        {"random", [](int i, int n) { return std::size_t(1 + (i * 7919 + n * 31) % 41); }},
+        {"random", [](int i, int n) { return std::size_t(1 + (i * 7919 + n * 31) % 17); }},
         {"halving", [](int i, int) { return std::size_t(std::max(1, 1024 >> std::min(i, 10))); }},
-        {"Fibonacci",
-         [&](int i, int) { return std::size_t(fibonacci[std::min<std::size_t>(i, 14)]); }},
+        {"Fibonacci", [&](int i, int) { return std::size_t(i < 15 ? fibonacci[i] : 1); }},
     };
     for (const int symbolBits : {4, 8}) {
         for (int symbols = 1; symbols <= 1 << symbolBits && !HasFailure(); ++symbols) {
