@@ -1,5 +1,6 @@
-// Speed of the BIOS's compressions on a photo-like picture of each mode and on a drawn one of long
-// runs (the compression tests' own pictures), and of the GNU toolchain source writers.
+// Speed of the BIOS's compressions (LZ77, RL, Huffman) on a photo-like picture of each mode and on
+// a drawn one of long runs (the compression tests' own pictures), and of the GNU toolchain source
+// writers.
 #include "BiosCompression.h"
 #include "ConvertPixels.h"
 #include "SourceWriters.h"
@@ -43,6 +44,26 @@ BENCHMARK_CAPTURE(Compression, RlPhotoMode4, Compression::Rl, Picture::Photo, Gb
 BENCHMARK_CAPTURE(Compression, RlPhotoMode5, Compression::Rl, Picture::Photo, GbaMode::Mode5)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Compression, RlSunsetMode3, Compression::Rl, Picture::Sunset, GbaMode::Mode3)
+    ->Unit(benchmark::kMicrosecond);
+
+// Both symbol sizes' codes and the shorter stream, as -z huffman writes it.
+void HuffmanCompression(benchmark::State& state, Picture picture, GbaMode mode) {
+    const std::vector<std::uint8_t> bitmap =
+        (picture == Picture::Photo ? test::PhotoPicture(mode) : test::DrawnPicture(mode)).bitmap;
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> stream = CompressHuffman(bitmap);
+        size = stream.size();
+        benchmark::DoNotOptimize(stream.data());
+    }
+    state.counters["stream_bytes"] = static_cast<double>(size);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bitmap.size()));
+}
+BENCHMARK_CAPTURE(HuffmanCompression, PhotoMode3, Picture::Photo, GbaMode::Mode3)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(HuffmanCompression, PhotoMode4, Picture::Photo, GbaMode::Mode4)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(HuffmanCompression, SunsetMode4, Picture::Sunset, GbaMode::Mode4)
     ->Unit(benchmark::kMicrosecond);
 
 enum class SourceForm { Assembler, C, Header };

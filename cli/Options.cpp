@@ -34,10 +34,11 @@ constexpr std::array<Choice<OutputFormat>, 4> Formats{{{"bin", OutputFormat::Bin
                                                        {"asm", OutputFormat::Assembler},
                                                        {"c", OutputFormat::C},
                                                        {"s", OutputFormat::GnuAssembler}}};
-constexpr std::array<Choice<CompressionChoice>, 4> Compressions{
+constexpr std::array<Choice<CompressionChoice>, 5> Compressions{
     {{"none", CompressionChoice::None},
      {"lz77", CompressionChoice::Lz77},
      {"rl", CompressionChoice::Rl},
+     {"huffman", CompressionChoice::Huffman},
      {"auto", CompressionChoice::Auto}}};
 constexpr std::array<Choice<PaletteChoice>, 2> Palettes{
     {{"file", PaletteChoice::File}, {"used", PaletteChoice::Used}}};
@@ -917,15 +918,16 @@ Output:
   -H, --header                    Also write NAME.h beside each .c or .s output.
   --word <8|16|32>                The element of bitmap and tile arrays in c
                                   and s (default 32).
-  -z, --compress <none|lz77|rl|auto>
+  -z, --compress <none|lz77|rl|huffman|auto>
                                   Compress bitmaps, tiles and maps in the BIOS's
-                                  LZ77 or RL format; auto keeps the smallest
+                                  LZ77, RL or Huffman format (4- or 8-bit
+                                  symbols, the shorter); auto keeps the smallest
                                   (default none).
-  --compress-tiles <none|lz77|rl|auto>
+  --compress-tiles <none|lz77|rl|huffman|auto>
                                   The bitmap's or the tiles' own compression.
-  --compress-map <none|lz77|rl|auto>
+  --compress-map <none|lz77|rl|huffman|auto>
                                   The map's own compression.
-  --compress-palette <none|lz77|rl|auto>
+  --compress-palette <none|lz77|rl|huffman|auto>
                                   The palette's (never compressed otherwise).
   --area <X,Y,W,H>                Convert only this rectangle of the picture.
   -o, --output <PATH>             The output file for one input ('-': standard

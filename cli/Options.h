@@ -17,8 +17,9 @@ namespace lumaqc {
 /// toolchain.
 enum class OutputFormat { Binary, Assembler, WindowC, GnuAssembler, C };
 
-/// `Auto` keeps whichever of the other three gives the fewest bytes.
-enum class CompressionChoice { None, Lz77, Rl, Auto };
+/// `Huffman` keeps the shorter of its 4-bit and 8-bit streams; `Auto` keeps whichever of the
+/// others gives the fewest bytes.
+enum class CompressionChoice { None, Lz77, Rl, Huffman, Auto };
 
 /// The palette of a picture whose file stores palette indices (PNG with PLTE, BMP with a colour
 /// table, GIF); other pictures always take `Used`.

@@ -19,6 +19,10 @@ PackedData Pack(std::span<const std::uint8_t> data, CompressionChoice choice) {
         return {lumaq::Compression::Lz77, lumaq::CompressLz77(data)};
     case CompressionChoice::Rl:
         return {lumaq::Compression::Rl, lumaq::CompressRl(data)};
+    case CompressionChoice::Huffman: {
+        std::vector<std::uint8_t> bytes = lumaq::CompressHuffman(data);
+        return {lumaq::HuffmanKind(bytes), std::move(bytes)};
+    }
     case CompressionChoice::Auto: {
         auto [kind, bytes] = lumaq::CompressSmallest(data);
         return {kind, std::move(bytes)};

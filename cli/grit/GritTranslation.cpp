@@ -53,7 +53,7 @@ std::optional<std::string> Compression(const Flag& flag) {
     case 'r':
         return "rl";
     case 'h':
-        Unsupported(flag, "Huffman compression");
+        return "huffman";
     case '0':
         Unsupported(flag, "a compression header on uncompressed data");
     default:

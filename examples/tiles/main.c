@@ -44,6 +44,8 @@
 /* The compression types lumaqc's headers name: the first byte of a BIOS stream. */
 #define UNCOMPRESSED 0x00
 #define LZ77 0x10
+#define HUFFMAN_4 0x24 /* Huffman codes of 4-bit symbols */
+#define HUFFMAN_8 0x28 /* and of 8-bit ones */
 #define RUN_LENGTH 0x30
 
 #ifndef LAYER
@@ -51,7 +53,7 @@
 #endif
 
 /* The BIOS's decompression calls; the number goes in the comment field of the SWI, which in ARM
- * code sits 16 bits higher. They write VRAM 16 bits at a time, as VRAM wants. */
+ * code sits 16 bits higher. They write VRAM 16 or 32 bits at a time, as VRAM wants. */
 #ifdef __thumb__
 #define SWI(number) "swi " #number
 #else
@@ -82,6 +84,8 @@ static void load(volatile unsigned short* to, const void* from, unsigned int byt
         BIOS_UNPACK(0x12, from, to); /* LZ77UnCompVram */
     else if (compression == RUN_LENGTH)
         BIOS_UNPACK(0x15, from, to); /* RLUnCompVram */
+    else if (compression == HUFFMAN_4 || compression == HUFFMAN_8)
+        BIOS_UNPACK(0x13, from, to); /* HuffUnComp */
     else
         copy16(to, from, bytes);
 }

@@ -298,7 +298,7 @@ TEST_F(Formats, CombinationsThatMakeNoSenseAreUsageErrors) {
          "--palette-range goes with -f c or s for bitmaps: bin and asm hold the whole 256-entry "
          "palette"},
         {{"-z", "zip", "-f", "c", "pic.png"},
-         "invalid value 'zip' for --compress (choose none, lz77, rl, auto)"},
+         "invalid value 'zip' for --compress (choose none, lz77, rl, huffman, auto)"},
         {{"-t", "5", "-f", "c", "pic.png"}, "invalid value '5' for --tiles (choose 4, 8)"},
         {{"-t", "4", "-m", "3", "-f", "c", "pic.png"},
          "--mode is for bitmaps; tiles (--tiles) have no mode"},

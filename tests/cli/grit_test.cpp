@@ -326,10 +326,10 @@ TEST_F(GritFront, TheSameLineAfterGritOrUnderGritsName) {
 }
 
 TEST_F(GritFront, AnUnsupportedFlagFailsItsPictureWithOneLine) {
-    const RunResult run = Grit({"bg.png", "other.png", "-ftc", "-gzh"});
+    const RunResult run = Grit({"bg.png", "other.png", "-ftc", "-gS"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "lumaqc: bg.png: grit's -gzh (Huffman compression) is not supported by "
-                       "lumaqc\nlumaqc: other.png: grit's -gzh (Huffman compression) is not "
+    EXPECT_EQ(run.err, "lumaqc: bg.png: grit's -gS (shared tile sets) is not supported by "
+                       "lumaqc\nlumaqc: other.png: grit's -gS (shared tile sets) is not "
                        "supported by lumaqc\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "bg.c"));
 }

@@ -133,6 +133,11 @@ TEST(GritTranslation, EachFlagBecomesLumaqcsOwnOption) {
         {"graphics compression",
          {"-gB4", "-gzl"},
          {"--tiles", "4", "--map", "none", "--compress-tiles", "lz77"}},
+        {"Huffman for each array",
+         {"-gB4", "-m", "-gzh", "-mzh", "-pzh"},
+         {"--tiles", "4", "--map", "regular", "--map-layout", "flat", "--blank-first-tile",
+          "--compress-tiles", "huffman", "--compress-map", "huffman", "--compress-palette",
+          "huffman"}},
         {"no palette", {"-gB4", "-p!"}, {"--tiles", "4", "--map", "none", "--no-palette"}},
         {"palette only", {"-gB4", "-g!"}, {"--tiles", "4", "--map", "none", "--palette-only"}},
         {"palette start and count",
@@ -282,7 +287,6 @@ TEST(GritTranslation, TheFirstOfAFlagGivenTwiceWins) {
 
 TEST(GritTranslation, WhatLumaqcDoesNotDoIsNamedNeverSkipped) {
     const std::vector<std::pair<Words, std::string>> rows = {
-        {{"-gzh"}, "grit's -gzh (Huffman compression) is not supported by lumaqc"},
         {{"-Z0"},
          "grit's -Z0 (a compression header on uncompressed data) is not supported by "
          "lumaqc"},

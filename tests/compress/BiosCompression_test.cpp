@@ -1,5 +1,6 @@
-// The BIOS's LZ77 and RL streams: round trips through a strict model of the BIOS's decoders, the
-// model's own refusals, and each parse against the shortest (and LZ77's against a greedy one).
+// The BIOS's LZ77 and RL streams (and every fixture through Huffman too): round trips through a
+// strict model of the BIOS's decoders, the model's own refusals, and each parse against the
+// shortest (and LZ77's against a greedy one).
 #include "BiosCompression.h"
 
 #include "BiosDecoder.h"
@@ -201,14 +202,22 @@ TEST(BiosCompression, EveryFixtureRoundTripsThroughTheBiosModels) {
         EXPECT_EQ(fromRl.refusal, "");
         EXPECT_EQ(fromRl.bytes, f.data);
 
+        const Bytes huffman = CompressHuffman(f.data);
+        const test::Decoded fromHuffman = test::DecodeHuffman(huffman);
+        EXPECT_EQ(fromHuffman.refusal, "");
+        EXPECT_EQ(fromHuffman.bytes, f.data);
+
         EXPECT_EQ(Compress(f.data, Compression::Lz77), lz77);
         EXPECT_EQ(Compress(f.data, Compression::Rl), rl);
+        EXPECT_EQ(Compress(f.data, HuffmanKind(huffman)), huffman);
         EXPECT_EQ(Compress(f.data, Compression::None), f.data);
         const auto [kind, smallest] = CompressSmallest(f.data);
-        const std::size_t fewest = std::min({f.data.size(), lz77.size(), rl.size()});
+        const std::size_t fewest =
+            std::min({f.data.size(), lz77.size(), rl.size(), huffman.size()});
         const Compression expected = f.data.size() == fewest ? Compression::None
                                      : lz77.size() == fewest ? Compression::Lz77
-                                                             : Compression::Rl;
+                                     : rl.size() == fewest   ? Compression::Rl
+                                                             : HuffmanKind(huffman);
         EXPECT_EQ(kind, expected);
         EXPECT_EQ(smallest, Compress(f.data, expected));
     }
@@ -360,6 +369,8 @@ TEST(BiosCompression, DataTooLargeForTheHeaderIsRefused) {
     const Bytes tooLarge(LargestCompressedInput + 1, 0);
     EXPECT_THROW(CompressLz77(tooLarge), Exception);
     EXPECT_THROW(CompressRl(tooLarge), Exception);
+    EXPECT_THROW(CompressHuffman(tooLarge), Exception);
+    EXPECT_THROW(CompressHuffman(tooLarge, 4), Exception);
 }
 
 // The models refuse what the BIOS would decode wrongly or past its buffers, so that a round trip

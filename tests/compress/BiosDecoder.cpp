@@ -1,4 +1,4 @@
-// A strict model of the BIOS's LZ77UnCompVram and RLUnCompVram, for checking streams.
+// A strict model of the BIOS's LZ77UnCompVram, RLUnCompVram and HuffUnComp, for checking streams.
 #include "BiosDecoder.h"
 
 namespace lumaq::test {
@@ -146,6 +146,82 @@ Decoded DecodeRl(std::span<const std::uint8_t> stream) {
         }
     }
     CheckPadding(stream, result, reader.At());
+    return result;
+}
+
+Decoded DecodeHuffman(std::span<const std::uint8_t> stream) {
+    Decoded result;
+    if (stream.size() < 5) {
+        result.refusal = "no header";
+        return result;
+    }
+    if (stream[0] != 0x24 && stream[0] != 0x28) {
+        result.refusal = "wrong type byte";
+        return result;
+    }
+    const unsigned symbolBits = stream[0] & 0xFu;
+    const std::size_t size = stream[1] | std::size_t{stream[2]} << 8 | std::size_t{stream[3]} << 16;
+    const std::size_t tableEnd = 4 + (std::size_t{stream[4]} + 1) * 2;
+    if (tableEnd % 4 != 0) {
+        result.refusal = "bitstream not on a word";
+        return result;
+    }
+    const std::size_t symbols = size * 8 / symbolBits;
+    constexpr std::size_t Root = 5;
+    std::size_t node = Root;
+    std::size_t at = tableEnd;
+    std::size_t decoded = 0;
+    std::size_t bitsRead = 0;
+    std::uint32_t block = 0;
+    unsigned blockBits = 0;
+    while (result.bytes.size() < size) {
+        if (at + 4 > stream.size()) {
+            result.refusal = "read past the end";
+            return result;
+        }
+        std::uint32_t word = stream[at] | std::uint32_t{stream[at + 1]} << 8 |
+                             std::uint32_t{stream[at + 2]} << 16 |
+                             std::uint32_t{stream[at + 3]} << 24;
+        at += 4;
+        for (int bit = 0; bit < 32 && result.bytes.size() < size; ++bit, word <<= 1) {
+            ++bitsRead;
+            const bool one = (word & 0x80000000u) != 0;
+            const std::uint8_t byte = stream[node];
+            const std::size_t child =
+                (node & ~std::size_t{1}) + (byte & 0x3Fu) * 2 + 2 + (one ? 1 : 0);
+            if (child >= tableEnd || child >= stream.size()) {
+                result.refusal = "child outside the tree";
+                return result;
+            }
+            if ((byte & (one ? 0x40 : 0x80)) == 0) {
+                node = child;
+                continue;
+            }
+            const std::uint8_t symbol = stream[child];
+            if (symbolBits == 4 && symbol > 15) {
+                result.refusal = "4-bit data node above 15";
+                return result;
+            }
+            block |= std::uint32_t{symbol} << blockBits;
+            blockBits += symbolBits;
+            if (++decoded == symbols) {
+                result.codeBits = bitsRead;
+            }
+            node = Root;
+            if (blockBits == 32) {
+                for (int shift = 0; shift < 32; shift += 8) {
+                    result.bytes.push_back(static_cast<std::uint8_t>(block >> shift));
+                }
+                block = 0;
+                blockBits = 0;
+            }
+        }
+    }
+    result.bytes.resize(size);
+    result.consumed = at;
+    if (at != stream.size()) {
+        result.refusal = "words after the last one read";
+    }
     return result;
 }
 

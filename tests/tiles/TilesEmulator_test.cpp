@@ -1,7 +1,7 @@
 // examples/tiles and examples/file-palette built as their user builds them, with the real lumaqc,
 // kit and cross toolchain: each layer, and all three together, and the background drawn with its
 // file's palette banks, show in mGBA exactly what lumaqc's previews show, with tiles, maps and
-// palettes copied or unpacked by the BIOS.
+// palettes copied or unpacked by the BIOS (LZ77, RL and Huffman).
 #include "ExampleCopy.h"
 #include "FileContents.h"
 #include "GbaEmulator.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -82,8 +83,10 @@ void ExpectShows(const std::vector<std::uint32_t>& screen, const std::vector<Con
 TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
     const struct {
         std::string compress;
-        std::string type; // the headers' compression macros; auto picks per array
-    } compressions[] = {{"none", "0"}, {"lz77", "16"}, {"rl", "48"}, {"auto", ""}};
+        // The headers' compression macros; auto picks per array, Huffman its shorter symbols.
+        std::vector<std::string> types;
+    } compressions[] = {
+        {"none", {"0"}}, {"lz77", {"16"}}, {"rl", {"48"}}, {"huffman", {"36", "40"}}, {"auto", {}}};
     const struct {
         int layer;
         // The pictures shown, frontmost first; the last one's transparent colour is the backdrop.
@@ -111,13 +114,14 @@ TEST(TilesExample, ShowsLumaqcsPreviewsForEveryLayerAndCompression) {
             EXPECT_NE(ReadFile(example / "bg.h").find("#define bgBanksUsed 4\n"),
                       std::string::npos);
             for (const char* name : {"bg", "aff", "hero"}) {
-                if (!c.type.empty()) {
-                    EXPECT_NE(ReadFile(example / (std::string(name) + ".h"))
-                                  .find("#define " + std::string(name) + "TilesCompression " +
-                                        c.type + "\n"),
-                              std::string::npos)
-                        << name;
+                if (c.types.empty()) {
+                    continue;
                 }
+                const std::string header = ReadFile(example / (std::string(name) + ".h"));
+                EXPECT_TRUE(std::any_of(c.types.begin(), c.types.end(), [&](const std::string& t) {
+                    return header.find("#define " + std::string(name) + "TilesCompression " + t +
+                                       "\n") != std::string::npos;
+                })) << name;
             }
 
             std::vector<Converted> shown;

@@ -9,10 +9,20 @@ std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> data, Compressi
         return CompressLz77(data);
     case Compression::Rl:
         return CompressRl(data);
+    case Compression::Huffman4:
+        return CompressHuffman(data, 4);
+    case Compression::Huffman8:
+        return CompressHuffman(data, 8);
     case Compression::None:
         break;
     }
     return {data.begin(), data.end()};
+}
+
+Compression HuffmanKind(std::span<const std::uint8_t> stream) {
+    return !stream.empty() && stream[0] == StreamType(Compression::Huffman4)
+               ? Compression::Huffman4
+               : Compression::Huffman8;
 }
 
 std::pair<Compression, std::vector<std::uint8_t>>
@@ -25,6 +35,10 @@ CompressSmallest(std::span<const std::uint8_t> data) {
             best = {kind, std::move(bytes)};
         }
     }
+    std::vector<std::uint8_t> huffman = CompressHuffman(data);
+    if (huffman.size() < best.second.size()) {
+        best = {HuffmanKind(huffman), std::move(huffman)};
+    }
     return best;
 }
 
@@ -34,6 +48,9 @@ const char* CompressionName(Compression kind) {
         return "LZ77";
     case Compression::Rl:
         return "RL";
+    case Compression::Huffman4:
+    case Compression::Huffman8:
+        return "Huffman";
     case Compression::None:
         break;
     }
