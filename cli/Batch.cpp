@@ -315,6 +315,17 @@ std::vector<Job> PlanJobs(const Options& options) {
     return jobs;
 }
 
+void CheckJobsApart(const std::vector<Job>& jobs, bool labels) {
+    std::vector<std::string> inputs;
+    for (const Job& job : jobs)
+        inputs.push_back(job.input);
+    OutputClaims claims(inputs);
+    for (const Job& job : jobs)
+        claims.Claim(job);
+    if (labels)
+        CheckLabelsApart(jobs);
+}
+
 Job SharedPaletteJob(const Options& options) {
     // In the output folder, else beside the first input.
     std::string folder = options.output.folder

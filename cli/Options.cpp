@@ -75,6 +75,7 @@ struct Given {
     bool quiet = false, verbose = false, help = false, version = false, header = false,
          windowC = false, window = false, paletteOnly = false, sharedPalette = false,
          noPalette = false, blankFirstTile = false, wholePalette = false, splitBinary = false;
+    bool ownSize = false, gritSummary = false;
 };
 
 enum LongOnly : int {
@@ -113,6 +114,8 @@ enum LongOnly : int {
     MapWordOption,
     SplitBinOption,
     ColorLevelsOption,
+    OwnSizeOption,
+    GritSummaryOption,
 };
 
 constexpr option LongOptions[] = {
@@ -143,6 +146,8 @@ constexpr option LongOptions[] = {
     {"palette-only", no_argument, nullptr, PaletteOnlyOption},
     {"no-palette", no_argument, nullptr, NoPaletteOption},
     {"whole-palette", no_argument, nullptr, WholePaletteOption},
+    {"own-size", no_argument, nullptr, OwnSizeOption},
+    {"summary", no_argument, nullptr, GritSummaryOption},
     {"shared-palette", no_argument, nullptr, SharedPaletteOption},
     {"tiles", required_argument, nullptr, 't'},
     {"map", required_argument, nullptr, MapOption},
@@ -286,6 +291,12 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
         case WholePaletteOption:
             given.wholePalette = true;
             break;
+        case OwnSizeOption:
+            given.ownSize = true;
+            break;
+        case GritSummaryOption:
+            given.gritSummary = true;
+            break;
         case SharedPaletteOption:
             given.sharedPalette = true;
             break;
@@ -361,6 +372,8 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             if (matches > 1)
                 throw UsageError{"option '--" + typed +
                                  "' is ambiguous; possibilities:" + possibilities};
+            if (typed == "grit")
+                throw UsageError{"--grit comes first: lumaqc --grit PICTURE... [FLAGS]"};
             throw UsageError{"unknown option '--" + typed + "'"};
         }
         }
@@ -833,6 +846,12 @@ Palettes:
                                   entries up to all its depth addresses: 16
                                   for a 4-bit file, 256 for an 8-bit one
                                   (grit's palette length).
+  --own-size                      A bitmap of the picture's own size also for
+                                  a 160x128 picture in Mode 3 or 4 (grit's
+                                  -gb), not framed in 240x160.
+  --summary                       Sources and headers start with grit's
+                                  summary comment lines (its arrays, their
+                                  sizes and total), which butano's tool reads.
   --shared-palette                One palette for all inputs (-m 4 or -t),
                                   NAMEPal in NAME.s (or .c, .pal.bin) of its
                                   own, named by --name; the pictures' outputs
@@ -999,6 +1018,8 @@ void CheckArrays(const Given& given, Options& options) {
         throw UsageError{"--palette-only writes NAMEPal as bin, c or s"};
     options.noPalette = given.noPalette;
     options.wholePalette = given.wholePalette;
+    options.ownSize = given.ownSize;
+    options.gritSummary = given.gritSummary;
     if (options.noPalette && options.paletteOnly)
         throw UsageError{"--no-palette and --palette-only leave nothing to write"};
     if (options.noPalette && (options.window || options.format == OutputFormat::Assembler))

@@ -8,6 +8,7 @@
 #include "Console.h"
 #include "Exception.h"
 #include "GbaFormats.h"
+#include "GritSummary.h"
 #include "InputPicture.h"
 #include "LittleEndian.h"
 #include "MakeTiledGraphics.h"
@@ -433,10 +434,51 @@ bool TileConversion::WriteSource(const Job& job, const lumaq::Picture& picture, 
         file.constants.push_back(
             {job.label + "MapCompression", lumaq::StreamType(packed.map.kind)});
     }
-    const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
-                                                                : lumaq::GnuAssemblerText(file);
+    std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
+                                                          : lumaq::GnuAssemblerText(file);
+    std::string header = job.header.empty() ? "" : lumaq::CHeaderText(file);
+    if (options_.gritSummary) {
+        GritSummary summary(job.label, picture.width, picture.height, tiles.bitsPerPixel);
+        if (!shared_ && !options_.noPalette)
+            summary.palette = {packed.packedPalette.kind, packed.packedPalette.bytes.size()};
+        if (!options_.paletteOnly) {
+            summary.graphics = {packed.tiles.kind, packed.tiles.bytes.size()};
+            summary.tiles = int(graphics.tiles.size() / std::size_t(tiles.bitsPerPixel * 8));
+            if (tiles.reduction != lumaq::TileReduction::None)
+                summary.reduction = tiles.reduction == lumaq::TileReduction::Flips ? "(t|f reduced)"
+                                                                                   : "(t reduced)";
+            if (tiles.spriteWidth != 0) {
+                summary.metatileAcross = tiles.spriteWidth / lumaq::TileSide;
+                summary.metatileDown = tiles.spriteHeight / lumaq::TileSide;
+            }
+        }
+        if (hasMap && !options_.paletteOnly) {
+            GritSummaryMap map;
+            map.layout = made.used.map == lumaq::TileMap::Affine ? GritSummaryMap::Layout::Affine
+                         : tiles.arrangement == lumaq::MapArrangement::Flat
+                             ? GritSummaryMap::Layout::Flat
+                             : GritSummaryMap::Layout::Screenblocks;
+            if (made.metatiles) {
+                // grit's map is then the map of metatiles, the metatiles' entries beside it.
+                map.array = {lumaq::Compression::None, metaMap.size()};
+                map.across = made.metatiles->mapWidth;
+                map.down = made.metatiles->mapHeight;
+                map.metatileAcross = tiles.spriteWidth / lumaq::TileSide;
+                map.metatileDown = tiles.spriteHeight / lumaq::TileSide;
+                map.metatileBytes = packed.map.bytes.size();
+            } else {
+                map.array = {packed.map.kind, packed.map.bytes.size()};
+                map.across = picture.width / lumaq::TileSide;
+                map.down = picture.height / lumaq::TileSide;
+            }
+            summary.map = map;
+        }
+        text = GritSummaryText(summary, options_.format == OutputFormat::C ? "//" : "@") + text;
+        if (!header.empty())
+            header = GritSummaryText(summary, "//") + header;
+    }
     return out.WriteText(job.output, text) &&
-           (job.header.empty() || out.WriteText(job.header, lumaq::CHeaderText(file)));
+           (job.header.empty() || out.WriteText(job.header, header));
 }
 
 bool TileConversion::Finish(const Job& job, const lumaq::Picture& picture, const Made& made,

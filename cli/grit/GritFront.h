@@ -12,6 +12,7 @@ struct PicturePlan {
     std::string picture;
     std::vector<std::string> arguments; ///< lumaqc's, the program name first; empty on failure
     std::string failure;                ///< one line, without the picture's name
+    std::vector<std::string> warnings;  ///< what was passed over, each one line
 };
 
 /// The plan for every picture of grit's line `words` (the words after the program name:
