@@ -365,7 +365,8 @@ int RunJobs(const Options& options, const std::vector<Job>& jobs, Console& conso
     }
     const SharedPalette* shared = sharedPalette ? &*sharedPalette : nullptr;
     const lumaq::PictureLimits limits =
-        anySize ? lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide}
+        anySize ? lumaq::PictureLimits{lumaq::LargestStripSide, lumaq::LargestStripSide,
+                                       lumaq::LargestStripPixels}
                 : lumaq::PictureLimits{lumaq::GridWidth, lumaq::GridHeight};
     if (jobs.size() == 1) {
         // One picture has nothing to overlap with: it runs here, with no thread to start.

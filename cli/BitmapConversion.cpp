@@ -16,6 +16,7 @@
 #include "PictureCapture.h"
 #include "SharedPalette.h"
 #include "SourceWriters.h"
+#include "TileLayouts.h"
 #include "TiledGraphics.h"
 
 #include <algorithm>
@@ -82,8 +83,7 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
                             " bitmaps only");
         if (!picture.Decoded())
             return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
-                            "; a bitmap is at most " +
-                            SizeText(lumaq::LargestTiledSide, lumaq::LargestTiledSide));
+                            "; a bitmap is at most " + lumaq::LargestTiledSizeText(false));
         return RunAnySize(job, picture, *options_.mode);
     }
     const lumaq::GbaMode mode =
@@ -196,8 +196,7 @@ bool BitmapConversion::RunPaletteOnly(const Job& job, const lumaq::Picture& pict
     OutputWriter out(job, console_);
     if (!picture.Decoded())
         return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
-                        "; a palette is taken from at most " +
-                        SizeText(lumaq::LargestTiledSide, lumaq::LargestTiledSide));
+                        "; a palette is taken from at most " + lumaq::LargestTiledSizeText(false));
     const std::vector<std::uint16_t> colors = GbaColorsOf(picture, lumaq::GbaMode::Mode4);
     const std::set<std::uint16_t> distinct(colors.begin(), colors.end());
     if (distinct.size() > std::size_t(lumaq::PaletteEntries))

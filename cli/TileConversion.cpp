@@ -53,9 +53,13 @@ lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette, 
     return settings;
 }
 
-bool FitsTiles(const lumaq::Picture& picture) {
+bool Mapped(const TileOptions& tiles) {
+    return tiles.map != lumaq::TileMap::None && tiles.spriteWidth == 0;
+}
+
+bool FitsTiles(const lumaq::Picture& picture, const TileOptions& tiles) {
     return picture.width % lumaq::TileSide == 0 && picture.height % lumaq::TileSide == 0 &&
-           picture.width <= lumaq::LargestTiledSide && picture.height <= lumaq::LargestTiledSide;
+           lumaq::FitsTiledSize(picture.width, picture.height, Mapped(tiles));
 }
 
 } // namespace
@@ -85,13 +89,19 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     if (!taken)
         return out.Fail(failure);
     const lumaq::Picture& given = *taken;
-    if (!FitsTiles(given) || !given.Decoded())
+    if (!FitsTiles(given, *options_.tiles) || !given.Decoded())
         return out.Fail("the picture is " + SizeText(given.width, given.height) +
                         "; tiles need a width and a height that are multiples of " +
                         std::to_string(lumaq::TileSide) + ", at most " +
-                        lumaq::LargestTiledSizeText());
+                        lumaq::LargestTiledSizeText(Mapped(*options_.tiles)));
     for (const std::string& warning : given.warnings)
         console_.Warning(job.input, warning);
+    if (options_.tiles->map == lumaq::TileMap::Affine &&
+        !lumaq::ShownAsAffineBackground(given.width, given.height))
+        console_.Warning(job.input, "the console shows affine maps of " + lumaq::AffineSideList() +
+                                        " pixels a side, square; a " +
+                                        SizeText(given.width, given.height) +
+                                        " one is for a program that copies from it");
     // Column by column is row by row over the transposed tile grid, whose blocks are transposed
     // too; the preview turns it back.
     tiles_ = *options_.tiles;

@@ -63,7 +63,8 @@ OptionFile ReadOptionFile(const std::string& path, bool required,
 
 PictureFacts FactsOf(const std::string& picture) {
     const lumaq::Picture read = lumaq::ReadPictureFile(
-        picture, lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide});
+        picture, lumaq::PictureLimits{lumaq::LargestStripSide, lumaq::LargestStripSide,
+                                      lumaq::LargestStripPixels});
     return {read.width, read.height, int(read.palette.size()), read.indexBits};
 }
 
