@@ -284,7 +284,7 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
                 bitmap_ = picture.indices;
                 palette_ = std::move(filePalette);
                 if (options_.wholePalette)
-                    palette_ = PaletteOfFileDepth(palette_, picture.indexBits);
+                    palette_ = PaletteOfFileDepth(palette_, GritIndexBits(picture));
                 return true;
             }
         }

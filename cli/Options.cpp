@@ -842,10 +842,10 @@ Palettes:
                                   halfwords otherwise.
   --palette-only                  Write only the palette, NAMEPal.
   --no-palette                    Write no palette (tiles or a Mode 4 bitmap).
-  --whole-palette                 A file palette kept is written with black
-                                  entries up to all its depth addresses: 16
-                                  for a 4-bit file, 256 for an 8-bit one
-                                  (grit's palette length).
+  --whole-palette                 A file palette kept is written with all its
+                                  depth addresses, as grit writes it: 16 for
+                                  a 4-bit file (black past the file's), 256
+                                  for an 8-bit one (a grey ramp past them).
   --own-size                      A bitmap of the picture's own size also for
                                   a 160x128 picture in Mode 3 or 4 (grit's
                                   -gb), not framed in 240x160.

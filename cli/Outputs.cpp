@@ -7,6 +7,8 @@
 #include "PngWriter.h"
 #include "SafeFileSink.h"
 
+#include <algorithm>
+
 namespace lumaqc {
 
 PackedData Pack(std::span<const std::uint8_t> data, CompressionChoice choice) {
@@ -28,9 +30,21 @@ PackedData Pack(std::span<const std::uint8_t> data, CompressionChoice choice) {
 std::vector<std::uint16_t> PaletteOfFileDepth(std::span<const std::uint16_t> palette,
                                               int indexBits) {
     std::vector<std::uint16_t> entries(palette.begin(), palette.end());
-    if (indexBits > 0 && indexBits <= 8 && entries.size() < std::size_t(1) << indexBits)
-        entries.resize(std::size_t(1) << indexBits, 0);
+    if (indexBits <= 0 || indexBits > 8)
+        return entries;
+    const std::size_t whole = std::size_t(1) << indexBits;
+    const bool ramp = whole == std::size_t(lumaq::PaletteEntries);
+    for (std::size_t i = entries.size(); i < whole; ++i) {
+        const auto level = std::uint16_t(ramp ? i >> 3 : 0);
+        entries.push_back(std::uint16_t(level | level << 5 | level << 10));
+    }
     return entries;
+}
+
+int GritIndexBits(const lumaq::Picture& picture) {
+    const bool translucent = std::any_of(picture.palette.begin(), picture.palette.end(),
+                                         [](std::uint32_t entry) { return (entry >> 24) != 0xFF; });
+    return picture.indexBits > 0 && picture.indexBits < 8 && translucent ? 8 : picture.indexBits;
 }
 
 std::vector<std::uint8_t> PaletteArray(std::span<const std::uint16_t> palette,

@@ -141,7 +141,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     const bool wholePalette =
         options_.wholePalette && !made.reductionSource && !gba.indices.empty();
     packed.palette =
-        PaletteArray(wholePalette ? PaletteOfFileDepth(made.graphics.palette, given.indexBits)
+        PaletteArray(wholePalette ? PaletteOfFileDepth(made.graphics.palette, GritIndexBits(given))
                                   : made.graphics.palette,
                      options_.paletteRange);
     packed.packedPalette = Pack(packed.palette, options_.paletteCompression);

@@ -6,6 +6,7 @@
 #include "GritFlags.h"
 #include "GritTranslation.h"
 #include "Options.h"
+#include "Outputs.h"
 #include "PictureFile.h"
 #include "TiledGraphics.h"
 
@@ -65,7 +66,7 @@ PictureFacts FactsOf(const std::string& picture) {
     const lumaq::Picture read = lumaq::ReadPictureFile(
         picture, lumaq::PictureLimits{lumaq::LargestStripSide, lumaq::LargestStripSide,
                                       lumaq::LargestStripPixels});
-    return {read.width, read.height, int(read.palette.size()), read.indexBits};
+    return {read.width, read.height, int(read.palette.size()), GritIndexBits(read)};
 }
 
 PicturePlan PlanPicture(const std::string& picture, const std::vector<std::string>& lineWords) {

@@ -192,6 +192,67 @@ TEST_F(GritInProjects, WhatRealProjectsPassConvertsAsGritConvertsIt) {
     EXPECT_NE(mapped.err.find("at most 1024x1024"), std::string::npos) << mapped.err;
 }
 
+// A PNG chunk: length, type, data and the CRC-32 of type and data.
+std::string PngChunk(const std::string& type, const std::string& data) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char c : type + data) {
+        crc ^= std::uint8_t(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFF;
+    const auto big = [](std::uint32_t value) {
+        return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    };
+    return big(std::uint32_t(data.size())) + type + data + big(crc);
+}
+
+// An 8x8 PNG of 4-bit indices over a 6-entry palette, with or without a tRNS chunk; Qt writes no
+// such file.
+std::string FourBitPng(bool transparency) {
+    std::string header = {0, 0, 0, 8, 0, 0, 0, 8, 4, 3, 0, 0, 0};
+    std::string palette;
+    for (int i = 0; i < 6; ++i)
+        palette += {char(i * 40), char(200 - i * 30), char(i * 8)};
+    QByteArray rows;
+    for (int y = 0; y < 8; ++y) {
+        rows.append(char(0));
+        for (int x = 0; x < 4; ++x)
+            rows.append(char((y % 6) << 4 | (y + 1) % 6));
+    }
+    const QByteArray packed = qCompress(rows).mid(4); // the zlib stream without Qt's length
+    return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) +
+           PngChunk("PLTE", palette) +
+           (transparency ? PngChunk("tRNS", std::string(1, '\0')) : "") +
+           PngChunk("IDAT", packed.toStdString()) + PngChunk("IEND", "");
+}
+
+TEST_F(GritInProjects, AFourBitPaletteWithTransparencyIsGritsWholeRamp) {
+    // grit's image library loads a palette PNG of fewer bits with transparency as 8 bits: 256
+    // entries, the file's 6, then its grey ramp, entry i = (i, i, i); without transparency, the
+    // 16 a 4-bit index addresses, black past the file's.
+    WriteFile(folder / "clear.png", FourBitPng(true));
+    WriteFile(folder / "plain.png", FourBitPng(false));
+    for (const bool transparency : {true, false}) {
+        SCOPED_TRACE(transparency ? "tRNS" : "no tRNS");
+        const std::string name = transparency ? "clear" : "plain";
+        const RunResult run = Grit(name + ".png -gB8 -g! -p -ftb");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string bytes = ReadFile(folder / (name + ".pal.bin"));
+        ASSERT_EQ(bytes.size(), transparency ? 512u : 32u);
+        for (std::size_t i = 0; i < bytes.size() / 2; ++i) {
+            const auto entry =
+                std::uint16_t(std::uint8_t(bytes[2 * i]) | std::uint8_t(bytes[2 * i + 1]) << 8);
+            const int red = int(i) * 40, green = 200 - int(i) * 30, blue = int(i) * 8;
+            const auto level = std::uint16_t(transparency ? i >> 3 : 0);
+            const std::uint16_t expected =
+                i < 6 ? std::uint16_t(red >> 3 | (green >> 3) << 5 | (blue >> 3) << 10)
+                      : std::uint16_t(level | level << 5 | level << 10);
+            ASSERT_EQ(entry, expected) << "entry " << i;
+        }
+    }
+}
+
 TEST_F(GritInProjects, ZlCompressesThePaletteToo) {
     SaveTiles("bg.png", 64, 32);
     for (const std::string& line : {std::string("bg.png -gB4 -Zl -ftb -oall"),
