@@ -41,6 +41,13 @@ std::vector<std::uint16_t> PaletteOfFileDepth(std::span<const std::uint16_t> pal
     return entries;
 }
 
+std::optional<PaletteRange> RangeOfCount(const std::optional<PaletteRange>& range,
+                                         std::size_t entries) {
+    if (!range || entries == 0 || std::size_t(range->last - range->first + 1) <= entries)
+        return range;
+    return PaletteRange{range->first, range->first + int(entries) - 1};
+}
+
 int GritIndexBits(const lumaq::Picture& picture) {
     const bool translucent = std::any_of(picture.palette.begin(), picture.palette.end(),
                                          [](std::uint32_t entry) { return (entry >> 24) != 0xFF; });

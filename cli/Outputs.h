@@ -37,6 +37,11 @@ PackedData Pack(std::span<const std::uint8_t> data, CompressionChoice choice);
 std::vector<std::uint16_t> PaletteOfFileDepth(std::span<const std::uint16_t> palette,
                                               int indexBits);
 
+/// `range` with no more entries than a palette of `entries` holds, as grit counts them: START
+/// kept, the count cut; unset stays unset.
+std::optional<PaletteRange> RangeOfCount(const std::optional<PaletteRange>& range,
+                                         std::size_t entries);
+
 /// The bits of each index of an indexed `picture` as grit's image library loads it: the file's,
 /// but 8 for a palette of fewer bits with transparency (a PNG's tRNS), which it loads as 8 bits a
 /// pixel; 0 when the file does not say.

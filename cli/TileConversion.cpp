@@ -137,13 +137,16 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     packed.tiles = Pack(made.graphics.tiles, options_.compression);
     if (!made.graphics.map.empty())
         packed.map = Pack(made.graphics.map, options_.mapCompression);
-    // grit writes as many entries as the file's indices can name.
+    // grit writes as many entries as the file's indices can name, and no more than that, whatever
+    // range is asked for.
     const bool wholePalette =
         options_.wholePalette && !made.reductionSource && !gba.indices.empty();
+    const std::vector<std::uint16_t> palette =
+        wholePalette ? PaletteOfFileDepth(made.graphics.palette, GritIndexBits(given))
+                     : made.graphics.palette;
     packed.palette =
-        PaletteArray(wholePalette ? PaletteOfFileDepth(made.graphics.palette, GritIndexBits(given))
-                                  : made.graphics.palette,
-                     options_.paletteRange);
+        PaletteArray(palette, wholePalette ? RangeOfCount(options_.paletteRange, palette.size())
+                                           : options_.paletteRange);
     packed.packedPalette = Pack(packed.palette, options_.paletteCompression);
     const bool written = options_.format == OutputFormat::Binary
                              ? WriteBinary(job, made, packed, out)
@@ -468,16 +471,15 @@ bool TileConversion::WriteSource(const Job& job, const lumaq::Picture& picture, 
                          : tiles.arrangement == lumaq::MapArrangement::Flat
                              ? GritSummaryMap::Layout::Flat
                              : GritSummaryMap::Layout::Screenblocks;
+            map.array = {packed.map.kind, packed.map.bytes.size()};
             if (made.metatiles) {
-                // grit's map is then the map of metatiles, the metatiles' entries beside it.
-                map.array = {lumaq::Compression::None, metaMap.size()};
+                // grit counts the metatiles' entries as the map, then the map of metatiles.
                 map.across = made.metatiles->mapWidth;
                 map.down = made.metatiles->mapHeight;
                 map.metatileAcross = tiles.spriteWidth / lumaq::TileSide;
                 map.metatileDown = tiles.spriteHeight / lumaq::TileSide;
-                map.metatileBytes = packed.map.bytes.size();
+                map.metatileBytes = metaMap.size();
             } else {
-                map.array = {packed.map.kind, packed.map.bytes.size()};
                 map.across = picture.width / lumaq::TileSide;
                 map.down = picture.height / lumaq::TileSide;
             }

@@ -25,7 +25,7 @@ struct GritSummaryMap {
     int down = 0;
     int metatileAcross = 1; ///< tiles of a metatile; 1x1 for none
     int metatileDown = 1;
-    std::size_t metatileBytes = 0; ///< the metatiles' array beside the map of them; 0 for none
+    std::size_t metatileBytes = 0; ///< the map of metatiles beside their entries; 0 for none
 };
 
 /// What one conversion wrote, as grit describes it.

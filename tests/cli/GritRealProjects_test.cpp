@@ -240,6 +240,12 @@ TEST_F(GritInProjects, AFourBitPaletteWithTransparencyIsGritsWholeRamp) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::string bytes = ReadFile(folder / (name + ".pal.bin"));
         ASSERT_EQ(bytes.size(), transparency ? 512u : 32u);
+        // butano's -pe256 asks for more than the 16 a 4-bit file holds: grit writes its 16.
+        if (!transparency) {
+            const RunResult capped = Grit("plain.png -gB4 -g! -pe256 -ftb -ocapped");
+            ASSERT_EQ(capped.exitCode, 0) << capped.err;
+            EXPECT_EQ(ReadFile(folder / "capped.pal.bin"), bytes);
+        }
         for (std::size_t i = 0; i < bytes.size() / 2; ++i) {
             const auto entry =
                 std::uint16_t(std::uint8_t(bytes[2 * i]) | std::uint8_t(bytes[2 * i + 1]) << 8);
