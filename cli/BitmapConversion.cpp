@@ -44,11 +44,17 @@ std::string ScreenSizesText(const char* between = " or ") {
 
 BitmapConversion::BitmapConversion(const Options& options, const SharedPalette* shared,
                                    Console& console)
-    : options_(options), shared_(shared), console_(console),
-      workspace_(std::make_unique<lumaq::ConversionWorkspace>()) {
-    workspace_->Brightness = options.brightness;
-    workspace_->Contrast = options.contrast;
-    workspace_->Saturation = options.saturation;
+    : options_(options), shared_(shared), console_(console) {}
+
+lumaq::ConversionWorkspace& BitmapConversion::Workspace() {
+    // Half a megabyte that a run of tiles and sprites never needs: made on the first bitmap.
+    if (!workspace_) {
+        workspace_ = std::make_unique<lumaq::ConversionWorkspace>();
+        workspace_->Brightness = options_.brightness;
+        workspace_->Contrast = options_.contrast;
+        workspace_->Saturation = options_.saturation;
+    }
+    return *workspace_;
 }
 
 bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
@@ -100,7 +106,7 @@ bool BitmapConversion::RunScreenSize(const Job& job, const lumaq::Picture& pictu
                                      lumaq::GbaMode mode) {
     OutputWriter out(job, console_);
     WarnOfTranslucentPixels(job, picture);
-    lumaq::ConversionWorkspace& ws = *workspace_;
+    lumaq::ConversionWorkspace& ws = Workspace();
     lumaq::CapturePixels(picture, ws.SourcePixels);
     const bool noise =
         mode != lumaq::GbaMode::Mode4 && options_.dither != lumaq::NoiseDithering::None;
@@ -341,7 +347,7 @@ bool BitmapConversion::RunReduced(const Job& job, const lumaq::RgbPicture& sourc
 }
 
 lumaq::RgbPicture BitmapConversion::Mode4Source() {
-    lumaq::ConversionWorkspace& ws = *workspace_;
+    lumaq::ConversionWorkspace& ws = Workspace();
     const lumaq::ModeGeometry geometry = lumaq::Mode4Geometry;
     lumaq::RgbPicture source{geometry.width, geometry.height, {}, {}};
     const bool unchanged =
