@@ -44,17 +44,11 @@ std::string ScreenSizesText(const char* between = " or ") {
 
 BitmapConversion::BitmapConversion(const Options& options, const SharedPalette* shared,
                                    Console& console)
-    : options_(options), shared_(shared), console_(console) {}
-
-lumaq::ConversionWorkspace& BitmapConversion::Workspace() {
-    // Half a megabyte that a run of tiles and sprites never needs: made on the first bitmap.
-    if (!workspace_) {
-        workspace_ = std::make_unique<lumaq::ConversionWorkspace>();
-        workspace_->Brightness = options_.brightness;
-        workspace_->Contrast = options_.contrast;
-        workspace_->Saturation = options_.saturation;
-    }
-    return *workspace_;
+    : options_(options), shared_(shared), console_(console),
+      workspace_(std::make_unique<lumaq::ConversionWorkspace>()) {
+    workspace_->Brightness = options.brightness;
+    workspace_->Contrast = options.contrast;
+    workspace_->Saturation = options.saturation;
 }
 
 bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
@@ -106,7 +100,7 @@ bool BitmapConversion::RunScreenSize(const Job& job, const lumaq::Picture& pictu
                                      lumaq::GbaMode mode) {
     OutputWriter out(job, console_);
     WarnOfTranslucentPixels(job, picture);
-    lumaq::ConversionWorkspace& ws = Workspace();
+    lumaq::ConversionWorkspace& ws = *workspace_;
     lumaq::CapturePixels(picture, ws.SourcePixels);
     const bool noise =
         mode != lumaq::GbaMode::Mode4 && options_.dither != lumaq::NoiseDithering::None;
@@ -347,7 +341,7 @@ bool BitmapConversion::RunReduced(const Job& job, const lumaq::RgbPicture& sourc
 }
 
 lumaq::RgbPicture BitmapConversion::Mode4Source() {
-    lumaq::ConversionWorkspace& ws = Workspace();
+    lumaq::ConversionWorkspace& ws = *workspace_;
     const lumaq::ModeGeometry geometry = lumaq::Mode4Geometry;
     lumaq::RgbPicture source{geometry.width, geometry.height, {}, {}};
     const bool unchanged =

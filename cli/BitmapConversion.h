@@ -60,8 +60,6 @@ private:
     bool RunReduced(const Job& job, const lumaq::RgbPicture& source, lumaq::GbaMode mode);
     /// The 240x160 picture that a reduced Mode 4 conversion starts from.
     lumaq::RgbPicture Mode4Source();
-    /// The engine's workspace, made on first use.
-    lumaq::ConversionWorkspace& Workspace();
 
     const Options& options_;
     const SharedPalette* shared_;
