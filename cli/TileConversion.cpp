@@ -340,9 +340,7 @@ bool TileConversion::MakeMetatiles(const lumaq::GbaPicture& gba, std::uint16_t t
     return true;
 }
 
-lumaq::TiledGraphics TileConversion::MergedTiles(lumaq::GbaPicture gba,
-                                                 const lumaq::TileSettings& with,
-                                                 int& merged) const {
+int TileConversion::MergeLimit(const lumaq::TileSettings& with) const {
     // --max-tiles redraws the most alike tiles as one before the tiles are counted; --quantize
     // reduces tiles too: a map that cannot address them all gets the most alike merged instead
     // of a refusal.
@@ -351,10 +349,24 @@ lumaq::TiledGraphics TileConversion::MergedTiles(lumaq::GbaPicture gba,
     const int addressable =
         (with.map == lumaq::TileMap::Affine ? lumaq::AffineTileLimit : lumaq::RegularTileLimit) -
         with.tileOffset;
-    const int limit = !shared                     ? 0
-                      : options_.maxTiles > 0     ? options_.maxTiles
-                      : options_.quantize.enabled ? addressable
-                                                  : 0;
+    return !shared                     ? 0
+           : options_.maxTiles > 0     ? options_.maxTiles
+           : options_.quantize.enabled ? addressable
+                                       : 0;
+}
+
+lumaq::TiledGraphics TileConversion::MergedTiles(const lumaq::GbaPicture& gba,
+                                                 const lumaq::TileSettings& with,
+                                                 int& merged) const {
+    if (MergeLimit(with) <= 0)
+        return lumaq::MakeTiledGraphics(gba, with);
+    return MergedTiles(lumaq::GbaPicture(gba), with, merged);
+}
+
+lumaq::TiledGraphics TileConversion::MergedTiles(lumaq::GbaPicture&& gba,
+                                                 const lumaq::TileSettings& with,
+                                                 int& merged) const {
+    const int limit = MergeLimit(with);
     if (limit > 0)
         merged = lumaq::MergeClosestTiles(gba, limit,
                                           with.map == lumaq::TileMap::Regular &&

@@ -52,9 +52,13 @@ private:
     bool MakeReduced(const lumaq::Picture& picture, const lumaq::GbaPicture& gba,
                      std::uint16_t transparent, Made& made, std::string& failure) const;
     /// The tiles of `gba` as `with` lays them out, the most alike merged first where a limit
-    /// asks for it; `merged` counts those.
-    lumaq::TiledGraphics MergedTiles(lumaq::GbaPicture gba, const lumaq::TileSettings& with,
+    /// asks for it; `merged` counts those. A picture that is not merged is not copied.
+    lumaq::TiledGraphics MergedTiles(const lumaq::GbaPicture& gba, const lumaq::TileSettings& with,
                                      int& merged) const;
+    lumaq::TiledGraphics MergedTiles(lumaq::GbaPicture&& gba, const lumaq::TileSettings& with,
+                                     int& merged) const;
+    /// How many tiles `with` leaves a map: 0 when nothing is merged.
+    int MergeLimit(const lumaq::TileSettings& with) const;
     bool WriteBinary(const Job& job, const Made& made, const Packed& packed,
                      OutputWriter& out) const;
     bool WriteSource(const Job& job, const lumaq::Picture& picture, const Made& made,

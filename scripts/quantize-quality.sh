@@ -4,7 +4,9 @@
 # Needs pngquant and imagemagick (apt-get install pngquant imagemagick); downloads
 # mate-backgrounds, frozen-bubble-data and pingus-data with apt-get download (nothing installed).
 # Prints one line a picture and job: lumaqc's PSNR, pngquant's where it has a like job, and the
-# distinct console colours each shows; then the means.
+# distinct console colours each shows; then the means. Then the dithered jobs (lumaqc -d diffuse
+# against pngquant's dithering, and Qualetize's when QUALETIZE names its program): the pixels shown
+# as another colour (CIEDE2000 over 10) and the PSNR after a 3x3 blur, summed and averaged.
 set -eu
 build=$(cd "$1" && pwd)
 work=$2
@@ -79,3 +81,50 @@ echo "Sprite sheets, 15 colours + transparent: sheet, lumaqc dB, pngquant 16 dB,
 grep '^sprite16' "$work/scores.txt" | awk '{ printf "  %-24s %6.2f %6.2f %5d\n", $7, $2, $3, $6 }'
 printf '  mean %s dB, pngquant %s dB\n' "$(grep '^sprite16' "$work/scores.txt" | awk '{print $2}' | mean)" \
     "$(grep '^sprite16' "$work/scores.txt" | awk '{print $3}' | mean)"
+
+# Dithered: far-off pixels and blurred PSNR. Qualetize reads and writes BMP; its defaults are
+# Floyd-Steinberg at 0.5, RGBA 5551 and index 0 of every palette transparent.
+qualetize=${QUALETIZE:-}
+: > "$work/dithered.txt"
+for picture in "$work"/cut/photo-*.png "$work"/cut/painted-*.png; do
+    name=$(basename "$picture" .png)
+    out=$work/out/$name
+    "$lumaqc" -q -m 4 --quantize -d diffuse -f bin -o "$out.m4d.bin" --preview "$out.m4d.png" \
+        "$picture"
+    pngquant --force --posterize 3 --output "$out.pq256d.png" 256 "$picture"
+    line="$name $("$score" --dithered "$picture" "$out.m4d.png") $("$score" --dithered "$picture" "$out.pq256d.png")"
+    if [ -n "$qualetize" ]; then
+        convert "$picture" "BMP3:$out.bmp"
+        for banks in 1 16 8 4; do
+            cols=16
+            [ $banks = 1 ] && cols=256
+            "$qualetize" "$out.bmp" "$out.q$banks.bmp" -npal:$banks -cols:$cols > /dev/null
+            convert "$out.q$banks.bmp" "PNG24:$out.q$banks.png"
+        done
+        line="$line $("$score" --dithered "$picture" "$out.q1.png")"
+    fi
+    echo "mode4 $line" >> "$work/dithered.txt"
+    for banks in 16 8 4; do
+        "$lumaqc" -q --tiles 4 --banks $banks -d diffuse -f bin -o "$work/out/" \
+            --preview "$out.b${banks}d.png" "$picture"
+        line="$name $("$score" --dithered "$picture" "$out.b${banks}d.png")"
+        if [ -n "$qualetize" ]; then
+            line="$line $("$score" --dithered "$picture" "$out.q$banks.png")"
+        fi
+        echo "banks$banks $line" >> "$work/dithered.txt"
+    done
+done
+echo "Dithered, far-off pixels (CIEDE2000 > 10) summed and mean blurred PSNR: lumaqc, then peers"
+for job in mode4 banks16 banks8 banks4; do
+    grep "^$job " "$work/dithered.txt" | awk -v job=$job '{
+        for (f = 3; f <= NF; f += 2) { far[f] += $f; psnr[f] += $(f + 1) }
+        n++; fields = NF
+        printf "  %-8s %-24s", job, $2
+        for (f = 3; f <= NF; f += 2) printf " %6d %6.2f", $f, $(f + 1)
+        printf "\n"
+    } END {
+        printf "  %-8s %-24s", job, "total / mean"
+        for (f = 3; f <= fields; f += 2) printf " %6d %6.2f", far[f], psnr[f] / n
+        printf "\n"
+    }'
+done

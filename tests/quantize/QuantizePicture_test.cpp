@@ -1,4 +1,5 @@
 // Reduced pictures: index 0 kept for transparency, tiles within their bank, dithering's shape.
+#include "ColorDifference.h"
 #include "MakeTiledGraphics.h"
 #include "QuantizePicture.h"
 #include "RenderTiledGraphics.h"
@@ -299,6 +300,23 @@ TEST(Dithering, DiffusionShowsNoSpecksOfAnotherHue) {
     }
     EXPECT_EQ(farOff, 0);
     EXPECT_EQ(used, (std::set<int>{0, 3})) << "the sky is still dithered";
+}
+
+TEST(Dithering, DiffusionShowsNoEntryThatLooksLikeAnotherColour) {
+    // A pale blue sky a third of the way from a pale blue entry to a teal one: in RGB the teal is
+    // within the diffusion's reach, but it looks like another colour (CIEDE2000 about 13, the
+    // blue about 7).
+    const Rgb sky{196, 216, 234};
+    const RgbPicture picture{32, 32, std::vector<PixelRgb>(32 * 32, sky), {}};
+    const std::vector<std::vector<std::uint16_t>> palette{
+        {NearestGbaColor({206, 214, 239}), NearestGbaColor({173, 222, 222})}};
+    ASSERT_GT(Ciede2000(ToLab(sky), ToLab(ShownColor(palette[0][1]))), FarOffDifference);
+    const auto indices = MapToPalettes(picture, palette, {}, Dithering::Diffuse);
+    int farOff = 0;
+    for (const std::uint8_t index : indices) {
+        farOff += Ciede2000(ToLab(sky), ToLab(ShownColor(palette[0][index]))) > FarOffDifference;
+    }
+    EXPECT_EQ(farOff, 0);
 }
 
 TEST(Psnr, ExactIsNinetyNineAndOneLevelOffIsKnown) {

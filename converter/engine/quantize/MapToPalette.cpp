@@ -1,6 +1,7 @@
 // Each pixel of a picture given the nearest colour of its palette, plainly or dithered.
 #include "MapToPalette.h"
 
+#include "ColorDifference.h"
 #include "GbaFormats.h"
 #include "NearestColorSearch.h"
 
@@ -27,6 +28,9 @@ constexpr double MostCarried = 12.0;
 /// How much farther from a pixel's own colour than its nearest entry a diffused choice may show:
 /// two grid steps, so that dithering mixes neighbours and never shows a speck of another hue.
 constexpr double DiffusionReach = 2.0 * GridStep;
+/// Where even the nearest entry looks like another colour, how much farther (CIEDE2000) an entry
+/// the diffusion mixes in may look: half again the far-off difference.
+constexpr double FarMixReach = FarOffDifference / 2.0;
 
 int Clamp(double value) {
     return std::clamp(static_cast<int>(std::lround(value)), 0, 255);
@@ -35,7 +39,8 @@ int Clamp(double value) {
 // One palette's search with a memory of the answer for each grid colour, used as the hint.
 class PaletteLookup {
 public:
-    explicit PaletteLookup(const std::vector<std::uint16_t>& palette) : search_(Shown(palette)) {}
+    explicit PaletteLookup(const std::vector<std::uint16_t>& palette)
+        : palette_(&palette), search_(Shown(palette)) {}
 
     int Nearest(const Rgb& color) {
         const std::uint16_t key = NearestGbaColor(color);
@@ -50,6 +55,20 @@ public:
         return found;
     }
 
+    /// Entry `index` as the console shows it, in CIELAB; worked out on first use.
+    const LabColor& Lab(int index) {
+        if (labs_.empty()) {
+            labs_.resize(palette_->size());
+            known_.assign(palette_->size(), 0);
+        }
+        const std::size_t at = std::size_t(index);
+        if (known_[at] == 0) {
+            labs_[at] = ToLab(ShownColor((*palette_)[at]));
+            known_[at] = 1;
+        }
+        return labs_[at];
+    }
+
 private:
     static std::vector<Rgb> Shown(const std::vector<std::uint16_t>& palette) {
         std::vector<Rgb> shown;
@@ -58,8 +77,11 @@ private:
         }
         return shown;
     }
+    const std::vector<std::uint16_t>* palette_;
     NearestColorSearch search_;
     std::optional<std::vector<std::int16_t>> hints_;
+    std::vector<LabColor> labs_;
+    std::vector<std::uint8_t> known_;
 };
 
 } // namespace
@@ -132,6 +154,19 @@ std::vector<std::uint8_t> MapToPalettes(const RgbPicture& picture,
                     double(SquaredDistance(source, ShownColor(palettes[palette][index]))));
                 if (chosen > nearest + DiffusionReach) {
                     index = own;
+                }
+            }
+            // Near in RGB can still look like another colour (a teal beside a pale blue): a pixel
+            // its nearest entry shows as its own colour is never shown as another one; where no
+            // entry is near, the entries mixed are about as far as the nearest.
+            if (index != own) {
+                const LabColor sourceLab = ToLab(source);
+                const double chosen = Ciede2000(sourceLab, lookups[palette].Lab(index));
+                if (chosen > FarOffDifference) {
+                    const double nearest = Ciede2000(sourceLab, lookups[palette].Lab(own));
+                    if (nearest <= FarOffDifference || chosen > nearest + FarMixReach) {
+                        index = own;
+                    }
                 }
             }
             indices[i] = static_cast<std::uint8_t>(index);

@@ -16,7 +16,8 @@ enum class Dithering {
     Ordered,
     /// Floyd-Steinberg error diffusion in serpentine order, in the 8-bit RGB the palette is
     /// chosen in, the carried error bounded, and no pixel shown by an entry much farther from its
-    /// own colour than its nearest one (no specks of another hue).
+    /// own colour than its nearest one, nor one that looks like another colour (CIEDE2000 over
+    /// `FarOffDifference`) unless the nearest already does (no specks of another hue).
     Diffuse,
 };
 
