@@ -1,6 +1,7 @@
 // Planning the outputs of a run and converting its inputs, several at once, reported in order.
 #pragma once
 
+#include "Failure.h"
 #include "Options.h"
 
 #include <string>
@@ -31,8 +32,9 @@ std::vector<Job> PlanJobs(const Options& options);
 Job SharedPaletteJob(const Options& options);
 
 /// Thrown by `PlanJobs`.
-struct PlanError {
-    std::string message;
+class PlanError : public Failure {
+public:
+    using Failure::Failure;
 };
 
 /// Converts and writes every job, reporting each failure and going on with the next. Answers the
