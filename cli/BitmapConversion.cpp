@@ -151,7 +151,7 @@ bool BitmapConversion::RunScreenSize(const Job& job, const lumaq::Picture& pictu
     for (int y = 0; y < ws.GBAHeight; ++y)
         for (int x = 0; x < ws.GBAWidth; ++x)
             preview.push_back(ws.PreviewPixels[lumaq::CellIndex(x, y)]);
-    return Finish(job, mode, ws.GBAWidth, ws.GBAHeight, ws.ColorCount, preview);
+    return WriteFilesAndReport(job, mode, ws.GBAWidth, ws.GBAHeight, ws.ColorCount, preview);
 }
 
 bool BitmapConversion::RunAnySize(const Job& job, const lumaq::Picture& picture,
@@ -187,7 +187,7 @@ bool BitmapConversion::RunColors(const Job& job, const lumaq::Picture& picture, 
     } else {
         bitmap_ = lumaq::HalfwordBytes(colors);
     }
-    return Finish(job, mode, width, height, colorCount, preview);
+    return WriteFilesAndReport(job, mode, width, height, colorCount, preview);
 }
 
 bool BitmapConversion::RunPaletteOnly(const Job& job, const lumaq::Picture& picture) {
@@ -299,8 +299,9 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
     return true;
 }
 
-bool BitmapConversion::Finish(const Job& job, lumaq::GbaMode mode, int width, int height,
-                              int colorCount, std::span<const std::uint32_t> preview) {
+bool BitmapConversion::WriteFilesAndReport(const Job& job, lumaq::GbaMode mode, int width,
+                                           int height, int colorCount,
+                                           std::span<const std::uint32_t> preview) {
     OutputWriter out(job, console_);
     if (!WriteData(job, mode, width, height))
         return false;
@@ -335,7 +336,8 @@ bool BitmapConversion::RunReduced(const Job& job, const lumaq::RgbPicture& sourc
     if (options_.palette != PaletteChoice::Used)
         palette_.resize(lumaq::PaletteEntries, 0);
     reducedPsnr_ = lumaq::Psnr(source, shown);
-    const bool finished = Finish(job, mode, source.width, source.height, colorCount, preview);
+    const bool finished =
+        WriteFilesAndReport(job, mode, source.width, source.height, colorCount, preview);
     reducedPsnr_.reset();
     return finished;
 }

@@ -47,9 +47,9 @@ private:
     /// when the file's palette was required and does not fit.
     bool IndexMode4(const Job& job, const lumaq::Picture& picture,
                     std::span<const std::uint16_t> colors, int width, int height, bool wholeBlock);
-    /// Writes the data, the preview and the verbose lines.
-    bool Finish(const Job& job, lumaq::GbaMode mode, int width, int height, int colorCount,
-                std::span<const std::uint32_t> preview);
+    /// Writes the data and the preview, then tells the verbose lines.
+    bool WriteFilesAndReport(const Job& job, lumaq::GbaMode mode, int width, int height,
+                             int colorCount, std::span<const std::uint32_t> preview);
     bool WriteData(const Job& job, lumaq::GbaMode mode, int width, int height);
     /// A bitmap of `colors` (`width` x `height`, row by row); `reductionSource` gives the picture
     /// that --quantize reduces when the colours do not fit Mode 4.

@@ -139,7 +139,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     const bool written = options_.format == OutputFormat::Binary
                              ? WriteBinary(job, made, packed, out)
                              : WriteSource(job, picture, made, packed, out);
-    return written && Finish(job, picture, made, packed, out);
+    return written && WritePreviewAndReport(job, picture, made, packed, out);
 }
 
 lumaq::GbaPicture TileConversion::AdjustedPicture(const Job& job, const lumaq::Picture& picture) {
@@ -456,8 +456,9 @@ bool TileConversion::WriteSource(const Job& job, const lumaq::Picture& picture, 
            (job.header.empty() || out.WriteText(job.header, lumaq::CHeaderText(file)));
 }
 
-bool TileConversion::Finish(const Job& job, const lumaq::Picture& picture, const Made& made,
-                            const Packed& packed, OutputWriter& out) const {
+bool TileConversion::WritePreviewAndReport(const Job& job, const lumaq::Picture& picture,
+                                           const Made& made, const Packed& packed,
+                                           OutputWriter& out) const {
     const TileOptions& tiles = tiles_;
     const lumaq::TiledGraphics& graphics = made.graphics;
     // Drawn from what was written, so the preview and the score prove the round trip.
