@@ -28,6 +28,18 @@
 namespace lumaqc {
 namespace {
 
+// `picture`'s pixels, indices included, with its tile grid transposed (see `TransposeTileGrid`);
+// a picture whose sides are multiples of 8.
+lumaq::Picture TilesColumnByColumn(const lumaq::Picture& picture) {
+    lumaq::Picture moved = picture;
+    moved.width = picture.height;
+    moved.height = picture.width;
+    moved.rgba = lumaq::TransposeTileGrid(picture.rgba, picture.width, picture.height, 4);
+    if (!picture.indices.empty())
+        moved.indices = lumaq::TransposeTileGrid(picture.indices, picture.width, picture.height);
+    return moved;
+}
+
 // `rounded`: the pixels' channels are rounded, and so is the --transparent colour they are matched
 // against.
 lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette, bool rounded) {
@@ -477,9 +489,9 @@ bool TileConversion::WritePreviewAndReport(const Job& job, const lumaq::Picture&
         // the preview shows it as given.
         const bool turned = tiles_.columnMajor;
         const std::vector<std::uint16_t> asGiven =
-            turned ? TransposeTileGrid(shown, picture.width, picture.height) : shown;
+            turned ? lumaq::TransposeTileGrid(shown, picture.width, picture.height) : shown;
         if (turned && !clear.empty())
-            clear = TransposeTileGrid(clear, picture.width, picture.height);
+            clear = lumaq::TransposeTileGrid(clear, picture.width, picture.height);
         if (!out.WritePreview(turned ? picture.height : picture.width,
                               turned ? picture.width : picture.height, asGiven, clear))
             return false;
