@@ -5,7 +5,7 @@
 #include "Failure.h"
 #include "GritFront.h"
 #include "Options.h"
-#include "Platform.h"
+#include "PosixProcess.h"
 
 #include <cstdio>
 #include <new>
