@@ -19,6 +19,7 @@
 namespace lumaqc {
 
 class Console;
+class OutputWriter;
 struct SharedPalette;
 struct ReadPicture;
 
@@ -36,6 +37,14 @@ private:
     /// A picture of any size, as large as the bitmap it gives.
     /// A picture of one of the screen sizes, through the window's conversion.
     bool RunScreenSize(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
+    /// The captured picture as the window places it in the mode's frame, each colour rounded.
+    std::vector<std::uint16_t> RoundedFrameColors(const lumaq::ModeGeometry& geometry) const;
+    /// The window's conversion's bitmap and, in Mode 4, its palette, as the data to write;
+    /// outside the window's forms the palette is then indexed as `IndexMode4` does. False when
+    /// that fails.
+    bool TakeConvertedBitmap(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
+    /// The window's conversion's preview, row by row.
+    std::vector<std::uint32_t> ConvertedPreview() const;
     bool RunAnySize(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
     /// Only the palette that the picture's Mode 4 bitmap would take.
     bool RunPaletteOnly(const Job& job, const lumaq::Picture& picture);
@@ -51,6 +60,12 @@ private:
     bool WriteFilesAndReport(const Job& job, lumaq::GbaMode mode, int width, int height,
                              int colorCount, std::span<const std::uint32_t> preview);
     bool WriteData(const Job& job, lumaq::GbaMode mode, int width, int height);
+    /// The binary forms: the window's (the palette block, then the pixels) or split in two files.
+    bool WriteBinaryData(const Job& job, lumaq::GbaMode mode,
+                         std::span<const std::uint8_t> paletteBlock, OutputWriter& out);
+    /// The C or GNU assembler source, and its header when asked for.
+    bool WriteSourceData(const Job& job, lumaq::GbaMode mode, int width, int height,
+                         OutputWriter& out);
     /// A bitmap of `colors` (`width` x `height`, row by row); `reductionSource` gives the picture
     /// that --quantize reduces when the colours do not fit Mode 4.
     bool RunColors(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode,
