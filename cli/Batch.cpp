@@ -9,7 +9,7 @@
 #include "OrderedWork.h"
 #include "Outputs.h"
 #include "PathNames.h"
-#include "Platform.h"
+#include "PosixProcess.h"
 #include "SharedPalette.h"
 #include "SourceWriters.h"
 #include "TileConversion.h"

@@ -1,6 +1,7 @@
 // Planning the outputs of a run and converting its inputs, several at once, reported in order.
 #pragma once
 
+#include "Failure.h"
 #include "Options.h"
 
 #include <string>
@@ -36,8 +37,9 @@ Job SharedPaletteJob(const Options& options);
 void CheckJobsApart(const std::vector<Job>& jobs, bool labels);
 
 /// Thrown by `PlanJobs`.
-struct PlanError {
-    std::string message;
+class PlanError : public Failure {
+public:
+    using Failure::Failure;
 };
 
 /// Converts and writes every job, reporting each failure and going on with the next. Answers the

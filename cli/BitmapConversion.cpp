@@ -109,18 +109,9 @@ bool BitmapConversion::RunScreenSize(const Job& job, const lumaq::Picture& pictu
     const bool noise =
         mode != lumaq::GbaMode::Mode4 && options_.dither != lumaq::NoiseDithering::None;
     if (RoundsColors(options_, noise)) {
-        // The picture as the window places it in the mode's frame, each colour rounded.
         const lumaq::ModeGeometry geometry = lumaq::GeometryOf(mode);
-        std::vector<std::uint16_t> colors;
-        colors.reserve(std::size_t(geometry.width) * std::size_t(geometry.height));
-        for (int y = 0; y < geometry.height; ++y)
-            for (int x = 0; x < geometry.width; ++x) {
-                const std::uint32_t cell = ws.SourcePixels[std::size_t(lumaq::CellIndex(x, y))];
-                colors.push_back(lumaq::NearestGbaColor(
-                    {int(cell & 0xFF), int((cell >> 8) & 0xFF), int((cell >> 16) & 0xFF)}));
-            }
-        return RunColors(job, picture, mode, colors, geometry.width, geometry.height,
-                         [this] { return Mode4Source(); });
+        return RunColors(job, picture, mode, RoundedFrameColors(geometry), geometry.width,
+                         geometry.height, [this] { return Mode4Source(); });
     }
     // Each input starts the noise afresh, so its bytes do not depend on the rest of the batch.
     random_.Seed(options_.seed);
@@ -135,27 +126,53 @@ bool BitmapConversion::RunScreenSize(const Job& job, const lumaq::Picture& pictu
         lumaq::ConvertPixels(ws, lumaq::GbaMode::Mode3, lumaq::NoiseDithering::None, random_);
         return out.Fail(Mode4Overflow(ws.ColorCount));
     }
+    if (!TakeConvertedBitmap(job, picture, mode))
+        return false;
+    return WriteFilesAndReport(job, mode, ws.GBAWidth, ws.GBAHeight, ws.ColorCount,
+                               ConvertedPreview());
+}
+
+std::vector<std::uint16_t>
+BitmapConversion::RoundedFrameColors(const lumaq::ModeGeometry& geometry) const {
+    const lumaq::ConversionWorkspace& ws = *workspace_;
+    std::vector<std::uint16_t> colors;
+    colors.reserve(std::size_t(geometry.width) * std::size_t(geometry.height));
+    for (int y = 0; y < geometry.height; ++y)
+        for (int x = 0; x < geometry.width; ++x) {
+            const std::uint32_t cell = ws.SourcePixels[std::size_t(lumaq::CellIndex(x, y))];
+            colors.push_back(lumaq::NearestGbaColor(
+                {int(cell & 0xFF), int((cell >> 8) & 0xFF), int((cell >> 16) & 0xFF)}));
+        }
+    return colors;
+}
+
+bool BitmapConversion::TakeConvertedBitmap(const Job& job, const lumaq::Picture& picture,
+                                           lumaq::GbaMode mode) {
+    const lumaq::ConversionWorkspace& ws = *workspace_;
     bitmap_.assign(ws.BitmapData.begin(), ws.BitmapData.begin() + ws.BitmapDataSize);
     palette_.clear();
-    if (mode == lumaq::GbaMode::Mode4) {
-        for (int entry = 0; entry < lumaq::PaletteEntries; ++entry)
-            palette_.push_back(lumaq::LoadHalfword(&ws.PaletteData[std::size_t(2 * entry)]));
-        if (!options_.window) {
-            // The colours as converted, row by row: what any palette must show.
-            std::vector<std::uint16_t> colors;
-            colors.reserve(bitmap_.size());
-            for (const std::uint8_t index : bitmap_)
-                colors.push_back(palette_[index]);
-            if (!IndexMode4(job, picture, colors, ws.GBAWidth, ws.GBAHeight, true))
-                return false;
-        }
-    }
+    if (mode != lumaq::GbaMode::Mode4)
+        return true;
+    for (int entry = 0; entry < lumaq::PaletteEntries; ++entry)
+        palette_.push_back(lumaq::LoadHalfword(&ws.PaletteData[std::size_t(2 * entry)]));
+    if (options_.window)
+        return true;
+    // The colours as converted, row by row: what any palette must show.
+    std::vector<std::uint16_t> colors;
+    colors.reserve(bitmap_.size());
+    for (const std::uint8_t index : bitmap_)
+        colors.push_back(palette_[index]);
+    return IndexMode4(job, picture, colors, ws.GBAWidth, ws.GBAHeight, true);
+}
+
+std::vector<std::uint32_t> BitmapConversion::ConvertedPreview() const {
+    const lumaq::ConversionWorkspace& ws = *workspace_;
     std::vector<std::uint32_t> preview;
     preview.reserve(std::size_t(ws.GBAWidth) * std::size_t(ws.GBAHeight));
     for (int y = 0; y < ws.GBAHeight; ++y)
         for (int x = 0; x < ws.GBAWidth; ++x)
             preview.push_back(ws.PreviewPixels[lumaq::CellIndex(x, y)]);
-    return Finish(job, mode, ws.GBAWidth, ws.GBAHeight, ws.ColorCount, preview);
+    return preview;
 }
 
 bool BitmapConversion::RunAnySize(const Job& job, const lumaq::Picture& picture,
@@ -191,7 +208,7 @@ bool BitmapConversion::RunColors(const Job& job, const lumaq::Picture& picture, 
     } else {
         bitmap_ = lumaq::HalfwordBytes(colors);
     }
-    return Finish(job, mode, width, height, colorCount, preview);
+    return WriteFilesAndReport(job, mode, width, height, colorCount, preview);
 }
 
 bool BitmapConversion::RunPaletteOnly(const Job& job, const lumaq::Picture& picture) {
@@ -304,8 +321,9 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
     return true;
 }
 
-bool BitmapConversion::Finish(const Job& job, lumaq::GbaMode mode, int width, int height,
-                              int colorCount, std::span<const std::uint32_t> preview) {
+bool BitmapConversion::WriteFilesAndReport(const Job& job, lumaq::GbaMode mode, int width,
+                                           int height, int colorCount,
+                                           std::span<const std::uint32_t> preview) {
     OutputWriter out(job, console_);
     if (!WriteData(job, mode, width, height))
         return false;
@@ -340,7 +358,8 @@ bool BitmapConversion::RunReduced(const Job& job, const lumaq::RgbPicture& sourc
     if (options_.palette != PaletteChoice::Used)
         palette_.resize(lumaq::PaletteEntries, 0);
     reducedPsnr_ = lumaq::Psnr(source, shown);
-    const bool finished = Finish(job, mode, source.width, source.height, colorCount, preview);
+    const bool finished =
+        WriteFilesAndReport(job, mode, source.width, source.height, colorCount, preview);
     reducedPsnr_.reset();
     return finished;
 }
@@ -381,40 +400,52 @@ bool BitmapConversion::WriteData(const Job& job, lumaq::GbaMode mode, int width,
     const lumaq::ExportData data{mode, bitmap, paletteBlock};
     const lumaq::ImageNames names{lumaq::ExtractFileName(job.input), job.label};
     OutputWriter out(job, console_);
-    const bool mode4 = mode == lumaq::GbaMode::Mode4;
     switch (options_.format) {
     case OutputFormat::Assembler:
         return out.WriteText(job.output, lumaq::AssemblerExportText(data, names));
     case OutputFormat::WindowC:
         return out.WriteText(job.output, lumaq::CExportText(data, names));
-    case OutputFormat::Binary: {
-        const PackedData packed = Pack(bitmap, options_.compression);
-        if (options_.splitBinary) {
-            if (!out.WriteBytes(job.tiles, packed.bytes))
-                return false;
-            if (!mode4 || job.palette.empty())
-                return true;
-            const std::vector<std::uint8_t> palette = PaletteArray(palette_, options_.paletteRange);
-            return out.WriteBytes(job.palette, Pack(palette, options_.paletteCompression).bytes);
-        }
-        // The window's layout: the palette block (Mode 4), then the pixel data.
-        std::vector<std::uint8_t> bytes;
-        if (mode4 && !options_.noPalette)
-            bytes.assign(paletteBlock.begin(), paletteBlock.end());
-        bytes.insert(bytes.end(), packed.bytes.begin(), packed.bytes.end());
-        return out.WriteBytes(job.output, bytes);
-    }
+    case OutputFormat::Binary:
+        return WriteBinaryData(job, mode, paletteBlock, out);
     case OutputFormat::C:
     case OutputFormat::GnuAssembler:
         break;
     }
+    return WriteSourceData(job, mode, width, height, out);
+}
+
+bool BitmapConversion::WriteBinaryData(const Job& job, lumaq::GbaMode mode,
+                                       std::span<const std::uint8_t> paletteBlock,
+                                       OutputWriter& out) {
+    const bool mode4 = mode == lumaq::GbaMode::Mode4;
+    const PackedData packed = Pack(bitmap_, options_.compression);
+    if (options_.splitBinary) {
+        if (!out.WriteBytes(job.tiles, packed.bytes))
+            return false;
+        if (!mode4 || job.palette.empty())
+            return true;
+        const std::vector<std::uint8_t> palette = PaletteArray(palette_, options_.paletteRange);
+        return out.WriteBytes(job.palette, Pack(palette, options_.paletteCompression).bytes);
+    }
+    // The window's layout: the palette block (Mode 4), then the pixel data.
+    std::vector<std::uint8_t> bytes;
+    if (mode4 && !options_.noPalette)
+        bytes.assign(paletteBlock.begin(), paletteBlock.end());
+    bytes.insert(bytes.end(), packed.bytes.begin(), packed.bytes.end());
+    return out.WriteBytes(job.output, bytes);
+}
+
+bool BitmapConversion::WriteSourceData(const Job& job, lumaq::GbaMode mode, int width, int height,
+                                       OutputWriter& out) {
+    const std::span<const std::uint8_t> bitmap(bitmap_);
+    const bool mode4 = mode == lumaq::GbaMode::Mode4;
     PackedData packed = Pack(bitmap, options_.compression);
     // A bitmap of an odd width in Mode 4 ends within a word: zeros fill its last element.
     while (packed.bytes.size() % std::size_t(options_.wordBytes) != 0)
         packed.bytes.push_back(0);
     const std::string size = SizeText(width, height);
     lumaq::SourceFile file;
-    file.origin = names.fileName;
+    file.origin = lumaq::ExtractFileName(job.input);
     file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
     const std::vector<std::uint8_t> palette = PaletteArray(palette_, options_.paletteRange);
     const PackedData packedPalette = Pack(palette, options_.paletteCompression);

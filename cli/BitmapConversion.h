@@ -39,6 +39,14 @@ private:
     /// A picture of any size, as large as the bitmap it gives.
     /// A picture of one of the screen sizes, through the window's conversion.
     bool RunScreenSize(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
+    /// The captured picture as the window places it in the mode's frame, each colour rounded.
+    std::vector<std::uint16_t> RoundedFrameColors(const lumaq::ModeGeometry& geometry) const;
+    /// The window's conversion's bitmap and, in Mode 4, its palette, as the data to write;
+    /// outside the window's forms the palette is then indexed as `IndexMode4` does. False when
+    /// that fails.
+    bool TakeConvertedBitmap(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
+    /// The window's conversion's preview, row by row.
+    std::vector<std::uint32_t> ConvertedPreview() const;
     bool RunAnySize(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
     /// Only the palette that the picture's Mode 4 bitmap would take.
     bool RunPaletteOnly(const Job& job, const lumaq::Picture& picture);
@@ -50,10 +58,16 @@ private:
     /// when the file's palette was required and does not fit.
     bool IndexMode4(const Job& job, const lumaq::Picture& picture,
                     std::span<const std::uint16_t> colors, int width, int height, bool wholeBlock);
-    /// Writes the data, the preview and the verbose lines.
-    bool Finish(const Job& job, lumaq::GbaMode mode, int width, int height, int colorCount,
-                std::span<const std::uint32_t> preview);
+    /// Writes the data and the preview, then tells the verbose lines.
+    bool WriteFilesAndReport(const Job& job, lumaq::GbaMode mode, int width, int height,
+                             int colorCount, std::span<const std::uint32_t> preview);
     bool WriteData(const Job& job, lumaq::GbaMode mode, int width, int height);
+    /// The binary forms: the window's (the palette block, then the pixels) or split in two files.
+    bool WriteBinaryData(const Job& job, lumaq::GbaMode mode,
+                         std::span<const std::uint8_t> paletteBlock, OutputWriter& out);
+    /// The C or GNU assembler source, and its header when asked for.
+    bool WriteSourceData(const Job& job, lumaq::GbaMode mode, int width, int height,
+                         OutputWriter& out);
     /// The source and its header, each opened by grit's summary when there is one.
     bool WriteSources(const Job& job, const lumaq::SourceFile& file,
                       const std::optional<GritSummary>& summary, OutputWriter& out) const;

@@ -129,7 +129,7 @@ bool WriteDependencyFile(const std::string& path, const DependencyOptions& depen
             for (const std::string& output : outputs)
                 targets.push_back(MakeQuoted(output));
         return out.WriteText(path, DependencyText(targets, read, dependencies.phonyPrerequisites));
-    } catch (const DependencyFlagError& error) {
+    } catch (const Failure& error) {
         return out.Fail(error.message);
     }
 }

@@ -2,6 +2,8 @@
 // and which it wrote.
 #pragma once
 
+#include "Failure.h"
+
 #include <string>
 #include <vector>
 
@@ -21,8 +23,9 @@ struct DependencyOptions {
 };
 
 /// Thrown for a dependency flag lumaqc does not know, or one without its value.
-struct DependencyFlagError {
-    std::string message;
+class DependencyFlagError : public Failure {
+public:
+    using Failure::Failure;
 };
 
 /// Reads one dependency flag from what follows its "-M" ("D", "P", "FFILE", "TTARGET",

@@ -3,7 +3,7 @@
 
 #include "Exception.h"
 #include "PictureFile.h"
-#include "Platform.h"
+#include "PosixProcess.h"
 
 #include <new>
 #include <vector>

@@ -59,8 +59,9 @@ constexpr std::array<Choice<lumaq::TileMap>, 3> TileMaps{{{"regular", lumaq::Til
                                                           {"none", lumaq::TileMap::None}}};
 
 // Thrown by the checks below and turned into the usage error at the top.
-struct UsageError {
-    std::string message;
+class UsageError : public Failure {
+public:
+    using Failure::Failure;
 };
 
 // The option values as given, before they are checked; an option given twice keeps its last.
@@ -371,14 +372,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             break;
         case 'M':
             // GCC's spelling: "-MF FILE" takes the word after it, as getopt cannot.
-            try {
-                optind +=
-                    ReadDependencyFlag(value, optind < argc ? argv[std::size_t(optind)] : nullptr,
-                                       given.dependencies) -
-                    1;
-            } catch (const DependencyFlagError& error) {
-                throw UsageError{error.message};
-            }
+            optind += ReadDependencyFlag(value, optind < argc ? argv[std::size_t(optind)] : nullptr,
+                                         given.dependencies) -
+                      1;
             break;
         case ':':
             throw UsageError{"missing value after '" + std::string(argv[std::size_t(optind - 1)]) +
@@ -1232,7 +1228,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else {
             parsed.options = Check(given);
         }
-    } catch (const UsageError& error) {
+    } catch (const Failure& error) {
         parsed.action = ParsedCommandLine::Action::UsageError;
         parsed.text = error.message;
     }

@@ -2,8 +2,8 @@
 #include "SafeFileSink.h"
 
 #include "InterruptCleanup.h"
-#include "Platform.h"
 #include "PosixFile.h"
+#include "PosixProcess.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,6 +2,7 @@
 #include "SharedPalette.h"
 
 #include "ColorLevels.h"
+#include "Failure.h"
 #include "GbaFormats.h"
 #include "InputPicture.h"
 #include "PaletteBanks.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <stdexcept>
 
 namespace lumaqc {
 namespace {
@@ -148,10 +148,9 @@ std::vector<std::uint16_t> BankedPalette(const std::set<lumaq::ColorSet>& tileSe
     const std::vector<lumaq::ColorSet> sets(tileSets.begin(), tileSets.end());
     const lumaq::BankPacking packing = lumaq::PackColorSets(sets, lumaq::BankColors);
     if (packing.banks.size() > std::size_t(lumaq::PaletteBankCount))
-        throw std::runtime_error("the pictures' tiles need " +
-                                 std::to_string(packing.banks.size()) +
-                                 " palette banks together; a shared palette holds " +
-                                 std::to_string(lumaq::PaletteBankCount));
+        throw Failure("the pictures' tiles need " + std::to_string(packing.banks.size()) +
+                      " palette banks together; a shared palette holds " +
+                      std::to_string(lumaq::PaletteBankCount));
     std::vector<std::uint16_t> colors;
     for (const lumaq::ColorSet& bank : packing.banks) {
         colors.push_back(*transparent);
@@ -175,9 +174,9 @@ std::vector<std::uint16_t> ShownPalette(std::vector<bool> shown,
         if (shown[std::size_t(color)])
             colors.push_back(std::uint16_t(color));
     if (colors.size() > std::size_t(lumaq::PaletteEntries))
-        throw std::runtime_error("the pictures have " + std::to_string(colors.size()) +
-                                 " colours together; a shared palette holds at most " +
-                                 std::to_string(lumaq::PaletteEntries));
+        throw Failure("the pictures have " + std::to_string(colors.size()) +
+                      " colours together; a shared palette holds at most " +
+                      std::to_string(lumaq::PaletteEntries));
     return colors;
 }
 

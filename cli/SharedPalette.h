@@ -24,7 +24,7 @@ struct SharedPalette {
 /// fits their tiles best, whatever the inputs' order), at
 /// 4bpp the colours of all their tiles packed into as few banks as the packing finds. Inputs that
 /// cannot be read, and tiles of more than 15 colours, are left out (their conversion reports
-/// them). Throws `std::runtime_error` with a one-line reason when the colours pass 256 or the
+/// them). Throws `Failure` with a one-line reason when the colours pass 256 or the
 /// banks 16.
 SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::string>& inputs);
 

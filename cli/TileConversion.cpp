@@ -29,6 +29,18 @@
 namespace lumaqc {
 namespace {
 
+// `picture`'s pixels, indices included, with its tile grid transposed (see `TransposeTileGrid`);
+// a picture whose sides are multiples of 8.
+lumaq::Picture TilesColumnByColumn(const lumaq::Picture& picture) {
+    lumaq::Picture moved = picture;
+    moved.width = picture.height;
+    moved.height = picture.width;
+    moved.rgba = lumaq::TransposeTileGrid(picture.rgba, picture.width, picture.height, 4);
+    if (!picture.indices.empty())
+        moved.indices = lumaq::TransposeTileGrid(picture.indices, picture.width, picture.height);
+    return moved;
+}
+
 // `rounded`: the pixels' channels are rounded, and so is the --transparent colour they are matched
 // against.
 lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette, bool rounded) {
@@ -153,7 +165,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     const bool written = options_.format == OutputFormat::Binary
                              ? WriteBinary(job, made, packed, out)
                              : WriteSource(job, picture, made, packed, out);
-    return written && Finish(job, picture, made, packed, out);
+    return written && WritePreviewAndReport(job, picture, made, packed, out);
 }
 
 lumaq::GbaPicture TileConversion::AdjustedPicture(const Job& job, const lumaq::Picture& picture) {
@@ -522,8 +534,9 @@ bool TileConversion::WriteSource(const Job& job, const lumaq::Picture& picture, 
            (job.header.empty() || out.WriteText(job.header, header));
 }
 
-bool TileConversion::Finish(const Job& job, const lumaq::Picture& picture, const Made& made,
-                            const Packed& packed, OutputWriter& out) const {
+bool TileConversion::WritePreviewAndReport(const Job& job, const lumaq::Picture& picture,
+                                           const Made& made, const Packed& packed,
+                                           OutputWriter& out) const {
     const TileOptions& tiles = tiles_;
     const lumaq::TiledGraphics& graphics = made.graphics;
     // Drawn from what was written, so the preview and the score prove the round trip.
@@ -542,9 +555,9 @@ bool TileConversion::Finish(const Job& job, const lumaq::Picture& picture, const
         // the preview shows it as given.
         const bool turned = tiles_.columnMajor;
         const std::vector<std::uint16_t> asGiven =
-            turned ? TransposeTileGrid(shown, picture.width, picture.height) : shown;
+            turned ? lumaq::TransposeTileGrid(shown, picture.width, picture.height) : shown;
         if (turned && !clear.empty())
-            clear = TransposeTileGrid(clear, picture.width, picture.height);
+            clear = lumaq::TransposeTileGrid(clear, picture.width, picture.height);
         if (!out.WritePreview(turned ? picture.height : picture.width,
                               turned ? picture.width : picture.height, asGiven, clear))
             return false;

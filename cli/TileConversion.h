@@ -64,8 +64,8 @@ private:
     bool WriteSource(const Job& job, const lumaq::Picture& picture, const Made& made,
                      const Packed& packed, OutputWriter& out) const;
     /// The preview and the verbose lines, once every file is written.
-    bool Finish(const Job& job, const lumaq::Picture& picture, const Made& made,
-                const Packed& packed, OutputWriter& out) const;
+    bool WritePreviewAndReport(const Job& job, const lumaq::Picture& picture, const Made& made,
+                               const Packed& packed, OutputWriter& out) const;
 
     const Options& options_;
     TileOptions tiles_; ///< the run's tile options, sprite sides swapped for column order

@@ -2,9 +2,10 @@
 #include "Batch.h"
 #include "Console.h"
 #include "DependencyFile.h"
+#include "Failure.h"
 #include "GritFront.h"
 #include "Options.h"
-#include "Platform.h"
+#include "PosixProcess.h"
 
 #include <cstdio>
 #include <new>
@@ -44,12 +45,7 @@ int Main(int argc, char* argv[]) {
         break;
     }
     const lumaqc::Options& options = parsed.options;
-    std::vector<lumaqc::Job> jobs;
-    try {
-        jobs = lumaqc::PlanJobs(options);
-    } catch (const lumaqc::PlanError& error) {
-        return UsageError(error.message);
-    }
+    const std::vector<lumaqc::Job> jobs = lumaqc::PlanJobs(options);
     // Data written to standard output must not be interleaved with the verbose lines.
     const bool dataOnStandardOutput = lumaqc::StreamDescriptor(options.output.path) == 1 ||
                                       lumaqc::StreamDescriptor(options.preview.path) == 1;
@@ -75,6 +71,9 @@ int Main(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     try {
         return Main(argc, argv);
+    } catch (const lumaqc::Failure& failure) {
+        // Each job reports its own failures: what reaches here is a plan the line asks for.
+        return UsageError(failure.message);
     } catch (const std::bad_alloc&) {
     } catch (const std::system_error&) {
         // A thread that cannot start: the address space or the process limit is used up.

@@ -1,6 +1,8 @@
 // grit's command-line words read by grit's own table of flags: each flag with its value.
 #pragma once
 
+#include "Failure.h"
+
 #include <string>
 #include <vector>
 
@@ -14,8 +16,9 @@ struct Flag {
 };
 
 /// Thrown for a word that is no flag of grit's, or a flag without its value.
-struct FlagError {
-    std::string message;
+class FlagError : public Failure {
+public:
+    using Failure::Failure;
 };
 
 /// The flags in `words` in their order, each matched to the longest name in grit's table that

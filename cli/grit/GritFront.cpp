@@ -130,9 +130,7 @@ PicturePlan PlanPicture(const std::string& picture, const std::vector<std::strin
                                     "' is not one of grit's flags; ignored, as grit "
                                     "ignores it");
         plan.arguments = TranslateFlags(picture, flags, [&picture] { return FactsOf(picture); });
-    } catch (const FlagError& error) {
-        plan.failure = error.message;
-    } catch (const TranslationError& error) {
+    } catch (const Failure& error) {
         plan.failure = error.message;
     } catch (const std::bad_alloc&) {
         plan.failure = OutOfMemory;
@@ -216,7 +214,7 @@ int RunGrit(const std::vector<std::string>& words, std::FILE* errors) {
     DependencyOptions dependencies;
     try {
         dependencies = TakeDependencyFlags(gritWords);
-    } catch (const DependencyFlagError& error) {
+    } catch (const Failure& error) {
         Console(false, false, false, errors, stdout).Error({}, error.message);
         return 1;
     }
@@ -271,7 +269,7 @@ int RunGrit(const std::vector<std::string>& words, std::FILE* errors) {
                     read.push_back(plan.picture);
                     if (!plan.optionFile.empty())
                         read.push_back(plan.optionFile);
-                } catch (const PlanError& error) {
+                } catch (const Failure& error) {
                     failure = error.message;
                 }
             }

@@ -19,8 +19,9 @@ struct PictureFacts {
 
 /// Thrown for what lumaqc does not do (naming grit's flag) and for flags that contradict each
 /// other; the message is one line without the picture's name.
-struct TranslationError {
-    std::string message;
+class TranslationError : public Failure {
+public:
+    using Failure::Failure;
 };
 
 /// lumaqc's own arguments (the program name first, the picture last) that convert `picture` as

@@ -131,75 +131,73 @@ double TileError(const std::vector<HistogramEntry>& tile, const std::vector<Rgb>
     return total;
 }
 
-} // namespace
+// Each bank's colours reduced from the union of its tiles' histograms; `polish` adds the grid
+// polish. `union_` is the histogram reused from bank to bank.
+void ReduceBanks(std::span<const std::vector<HistogramEntry>> tiles,
+                 const std::vector<std::uint8_t>& bankOfTile, int capacity,
+                 std::optional<std::uint16_t> excluded, bool polish,
+                 std::vector<std::vector<std::uint16_t>>& banks, ColorHistogram& union_) {
+    for (std::size_t b = 0; b < banks.size(); ++b) {
+        union_.Clear();
+        for (std::size_t t = 0; t < tiles.size(); ++t) {
+            if (bankOfTile[t] == b) {
+                for (const HistogramEntry& e : tiles[t]) {
+                    union_.Add(e);
+                }
+            }
+        }
+        const std::vector<HistogramEntry> entries = union_.Entries();
+        banks[b] = ReducePalette(entries, capacity, excluded, polish);
+    }
+}
 
-BankChoice QuantizeBanks(std::span<const std::vector<HistogramEntry>> tiles, int bankCount,
-                         int capacity, std::optional<std::uint16_t> excluded) {
+// Every tile moved to the bank that shows it best; an emptied bank then starts again from the
+// tile that the others show worst.
+void MoveTilesToBestBanks(std::span<const std::vector<HistogramEntry>> tiles,
+                          const std::vector<std::vector<std::uint16_t>>& banks,
+                          std::vector<std::uint8_t>& bankOfTile) {
+    std::vector<std::vector<Rgb>> shown(banks.size());
+    for (std::size_t b = 0; b < banks.size(); ++b) {
+        for (const std::uint16_t color : banks[b]) {
+            shown[b].push_back(ShownColor(color));
+        }
+    }
+    std::vector<int> members(banks.size(), 0);
+    std::size_t worst = 0;
+    double worstError = -1;
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+        double best = std::numeric_limits<double>::max();
+        for (std::size_t b = 0; b < banks.size(); ++b) {
+            if (shown[b].empty()) {
+                continue;
+            }
+            const double error = TileError(tiles[t], shown[b]);
+            if (error < best) {
+                best = error;
+                bankOfTile[t] = static_cast<std::uint8_t>(b);
+            }
+        }
+        ++members[bankOfTile[t]];
+        if (best > worstError && !tiles[t].empty()) {
+            worstError = best;
+            worst = t;
+        }
+    }
+    for (std::size_t b = 0; b < banks.size(); ++b) {
+        if (members[b] == 0 && worstError > 0 && members[bankOfTile[worst]] > 1) {
+            --members[bankOfTile[worst]];
+            bankOfTile[worst] = static_cast<std::uint8_t>(b);
+            members[b] = 1;
+            worstError = 0;
+        }
+    }
+}
+
+// The banks that kept tiles, numbered in the order of their first tile; the rest dropped.
+BankChoice NumberKeptBanks(const std::vector<std::vector<std::uint16_t>>& banks,
+                           const std::vector<std::uint8_t>& bankOfTile) {
     BankChoice out;
-    const std::size_t n = tiles.size();
-    std::vector<Feature> features(n);
-    std::vector<double> weights(n);
-    for (std::size_t t = 0; t < n; ++t) {
-        features[t] = FeatureOf(tiles[t], weights[t]);
-    }
-    std::vector<std::uint8_t> bankOfTile = GroupTiles(features, weights, std::max(bankCount, 1));
-    std::vector<std::vector<std::uint16_t>> banks(std::size_t(std::max(bankCount, 1)));
-    ColorHistogram union_;
-    for (int round = 0; round < RefinementRounds; ++round) {
-        for (std::size_t b = 0; b < banks.size(); ++b) {
-            union_.Clear();
-            for (std::size_t t = 0; t < n; ++t) {
-                if (bankOfTile[t] == b) {
-                    for (const HistogramEntry& e : tiles[t]) {
-                        union_.Add(e);
-                    }
-                }
-            }
-            const std::vector<HistogramEntry> entries = union_.Entries();
-            // The grid polish only once the tiles have settled in their banks.
-            banks[b] = ReducePalette(entries, capacity, excluded, round + 1 == RefinementRounds);
-        }
-        if (round + 1 == RefinementRounds) {
-            break;
-        }
-        std::vector<std::vector<Rgb>> shown(banks.size());
-        for (std::size_t b = 0; b < banks.size(); ++b) {
-            for (const std::uint16_t color : banks[b]) {
-                shown[b].push_back(ShownColor(color));
-            }
-        }
-        std::vector<int> members(banks.size(), 0);
-        std::size_t worst = 0;
-        double worstError = -1;
-        for (std::size_t t = 0; t < n; ++t) {
-            double best = std::numeric_limits<double>::max();
-            for (std::size_t b = 0; b < banks.size(); ++b) {
-                if (shown[b].empty()) {
-                    continue;
-                }
-                const double error = TileError(tiles[t], shown[b]);
-                if (error < best) {
-                    best = error;
-                    bankOfTile[t] = static_cast<std::uint8_t>(b);
-                }
-            }
-            ++members[bankOfTile[t]];
-            if (best > worstError && !tiles[t].empty()) {
-                worstError = best;
-                worst = t;
-            }
-        }
-        // An emptied bank starts again from the tile that the others show worst.
-        for (std::size_t b = 0; b < banks.size(); ++b) {
-            if (members[b] == 0 && worstError > 0 && members[bankOfTile[worst]] > 1) {
-                --members[bankOfTile[worst]];
-                bankOfTile[worst] = static_cast<std::uint8_t>(b);
-                members[b] = 1;
-                worstError = 0;
-            }
-        }
-    }
-    // Number the banks that kept tiles in order, dropping the rest.
+    const std::size_t n = bankOfTile.size();
     std::vector<int> renumber(banks.size(), -1);
     for (std::size_t t = 0; t < n; ++t) {
         if (renumber[bankOfTile[t]] < 0 && !banks[bankOfTile[t]].empty()) {
@@ -215,6 +213,31 @@ BankChoice QuantizeBanks(std::span<const std::vector<HistogramEntry>> tiles, int
         out.bankOfTile[t] = static_cast<std::uint8_t>(std::max(renumber[bankOfTile[t]], 0));
     }
     return out;
+}
+
+} // namespace
+
+BankChoice QuantizeBanks(std::span<const std::vector<HistogramEntry>> tiles, int bankCount,
+                         int capacity, std::optional<std::uint16_t> excluded) {
+    const std::size_t n = tiles.size();
+    std::vector<Feature> features(n);
+    std::vector<double> weights(n);
+    for (std::size_t t = 0; t < n; ++t) {
+        features[t] = FeatureOf(tiles[t], weights[t]);
+    }
+    std::vector<std::uint8_t> bankOfTile = GroupTiles(features, weights, std::max(bankCount, 1));
+    std::vector<std::vector<std::uint16_t>> banks(std::size_t(std::max(bankCount, 1)));
+    ColorHistogram union_;
+    for (int round = 0; round < RefinementRounds; ++round) {
+        // The grid polish only once the tiles have settled in their banks.
+        const bool last = round + 1 == RefinementRounds;
+        ReduceBanks(tiles, bankOfTile, capacity, excluded, last, banks, union_);
+        if (last) {
+            break;
+        }
+        MoveTilesToBestBanks(tiles, banks, bankOfTile);
+    }
+    return NumberKeptBanks(banks, bankOfTile);
 }
 
 } // namespace lumaq

@@ -40,54 +40,113 @@ bool ForcedBank(const TileSettings& settings) {
            settings.map == TileMap::Regular && !IsSpriteSheet(settings);
 }
 
-// The file's own indices, or (nothing) the reason they cannot be kept in `refusal`.
-std::optional<IndexedTiles> KeepFileIndices(const GbaPicture& picture,
-                                            std::span<const TileOrigin> order,
-                                            const TileSettings& settings, std::uint16_t transparent,
-                                            std::string& refusal) {
-    IndexedTiles out;
-    const auto refuse = [&refusal](std::string reason) {
-        refusal = "the file's palette does not fit the tiles: " + std::move(reason);
-        return std::nullopt;
-    };
-    const std::size_t count = picture.colors.size();
+// Why the file's palette cannot give the picture's pixels at all, or nothing; `highest` takes the
+// highest index a pixel uses.
+std::optional<std::string> FilePaletteMismatch(const GbaPicture& picture, std::uint16_t transparent,
+                                               int& highest) {
     if (picture.palette.size() > PaletteEntries) {
-        return refuse("it has more than " + std::to_string(PaletteEntries) + " entries");
+        return "it has more than " + std::to_string(PaletteEntries) + " entries";
     }
     if ((picture.palette[0] & ColorBits) != transparent) {
-        return refuse("its entry 0 is not the transparent colour");
+        return "its entry 0 is not the transparent colour";
     }
-    int highest = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    highest = 0;
+    for (std::size_t i = 0; i < picture.colors.size(); ++i) {
         const std::uint8_t index = picture.indices[i];
         if (index >= picture.palette.size() ||
             (picture.palette[index] & ColorBits) != (picture.colors[i] & ColorBits)) {
             const auto width = static_cast<std::size_t>(picture.width);
-            return refuse("the pixel at (" + std::to_string(i % width) + ", " +
-                          std::to_string(i / width) + ") does not show its entry's colour");
+            return "the pixel at (" + std::to_string(i % width) + ", " + std::to_string(i / width) +
+                   ") does not show its entry's colour";
         }
         highest = std::max<int>(highest, index);
     }
-    out.tiles.reserve(order.size());
-    out.banks.reserve(order.size());
-    if (settings.bitsPerPixel == 8) {
-        if (settings.paletteOffset + highest > IndexedColors) {
-            return refuse("index " + std::to_string(highest) + " lies past entry " +
-                          std::to_string(IndexedColors) + " from palette offset " +
-                          std::to_string(settings.paletteOffset));
-        }
-        for (const TileOrigin& origin : order) {
-            out.tiles.push_back(
-                TilePixelsOf<std::uint8_t>(picture.indices, picture.width, origin, 0xFF));
-            out.banks.push_back(0);
-        }
-        const std::size_t room = static_cast<std::size_t>(PaletteEntries - settings.paletteOffset);
-        out.palette.assign(picture.palette.begin(),
-                           picture.palette.begin() +
-                               static_cast<std::ptrdiff_t>(std::min(room, picture.palette.size())));
-        return out;
+    return std::nullopt;
+}
+
+// The file's palette as far as `room` entries reach from the palette offset.
+void KeepFilePalette(const GbaPicture& picture, std::size_t room, IndexedTiles& out) {
+    out.palette.assign(picture.palette.begin(),
+                       picture.palette.begin() +
+                           static_cast<std::ptrdiff_t>(std::min(room, picture.palette.size())));
+}
+
+// At 8bpp every pixel keeps its file index; why not when the highest does not fit, or nothing.
+std::optional<std::string> KeepIndices8bpp(const GbaPicture& picture,
+                                           std::span<const TileOrigin> order,
+                                           const TileSettings& settings, int highest,
+                                           IndexedTiles& out) {
+    if (settings.paletteOffset + highest > IndexedColors) {
+        return "index " + std::to_string(highest) + " lies past entry " +
+               std::to_string(IndexedColors) + " from palette offset " +
+               std::to_string(settings.paletteOffset);
     }
-    // Each pixel keeps its index & 15 and the bank is the map entry's, as grit writes them.
+    for (const TileOrigin& origin : order) {
+        out.tiles.push_back(
+            TilePixelsOf<std::uint8_t>(picture.indices, picture.width, origin, 0xFF));
+        out.banks.push_back(0);
+    }
+    KeepFilePalette(picture, static_cast<std::size_t>(PaletteEntries - settings.paletteOffset),
+                    out);
+    return std::nullopt;
+}
+
+// One tile's file indices as grit writes them at 4bpp: each pixel's index & 15, and the banks its
+// pixels past their bank's entry 0 use.
+struct BankedTile {
+    TileIndices tile;
+    int bank = -1;  ///< the bank of the first such pixel; -1 for none
+    int other = -1; ///< the first other bank such a pixel uses; -1 for none
+};
+
+BankedTile SplitIntoBank(const TileIndices& file) {
+    BankedTile split;
+    for (int i = 0; i < TilePixels; ++i) {
+        split.tile[i] = static_cast<std::uint8_t>(file[i] % BankEntries);
+        // A bank's entry 0 shows as transparent on the console: drawn so on purpose.
+        if (split.tile[i] == 0) {
+            continue;
+        }
+        const int pixelBank = file[i] / BankEntries;
+        if (split.bank < 0) {
+            split.bank = pixelBank;
+        } else if (pixelBank != split.bank && split.other < 0) {
+            split.other = pixelBank;
+        }
+    }
+    return split;
+}
+
+// A sprite takes one bank for all its tiles: each frame's tiles (`ownBanks` in `order`, -1 for
+// none of their own) must agree, and all take the frame's. Why not, or nothing.
+std::optional<std::string> OneBankPerFrame(std::span<const TileOrigin> order,
+                                           const TileSettings& settings,
+                                           const std::vector<int>& ownBanks,
+                                           std::vector<std::uint8_t>& banks) {
+    const std::size_t perFrame = static_cast<std::size_t>(settings.spriteWidth / TileSide) *
+                                 static_cast<std::size_t>(settings.spriteHeight / TileSide);
+    for (std::size_t first = 0; first < order.size(); first += perFrame) {
+        int frameBank = -1;
+        for (std::size_t t = first; t < first + perFrame; ++t) {
+            if (ownBanks[t] >= 0 && frameBank >= 0 && ownBanks[t] != frameBank) {
+                return "the frame at " + At(order[first]) + " uses banks " +
+                       std::to_string(frameBank) + " and " + std::to_string(ownBanks[t]) +
+                       ", and a sprite shows one";
+            }
+            frameBank = std::max(frameBank, ownBanks[t]);
+        }
+        std::fill(banks.begin() + static_cast<std::ptrdiff_t>(first),
+                  banks.begin() + static_cast<std::ptrdiff_t>(first + perFrame),
+                  static_cast<std::uint8_t>(std::max(frameBank, 0)));
+    }
+    return std::nullopt;
+}
+
+// At 4bpp each pixel keeps its index & 15 and the bank is the map entry's, as grit writes them;
+// why not, or nothing.
+std::optional<std::string> KeepIndices4bpp(const GbaPicture& picture,
+                                           std::span<const TileOrigin> order,
+                                           const TileSettings& settings, IndexedTiles& out) {
     // Folded, the entries' bank is the program's business, whatever the tiles' own.
     const bool forced = ForcedBank(settings) && !settings.foldBanks;
     const bool ownBanksShown = !forced && !settings.foldBanks;
@@ -99,52 +158,37 @@ std::optional<IndexedTiles> KeepFileIndices(const GbaPicture& picture,
     for (const TileOrigin& origin : order) {
         const TileIndices file =
             TilePixelsOf<std::uint8_t>(picture.indices, picture.width, origin, 0xFF);
-        TileIndices tile;
-        int bank = -1;
-        int other = -1;
-        for (int i = 0; i < TilePixels; ++i) {
-            tile[i] = static_cast<std::uint8_t>(file[i] % BankEntries);
-            // A bank's entry 0 shows as transparent on the console: drawn so on purpose.
-            if (tile[i] == 0) {
-                continue;
-            }
-            const int pixelBank = file[i] / BankEntries;
-            if (bank < 0) {
-                bank = pixelBank;
-            } else if (pixelBank != bank && other < 0) {
-                other = pixelBank;
-            }
-        }
-        if (other >= 0) {
+        const BankedTile split = SplitIntoBank(file);
+        int bank = split.bank;
+        if (split.other >= 0) {
             if (forced) {
-                return refuse("the tile at " + At(origin) + " uses entries of banks " +
-                              std::to_string(bank) + " and " + std::to_string(other) +
-                              ", and every map entry shows the one bank given");
+                return "the tile at " + At(origin) + " uses entries of banks " +
+                       std::to_string(bank) + " and " + std::to_string(split.other) +
+                       ", and every map entry shows the one bank given";
             }
             if (mixedTiles++ == 0) {
                 firstMixed = "the tile at " + At(origin) + " uses entries of banks " +
-                             std::to_string(bank) + " and " + std::to_string(other);
+                             std::to_string(bank) + " and " + std::to_string(split.other);
             }
         }
         if (forced && bank >= 0) {
             if (!forcedFirst) {
                 forcedFirst.emplace(bank, origin);
             } else if (forcedFirst->first != bank) {
-                return refuse("the tiles at " + At(forcedFirst->second) + " and " + At(origin) +
-                              " use banks " + std::to_string(forcedFirst->first) + " and " +
-                              std::to_string(bank) +
-                              ", and every map entry shows the one bank given");
+                return "the tiles at " + At(forcedFirst->second) + " and " + At(origin) +
+                       " use banks " + std::to_string(forcedFirst->first) + " and " +
+                       std::to_string(bank) + ", and every map entry shows the one bank given";
             }
         }
         ownBanks.push_back(bank);
         bank = std::max(bank, 0);
         if (ownBanksShown && settings.paletteOffset + bank >= PaletteBankCount) {
-            return refuse("the tile at " + At(origin) + " uses bank " + std::to_string(bank) +
-                          ", past bank " + std::to_string(PaletteBankCount - 1) + " from bank " +
-                          std::to_string(settings.paletteOffset));
+            return "the tile at " + At(origin) + " uses bank " + std::to_string(bank) +
+                   ", past bank " + std::to_string(PaletteBankCount - 1) + " from bank " +
+                   std::to_string(settings.paletteOffset);
         }
         highestBank = std::max(highestBank, bank);
-        out.tiles.push_back(tile);
+        out.tiles.push_back(split.tile);
         out.banks.push_back(static_cast<std::uint8_t>(settings.foldBanks ? 0 : bank));
         if (settings.foldBanks) {
             out.fileTiles.push_back(file);
@@ -157,30 +201,37 @@ std::optional<IndexedTiles> KeepFileIndices(const GbaPicture& picture,
                       "first pixel, as grit writes it";
     }
     if (IsSpriteSheet(settings) && !settings.foldBanks) {
-        // A sprite takes one bank for all its tiles: a frame's tiles must agree.
-        const std::size_t perFrame = static_cast<std::size_t>(settings.spriteWidth / TileSide) *
-                                     static_cast<std::size_t>(settings.spriteHeight / TileSide);
-        for (std::size_t first = 0; first < order.size(); first += perFrame) {
-            int frameBank = -1;
-            for (std::size_t t = first; t < first + perFrame; ++t) {
-                if (ownBanks[t] >= 0 && frameBank >= 0 && ownBanks[t] != frameBank) {
-                    return refuse("the frame at " + At(order[first]) + " uses banks " +
-                                  std::to_string(frameBank) + " and " +
-                                  std::to_string(ownBanks[t]) + ", and a sprite shows one");
-                }
-                frameBank = std::max(frameBank, ownBanks[t]);
-            }
-            std::fill(out.banks.begin() + static_cast<std::ptrdiff_t>(first),
-                      out.banks.begin() + static_cast<std::ptrdiff_t>(first + perFrame),
-                      static_cast<std::uint8_t>(std::max(frameBank, 0)));
+        if (std::optional<std::string> refusal =
+                OneBankPerFrame(order, settings, ownBanks, out.banks)) {
+            return refusal;
         }
     }
     out.banksUsed = highestBank + 1;
-    const std::size_t room =
-        static_cast<std::size_t>(PaletteBankCount - settings.paletteOffset) * BankEntries;
-    out.palette.assign(picture.palette.begin(),
-                       picture.palette.begin() +
-                           static_cast<std::ptrdiff_t>(std::min(room, picture.palette.size())));
+    KeepFilePalette(
+        picture, static_cast<std::size_t>(PaletteBankCount - settings.paletteOffset) * BankEntries,
+        out);
+    return std::nullopt;
+}
+
+// The file's own indices, or (nothing) the reason they cannot be kept in `refusal`.
+std::optional<IndexedTiles> KeepFileIndices(const GbaPicture& picture,
+                                            std::span<const TileOrigin> order,
+                                            const TileSettings& settings, std::uint16_t transparent,
+                                            std::string& refusal) {
+    IndexedTiles out;
+    int highest = 0;
+    std::optional<std::string> reason = FilePaletteMismatch(picture, transparent, highest);
+    if (!reason) {
+        out.tiles.reserve(order.size());
+        out.banks.reserve(order.size());
+        reason = settings.bitsPerPixel == 8
+                     ? KeepIndices8bpp(picture, order, settings, highest, out)
+                     : KeepIndices4bpp(picture, order, settings, out);
+    }
+    if (reason) {
+        refusal = "the file's palette does not fit the tiles: " + *reason;
+        return std::nullopt;
+    }
     return out;
 }
 

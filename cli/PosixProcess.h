@@ -1,4 +1,4 @@
-// What lumaqc asks of the operating system: its standard streams, the heap's habits, and the
+// lumaqc's own process as POSIX gives it: its standard streams, the heap's habits, and the
 // thread that takes interruptions.
 #pragma once
 

@@ -2,13 +2,10 @@
 // them.
 #pragma once
 
-#include "Picture.h"
-
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace lumaqc {
+namespace lumaq {
 
 /// The `width` x `height` pixels of `values` (`channels` values each, row by row; both sides
 /// multiples of 8) with the grid of 8x8 tiles mirrored about its diagonal, each tile as it is: a
@@ -18,8 +15,4 @@ template <typename Value>
 std::vector<Value> TransposeTileGrid(const std::vector<Value>& values, int width, int height,
                                      int channels = 1);
 
-/// `picture`'s pixels, indices included, with its tile grid transposed as above; a picture whose
-/// sides are multiples of 8.
-lumaq::Picture TilesColumnByColumn(const lumaq::Picture& picture);
-
-} // namespace lumaqc
+} // namespace lumaq

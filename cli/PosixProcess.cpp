@@ -1,5 +1,5 @@
-// What lumaqc asks of the operating system, on POSIX systems.
-#include "Platform.h"
+// lumaqc's own process on POSIX systems.
+#include "PosixProcess.h"
 
 #include "InterruptCleanup.h"
 
