@@ -123,6 +123,7 @@ enum LongOnly : int {
     GritOrderOption,
     OwnSizeOption,
     GritSummaryOption,
+    GritFrontOption,
 };
 
 constexpr option LongOptions[] = {
@@ -167,6 +168,8 @@ constexpr option LongOptions[] = {
     {"blank-first-tile", no_argument, nullptr, BlankFirstTileOption},
     {"fold-banks", no_argument, nullptr, FoldBanksOption},
     {"grit-order", no_argument, nullptr, GritOrderOption},
+    // Named so that "--grit" out of place is told where it goes, not taken for "--grit-order".
+    {"grit", no_argument, nullptr, GritFrontOption},
     {"tile-order", required_argument, nullptr, TileOrderOption},
     {"transparent-index", required_argument, nullptr, TransparentIndexOption},
     {"transparent", required_argument, nullptr, TransparentOption},
@@ -310,6 +313,8 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
         case OwnSizeOption:
             given.ownSize = true;
             break;
+        case GritFrontOption:
+            throw UsageError{"--grit comes first: lumaqc --grit PICTURE... [FLAGS]"};
         case GritSummaryOption:
             given.gritSummary = true;
             break;
@@ -397,8 +402,6 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             if (matches > 1)
                 throw UsageError{"option '--" + typed +
                                  "' is ambiguous; possibilities:" + possibilities};
-            if (typed == "grit")
-                throw UsageError{"--grit comes first: lumaqc --grit PICTURE... [FLAGS]"};
             throw UsageError{"unknown option '--" + typed + "'"};
         }
         }

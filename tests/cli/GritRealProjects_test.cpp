@@ -304,7 +304,7 @@ TEST_F(GritInProjects, TheRunsPicturesAreHeldApartAsLumaqcsOwnInputsAre) {
     WriteFile(folder / "named.grit", "-gB4 -shero\n");
     const RunResult sameSymbol = Grit("a/x.png y.png -ff named.grit");
     EXPECT_EQ(sameSymbol.exitCode, 1);
-    EXPECT_NE(sameSymbol.err.find("would define names that clash (hero..., hero...)"),
+    EXPECT_NE(sameSymbol.err.find("lumaqc: y.png: grit's -s takes one picture only"),
               std::string::npos)
         << sameSymbol.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "y.s"));
