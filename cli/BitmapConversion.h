@@ -33,9 +33,9 @@ public:
     bool Run(const Job& job, const ReadPicture& read);
 
 private:
-    /// A picture of any size, as large as the bitmap it gives.
     /// A picture of one of the screen sizes, through the window's conversion.
     bool RunScreenSize(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
+    /// A picture of any size, as large as the bitmap it gives.
     bool RunAnySize(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
     /// Only the palette that the picture's Mode 4 bitmap would take.
     bool RunPaletteOnly(const Job& job, const lumaq::Picture& picture);

@@ -26,15 +26,15 @@ struct PackedData {
 /// `data` compressed as `choice` says; `Auto` keeps the smallest form, none included.
 PackedData Pack(std::span<const std::uint8_t> data, CompressionChoice choice);
 
-/// `palette` as the bytes of its array: the entries of `range` (those past the palette 0) or
-/// all, with one zero entry after an odd count, so that the array is whole 32-bit words (games
-/// copy palettes a word at a time).
 /// `palette` followed by black entries up to the 2^`indexBits` entries an indexed file's stored
 /// depth addresses (grit's palette: 256 entries for any 8-bit file); as it is when `indexBits` is
 /// 0 or it is already as long.
 std::vector<std::uint16_t> PaletteOfFileDepth(std::span<const std::uint16_t> palette,
                                               int indexBits);
 
+/// `palette` as the bytes of its array: the entries of `range` (those past the palette 0) or
+/// all, with one zero entry after an odd count, so that the array is whole 32-bit words (games
+/// copy palettes a word at a time).
 std::vector<std::uint8_t> PaletteArray(std::span<const std::uint16_t> palette,
                                        const std::optional<PaletteRange>& range);
 
