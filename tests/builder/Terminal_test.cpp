@@ -9,8 +9,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <thread>
 
 namespace {
 
@@ -66,6 +70,20 @@ public:
         }
     }
     bool StillRunning() { return !exited_ && waitpid(child_, nullptr, WNOHANG) == 0; }
+    /// Waits until the child is blocked reading its terminal; false if it ends first.
+    bool AwaitsInput() {
+        const std::string syscall = "/proc/" + std::to_string(child_) + "/syscall";
+        const std::string readingTerminal = std::to_string(SYS_read) + " 0x0 ";
+        while (StillRunning()) {
+            std::ifstream current(syscall);
+            std::string line;
+            std::getline(current, line);
+            if (line.starts_with(readingTerminal))
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
     void Type(const std::string& keys) {
         ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
@@ -155,8 +173,7 @@ TEST(KilnorgbaTerminal, FailureShowsToolOutputInRedThenTheMessageAndWaitsForOneK
     EXPECT_EQ(diagnostics.find('\033'), std::string::npos) << diagnostics;
 
     // The key wait holds until a key comes, and one key is enough.
-    usleep(300 * 1000);
-    EXPECT_TRUE(run.StillRunning());
+    ASSERT_TRUE(run.AwaitsInput());
     run.Type("k");
     run.ReadToEnd(10);
     EXPECT_EQ(run.ExitCode(), 0);
