@@ -72,6 +72,7 @@ TEST(Gbafix, VersionDebugMakerAndPaddingAsBuildScriptsPassThem) {
         {"debugging entry 1", {"-d1"}, 256, 256, {{0x9C, "\xA5"}, {0xB4, "\x80"}}},
         {"debugging entry 0", {"-d0"}, 256, 256, {{0x9C, "\xA5"}, {0xB4, std::string(1, '\0')}}},
         {"maker and version", {"-mXY", "-v7"}, 256, 256, {{0xB0, "XY"}, {0xBC, "\x07"}}},
+        {"a title of all 12 characters", {"-tABCDEFGHIJKL"}, 256, 256, {{0xA0, "ABCDEFGHIJKL"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
