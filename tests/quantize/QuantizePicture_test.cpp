@@ -170,6 +170,28 @@ TEST(Dithering, DiffusionKeepsTheMeanAndOrderedTilesRepeat) {
     EXPECT_EQ(tiles.size(), 1u);
 }
 
+TEST(Dithering, DiffusionCarriesFloydSteinbergsShares) {
+    // Grey 96 on black and white, 2 x 3, the middle row right to left. Row 0: 96 is black and
+    // passes 7/16 of its error ahead, 96 + 42 = 138 is white (error -117). Row 1:
+    // 96 + 6 - 36.6 = 65 is black, then 96 + 30 - 21.9 + 28.4 = 133 white. Row 2: 62 and 121,
+    // black. Exchanging any two of the four shares changes an index.
+    const RgbPicture grey{2, 3, std::vector<Rgb>(6, Rgb{96, 96, 96}), {}};
+    const std::vector<std::vector<std::uint16_t>> blackAndWhite{{0x0000, 0x7FFF}};
+    EXPECT_EQ(MapToPalettes(grey, blackAndWhite, {}, Dithering::Diffuse),
+              (std::vector<std::uint8_t>{0, 1, 1, 0, 0, 0}));
+}
+
+TEST(Dithering, TransparentPixelsTakeIndexZeroWhateverTheDithering) {
+    // A white picture whose middle pixel is transparent, on a palette whose 0 is black.
+    RgbPicture picture{3, 1, std::vector<Rgb>(3, Rgb{255, 255, 255}), {1, 0, 1}};
+    const std::vector<std::vector<std::uint16_t>> blackAndWhite{{0x0000, 0x7FFF}};
+    for (const Dithering dithering : {Dithering::None, Dithering::Ordered, Dithering::Diffuse}) {
+        SCOPED_TRACE(int(dithering));
+        EXPECT_EQ(MapToPalettes(picture, blackAndWhite, {}, dithering),
+                  (std::vector<std::uint8_t>{1, 0, 1}));
+    }
+}
+
 TEST(Psnr, ExactIsNinetyNineAndOneLevelOffIsKnown) {
     RgbPicture picture{2, 1, {{0, 0, 0}, {255, 255, 255}}, {}};
     EXPECT_EQ(Psnr(picture, std::vector<std::uint16_t>{0x0000, 0x7FFF}), 99.0);
