@@ -70,14 +70,16 @@ public:
         }
     }
     bool StillRunning() { return !exited_ && waitpid(child_, nullptr, WNOHANG) == 0; }
-    /// Waits until the child is blocked reading its terminal; false if it ends first.
+    /// Waits until the child is blocked reading its terminal; false if it ends first, or if the
+    /// system does not tell what a process waits in.
     bool AwaitsInput() {
         const std::string syscall = "/proc/" + std::to_string(child_) + "/syscall";
         const std::string readingTerminal = std::to_string(SYS_read) + " 0x0 ";
         while (StillRunning()) {
             std::ifstream current(syscall);
             std::string line;
-            std::getline(current, line);
+            if (!std::getline(current, line) || line.empty())
+                return false;
             if (line.starts_with(readingTerminal))
                 return true;
             std::this_thread::yield();
