@@ -36,7 +36,6 @@ public:
     bool Run(const Job& job, const ReadPicture& read);
 
 private:
-    /// A picture of any size, as large as the bitmap it gives.
     /// A picture of one of the screen sizes, through the window's conversion.
     bool RunScreenSize(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
     /// The captured picture as the window places it in the mode's frame, each colour rounded.
@@ -47,6 +46,7 @@ private:
     bool TakeConvertedBitmap(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
     /// The window's conversion's preview, row by row.
     std::vector<std::uint32_t> ConvertedPreview() const;
+    /// A picture of any size, as large as the bitmap it gives.
     bool RunAnySize(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode);
     /// Only the palette that the picture's Mode 4 bitmap would take.
     bool RunPaletteOnly(const Job& job, const lumaq::Picture& picture);

@@ -27,9 +27,6 @@ struct PackedData {
 /// `data` compressed as `choice` says; `Auto` keeps the smallest form, none included.
 PackedData Pack(std::span<const std::uint8_t> data, CompressionChoice choice);
 
-/// `palette` as the bytes of its array: the entries of `range` (those past the palette 0) or
-/// all, with one zero entry after an odd count, so that the array is whole 32-bit words (games
-/// copy palettes a word at a time).
 /// `palette` followed by entries up to the 2^`indexBits` entries an indexed file's depth
 /// addresses, as grit's image library fills them: at 256 entries its grey ramp (entry i is
 /// i,i,i, each channel's top five bits kept), at fewer black; as it is when `indexBits` is 0 or
@@ -47,6 +44,9 @@ std::optional<PaletteRange> RangeOfCount(const std::optional<PaletteRange>& rang
 /// pixel; 0 when the file does not say.
 int GritIndexBits(const lumaq::Picture& picture);
 
+/// `palette` as the bytes of its array: the entries of `range` (those past the palette 0) or
+/// all, with one zero entry after an odd count, so that the array is whole 32-bit words (games
+/// copy palettes a word at a time).
 std::vector<std::uint8_t> PaletteArray(std::span<const std::uint16_t> palette,
                                        const std::optional<PaletteRange>& range);
 

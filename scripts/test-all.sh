@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 
+# Every C and C++ file as clang-format writes it.
+bash scripts/check-format.sh
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DGBAKIT_BENCHMARKS=ON -DGBAKIT_WINDOW=ON \
   -DBUILD_TESTING=ON
 cmake --build build

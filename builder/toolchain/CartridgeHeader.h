@@ -46,11 +46,11 @@ struct HeaderFields {
 std::optional<std::string> ParseArguments(const std::vector<std::string>& arguments,
                                           HeaderFields& fields, std::string& error);
 
-/// −(0x19 + the sum of bytes 0xA0..0xBC) modulo 256; `header` holds at least HeaderSize bytes.
 /// The size a ROM of `size` bytes is padded to: the next power of two, or `size` itself when it is
 /// one; 0 when that lies beyond `LargestRom`.
 std::uint64_t PaddedSize(std::uint64_t size);
 
+/// −(0x19 + the sum of bytes 0xA0..0xBC) modulo 256; `header` holds at least HeaderSize bytes.
 std::uint8_t HeaderComplement(std::span<const std::uint8_t> header);
 
 /// Writes the boot logo, the fields, the fixed byte and then the complement into `header`

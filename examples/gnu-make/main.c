@@ -30,7 +30,7 @@
 /* Copies `count` halfwords: VRAM and palette RAM take 16-bit writes, and an 8-bit one would write
  * both bytes of the halfword. */
 static inline void CopyHalfwords(volatile unsigned short* destination, const void* source,
-                          unsigned int count) {
+                                 unsigned int count) {
     const unsigned short* from = (const unsigned short*)source;
     unsigned int i;
     for (i = 0; i < count; ++i)
@@ -38,11 +38,11 @@ static inline void CopyHalfwords(volatile unsigned short* destination, const voi
 }
 
 /* Unpacks a BIOS stream: r0 the stream, r1 the destination. */
-#define BIOS_UNPACK(number, source, destination)                                                 \
-    do {                                                                                         \
-        register const void* r0 __asm__("r0") = (source);                                        \
-        register volatile void* r1 __asm__("r1") = (destination);                                \
-        __asm__ volatile(SWI(number) : "+r"(r0), "+r"(r1) : : "r2", "r3", "r12", "memory");      \
+#define BIOS_UNPACK(number, source, destination)                                                   \
+    do {                                                                                           \
+        register const void* r0 __asm__("r0") = (source);                                          \
+        register volatile void* r1 __asm__("r1") = (destination);                                  \
+        __asm__ volatile(SWI(number) : "+r"(r0), "+r"(r1) : : "r2", "r3", "r12", "memory");        \
     } while (0)
 
 int main(void) {

@@ -16,23 +16,23 @@
 extern const unsigned char __rom_end__[];
 
 int main(void) {
-  const unsigned int mode = *(const unsigned int*)__rom_end__;
-  const unsigned short* data = (const unsigned short*)(__rom_end__ + 4);
-  unsigned int halfwords = 76800 / 2;
-  unsigned int i;
+    const unsigned int mode = *(const unsigned int*)__rom_end__;
+    const unsigned short* data = (const unsigned short*)(__rom_end__ + 4);
+    unsigned int halfwords = 76800 / 2;
+    unsigned int i;
 
-  if (mode == 4) {
-    for (i = 0; i < 256; ++i)
-      PALETTE[i] = data[i];
-    data += 256;
-    halfwords = 38400 / 2;
-  } else if (mode == 5) {
-    halfwords = 40960 / 2;
-  }
-  /* VRAM takes 16-bit writes; 8-bit ones would write both bytes of the halfword. */
-  for (i = 0; i < halfwords; ++i)
-    VRAM[i] = data[i];
-  REG_DISPCNT = (unsigned short)((mode == 4 || mode == 5 ? mode : 3) | BG2_ENABLE);
-  for (;;) {
-  }
+    if (mode == 4) {
+        for (i = 0; i < 256; ++i)
+            PALETTE[i] = data[i];
+        data += 256;
+        halfwords = 38400 / 2;
+    } else if (mode == 5) {
+        halfwords = 40960 / 2;
+    }
+    /* VRAM takes 16-bit writes; 8-bit ones would write both bytes of the halfword. */
+    for (i = 0; i < halfwords; ++i)
+        VRAM[i] = data[i];
+    REG_DISPCNT = (unsigned short)((mode == 4 || mode == 5 ? mode : 3) | BG2_ENABLE);
+    for (;;) {
+    }
 }

@@ -68,6 +68,20 @@ TEST_F(PosixCommands, DelRemovesMatchingRegularFilesOfAnyCase) {
     EXPECT_EQ(FolderNames(folder.path()), (Names{"b.elf", "folder.o", "keep.c"}));
 }
 
+TEST_F(PosixCommands, DelRefusesNamesOutsideTheCurrentFolder) {
+    fs::create_directory(folder / "sub");
+    WriteFile(folder / "sub" / "a.o", "x");
+    WriteFile(folder / "a.o", "x");
+    for (const std::string name : {"sub/a.o", "sub/*.o", "sub\\a.o", "C:a.o"}) {
+        SCOPED_TRACE(name);
+        Capture err(STDERR_FILENO);
+        EXPECT_EQ(runner.Run("del " + name), 1);
+        EXPECT_EQ(err.Text(),
+                  "del: only names in the current folder are supported: " + name + "\n");
+    }
+    EXPECT_EQ(FolderNames(folder.path()), (Names{"a.o", "sub", "sub/a.o"}));
+}
+
 TEST_F(PosixCommands, DelWithNoMatchSucceedsSilently) {
     Capture err(STDERR_FILENO);
     Capture out(STDOUT_FILENO);
@@ -83,9 +97,14 @@ TEST_F(PosixCommands, CopyJoinsByteForByte) {
     WriteFile(folder / "main.gba", first);
     WriteFile(folder / "ee.dat", second);
     WriteFile(folder / "qtx.gba", "old contents that are longer");
+    // The joined file has the mode a new file gets, the umask applied.
+    const mode_t umaskBefore = umask(027);
     EXPECT_EQ(runner.Run("copy /b main.gba+ee.dat qtx.gba>nul"), 0);
+    umask(umaskBefore);
     EXPECT_EQ(ReadFile(folder / "qtx.gba"), first + second);
     EXPECT_EQ(FolderNames(folder.path()), (Names{"ee.dat", "main.gba", "qtx.gba"}));
+    EXPECT_EQ(fs::status(folder / "qtx.gba").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(PosixCommands, CopyWithAMissingPartFailsAndWritesNoTarget) {

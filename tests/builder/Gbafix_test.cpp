@@ -81,6 +81,7 @@ TEST(Gbafix, VersionDebugMakerAndPaddingAsBuildScriptsPassThem) {
          256,
          {{0xBC, "\x01"}}},
         {"a hexadecimal version", {"-r0x1F"}, 256, 256, {{0xBC, "\x1F"}}},
+        {"a title of all 12 characters", {"-tABCDEFGHIJKL"}, 256, 256, {{0xA0, "ABCDEFGHIJKL"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,8 +8,12 @@
 #include <cstdlib>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <thread>
 
 namespace {
 
@@ -64,6 +68,22 @@ public:
         }
     }
     bool StillRunning() { return !exited_ && waitpid(child_, nullptr, WNOHANG) == 0; }
+    /// Waits until the child is blocked reading its terminal; false if it ends first, or if the
+    /// system does not tell what a process waits in.
+    bool AwaitsInput() {
+        const std::string syscall = "/proc/" + std::to_string(child_) + "/syscall";
+        const std::string readingTerminal = std::to_string(SYS_read) + " 0x0 ";
+        while (StillRunning()) {
+            std::ifstream current(syscall);
+            std::string line;
+            if (!std::getline(current, line) || line.empty())
+                return false;
+            if (line.starts_with(readingTerminal))
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
     void Type(const std::string& keys) {
         ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
@@ -153,8 +173,7 @@ TEST(KilnorgbaTerminal, FailureShowsToolOutputInRedThenTheMessageAndWaitsForOneK
     EXPECT_EQ(diagnostics.find('\033'), std::string::npos) << diagnostics;
 
     // The key wait holds until a key comes, and one key is enough.
-    usleep(300 * 1000);
-    EXPECT_TRUE(run.StillRunning());
+    ASSERT_TRUE(run.AwaitsInput());
     run.Type("k");
     run.ReadToEnd();
     EXPECT_EQ(run.ExitCode(), 0);

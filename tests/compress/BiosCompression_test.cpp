@@ -132,6 +132,10 @@ std::vector<Fixture> Fixtures() {
              }
              return b;
          }()},
+        // A run that repeats the byte two back 4 times, then a longer one that shares 6 bytes
+        // with it: the best match there joins positions of two different repeats.
+        {"a repeat of 4 matched from a longer one",
+         {4, 1, 4, 3, 4, 4, 4, 4, 4, 4, 0, 4, 1, 4, 4, 4, 4, 4, 4, 4, 4, 1, 4}},
         {"drawn picture of long runs, Mode 3", test::DrawnPicture(GbaMode::Mode3).bitmap},
         {"drawn picture of long runs, Mode 4", test::DrawnPicture(GbaMode::Mode4).bitmap},
     };

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct PngLayout {
     std::vector<Bytes> rows{};
     std::vector<png_color> palette{};
     Bytes trns{}; ///< alpha of palette entries
+    /// The one transparent colour of a grey or RGB picture (a tRNS chunk of that colour).
+    std::optional<png_color_16> key{};
 };
 
 inline Bytes MakePng(const PngLayout& layout) {
@@ -50,6 +53,8 @@ inline Bytes MakePng(const PngLayout& layout) {
         png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
     if (!layout.trns.empty())
         png_set_tRNS(png, info, layout.trns.data(), static_cast<int>(layout.trns.size()), nullptr);
+    if (layout.key)
+        png_set_tRNS(png, info, nullptr, 0, &*layout.key);
     std::vector<png_bytep> rows;
     for (const Bytes& row : layout.rows)
         rows.push_back(const_cast<png_bytep>(row.data()));

@@ -111,6 +111,7 @@ TEST(BitmapFileCheck, ReadableVariantsLoadWithTheirPixels) {
         {11, 3, 1},
         {5, 3, 24, true},
         {5, 3, 8, false, 12},
+        {11, 3, 1, false, 12}, // a table of 3-byte entries, its last one used
         {240, 160, 24},
         {160, 128, 8},
         {40, 20, 16, false, 40, {0xF800, 0x07E0, 0x001F}},

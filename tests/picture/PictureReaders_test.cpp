@@ -193,6 +193,25 @@ TEST(PictureReaders, GoodFilesGiveTheirColours) {
                      gbakit::test::MakePng({5, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 16, false,
                                             PngRows(5, 3, {0, 3}, 16, grey)}),
                      5, 3, PixelsOf(5, 3, grey)});
+    {
+        // A colour key: the pixels of exactly that colour are transparent, the others opaque.
+        PngLayout rgbKey{5, 3, PNG_COLOR_TYPE_RGB, 8, false, PngRows(5, 3, {0, 1, 2}, 8, Red)};
+        rgbKey.key = png_color_16{0, 50, 100, 7, 0}; // Red(1, 1)
+        cases.push_back({"PNG 8-bit RGB with a colour key", gbakit::test::MakePng(rgbKey), 5, 3,
+                         PixelsOf(5, 3, [](int x, int y) {
+                             auto c = Red(x, y);
+                             c[3] = x == 1 && y == 1 ? 0 : 255;
+                             return c;
+                         })});
+        PngLayout greyKey{5, 3, PNG_COLOR_TYPE_GRAY, 8, false, PngRows(5, 3, {0}, 8, grey)};
+        greyKey.key = png_color_16{0, 0, 0, 0, 81}; // grey(2, 1)
+        cases.push_back({"PNG grey with a colour key", gbakit::test::MakePng(greyKey), 5, 3,
+                         PixelsOf(5, 3, [&grey](int x, int y) {
+                             auto c = grey(x, y);
+                             c[3] = x == 2 && y == 1 ? 0 : 255;
+                             return c;
+                         })});
+    }
     cases.push_back(
         {"PNG interlaced",
          gbakit::test::MakePng({9, 9, PNG_COLOR_TYPE_RGB, 8, true,
@@ -269,6 +288,13 @@ TEST(PictureReaders, GoodFilesGiveTheirColours) {
         for (const Bytes& row : PngRows(5, 3, {0}, 16, grey))
             p5.insert(p5.end(), row.begin(), row.end());
         cases.push_back({"16-bit binary PGM", p5, 5, 3, PixelsOf(5, 3, opaque(grey))});
+        // The smallest maxval of two bytes a sample: 0, 64 and 256 of 256.
+        Bytes wide = Text("P5 3 1 256\n");
+        wide.insert(wide.end(), {0, 0, 0, 64, 1, 0});
+        cases.push_back({"binary PGM of maxval 256", wide, 3, 1, PixelsOf(3, 1, [](int x, int) {
+                             const int level = std::array{0, 64, 255}[std::size_t(x)];
+                             return std::array<int, 4>{level, level, level, 255};
+                         })});
     }
     cases.push_back({"plain PGM of 15 levels",
                      PlainPpm(
@@ -626,8 +652,9 @@ long StatusKilobytes(const std::string& field) {
 TEST(PictureReaders, CompressedPngMetadataIsNeverUnpacked) {
     const Bytes png = gbakit::test::MakePng(
         {5, 3, PNG_COLOR_TYPE_RGB, 8, false, PngRows(5, 3, {0, 1, 2}, 8, Red)});
-    // 256 MiB of zeros in some 250 KB, as a text and as a colour profile.
-    const Bytes zeros = PackedZeros(std::size_t(256) << 20);
+    // 64 MiB of zeros in some 65 KB, as a text and as a colour profile: twice what the reading
+    // may take.
+    const Bytes zeros = PackedZeros(std::size_t(64) << 20);
     Bytes text = Text(std::string("Comment\0\0", 9));
     text.insert(text.end(), zeros.begin(), zeros.end());
     Bytes profile = Text(std::string("profile\0\0", 9));

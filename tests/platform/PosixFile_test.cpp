@@ -6,15 +6,21 @@
 #include "TempFolder.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace gbakit {
 namespace {
@@ -73,6 +79,47 @@ TEST(PosixFile, FileBesideReplacesTheTargetOnlyWhenCommitted) {
             EXPECT_EQ(status.st_mode & 07777, 0640u);
         }
     }
+}
+
+std::atomic<int> g_interruptions{0};
+
+TEST(PosixFile, WriteAllGoesOnAfterAWriteASignalCutShort) {
+    // A handler without SA_RESTART: the signal ends the blocked write with what it had written.
+    struct sigaction action {};
+    action.sa_handler = [](int) { ++g_interruptions; };
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &before), 0);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int capacity = fcntl(ends[1], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    // Bytes that never repeat within the pipe's capacity, so that any misplaced byte shows.
+    std::vector<unsigned char> data(std::size_t(capacity) * 8);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    bool written = false;
+    std::thread writer([&] { written = WriteAll(ends[1], data.data(), data.size()); });
+    // Once the pipe is full the writer is inside its first write, which has written part.
+    for (int queued = 0; queued < capacity;) {
+        ASSERT_EQ(ioctl(ends[0], FIONREAD, &queued), 0);
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(pthread_kill(writer.native_handle(), SIGUSR1), 0);
+    std::vector<unsigned char> received;
+    unsigned char buffer[4096];
+    while (received.size() < data.size()) {
+        const ssize_t got = read(ends[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        received.insert(received.end(), buffer, buffer + got);
+    }
+    writer.join();
+    close(ends[0]);
+    close(ends[1]);
+    sigaction(SIGUSR1, &before, nullptr);
+    EXPECT_EQ(g_interruptions, 1);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(received == data) << "the bytes differ";
 }
 
 TEST(PosixFile, FileBesideInAMissingFolderFailsWithTheReason) {

@@ -319,6 +319,29 @@ TEST(Dithering, DiffusionShowsNoEntryThatLooksLikeAnotherColour) {
     EXPECT_EQ(farOff, 0);
 }
 
+TEST(Dithering, DiffusionCarriesFloydSteinbergsShares) {
+    // Grey 109 between the console's greys 99 (12 << 3 | 12 >> 2) and 115 (14), 3 x 3, the middle
+    // row right to left. Row 0: 109 is 115 (error -6), 109 - 2.6 = 106 is 99 (+7), 109 + 3.1 = 112
+    // is 115. The carried error stays inside the diffusion's bound and every choice within its
+    // reach, so these indices follow from the four shares alone; exchanging any two of them
+    // changes one.
+    const RgbPicture grey{3, 3, std::vector<PixelRgb>(9, PixelRgb{109, 109, 109}), {}};
+    const std::vector<std::vector<std::uint16_t>> twoGreys{{0x318C, 0x39CE}};
+    EXPECT_EQ(MapToPalettes(grey, twoGreys, {}, Dithering::Diffuse),
+              (std::vector<std::uint8_t>{1, 0, 1, 0, 1, 1, 1, 0, 1}));
+}
+
+TEST(Dithering, TransparentPixelsTakeIndexZeroWhateverTheDithering) {
+    // A white picture whose middle pixel is transparent, on a palette whose 0 is black.
+    RgbPicture picture{3, 1, std::vector<PixelRgb>(3, PixelRgb{255, 255, 255}), {1, 0, 1}};
+    const std::vector<std::vector<std::uint16_t>> blackAndWhite{{0x0000, 0x7FFF}};
+    for (const Dithering dithering : {Dithering::None, Dithering::Ordered, Dithering::Diffuse}) {
+        SCOPED_TRACE(int(dithering));
+        EXPECT_EQ(MapToPalettes(picture, blackAndWhite, {}, dithering),
+                  (std::vector<std::uint8_t>{1, 0, 1}));
+    }
+}
+
 TEST(Psnr, ExactIsNinetyNineAndOneLevelOffIsKnown) {
     RgbPicture picture{2, 1, {{0, 0, 0}, {255, 255, 255}}, {}};
     EXPECT_EQ(Psnr(picture, std::vector<std::uint16_t>{0x0000, 0x7FFF}), 99.0);

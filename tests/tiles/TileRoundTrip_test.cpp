@@ -94,6 +94,16 @@ TEST(TileRoundTrip, PreviewIsWhatTheOutputsShowAndThatIsTheSource) {
         EXPECT_EQ(preview, tiles_test::ConsoleView(g, test.settings, test.picture.width,
                                                    test.picture.height));
         EXPECT_EQ(preview, test.picture.colors);
+        // Every entry of a regular map, the padding past the picture too, names a written tile.
+        if (test.settings.map == TileMap::Regular && test.settings.spriteWidth == 0) {
+            int strays = 0;
+            for (std::size_t at = 0; at < g.map.size(); at += 2) {
+                const int tile = tiles_test::Halfword(g.map, at) & 0x3FF;
+                strays += tile < test.settings.tileOffset ||
+                          tile >= test.settings.tileOffset + g.tilesAfterDedup;
+            }
+            EXPECT_EQ(strays, 0);
+        }
     }
 }
 

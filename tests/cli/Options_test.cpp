@@ -146,6 +146,9 @@ TEST(LumaqcOptions, AValueJustPastALimitIsRefusedWithTheLimit) {
         {{"-t", "4", "--area", "0,0,1025,8"},
          "invalid value '0,0,1025,8' for --area (X,Y,W,H: a rectangle of 1x1 to 1024x1024 "
          "pixels within 4096x4096)"},
+        {{"-t", "4", "--area", "0,0,8,0"},
+         "invalid value '0,0,8,0' for --area (X,Y,W,H: a rectangle of 1x1 to 1024x1024 "
+         "pixels within 4096x4096)"},
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(message);

@@ -73,6 +73,7 @@ TEST_F(ColorLevels, OwnConversionsRoundTheWindowAndGritTruncate) {
         std::vector<std::string> arguments;
         std::string output;
         bool rounded;
+        bool greysOnly = false; ///< the last pixel's colour is changed by the adjustment
     };
     const std::vector<Case> cases = {
         {"lumaqc's own Mode 3", {"-o", "own.bin", "levels.png"}, "own.bin", true},
@@ -92,6 +93,12 @@ TEST_F(ColorLevels, OwnConversionsRoundTheWindowAndGritTruncate) {
          {"--grit", "levels.png", "-gb", "-gB16", "-ftb", "-ogrit"},
          "grit.img.bin",
          false},
+        // Saturation leaves greys as they are, but takes the window's arithmetic.
+        {"-s alone",
+         {"-s", "1", "-o", "saturated.bin", "levels.png"},
+         "saturated.bin",
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,7 +106,7 @@ TEST_F(ColorLevels, OwnConversionsRoundTheWindowAndGritTruncate) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::vector<std::uint16_t> colors = Halfwords(ReadFile(folder / c.output));
         ASSERT_EQ(colors.size(), 240u * 160);
-        for (int i = 0; i <= LevelCount; ++i)
+        for (int i = 0; i < (c.greysOnly ? LevelCount : LevelCount + 1); ++i)
             EXPECT_EQ(colors[std::size_t(i)], Expected(i, c.rounded)) << "pixel " << i;
     }
 }

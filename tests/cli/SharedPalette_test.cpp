@@ -85,14 +85,14 @@ TEST_F(SharedPalette, PicturesAreIndexedIntoOnePaletteWrittenOnce) {
 }
 
 TEST_F(SharedPalette, FourBitTilesShareBanksThatHoldEveryTilesColours) {
-    // Groups of 10 colours, a group a tile: the first picture draws groups 0 and 1, the second
-    // 1 and 2; no two groups fit one bank of 15.
+    // Groups of 15 colours, a group a tile: the first picture draws groups 0 and 1, the second
+    // 1 and 2; no two groups fit one bank of 15, and a tile of group 1 or 2 fills a bank.
     const auto draw = [this](const std::string& name, int firstGroup) {
         QImage picture(64, 32, QImage::Format_RGB32);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 64; ++x) {
                 const int group = firstGroup + (x / 8 + y / 8) % 2;
-                const int n = group * 10 + (x * 3 + y) % 10;
+                const int n = group * 15 + (x * 3 + y) % 15;
                 picture.setPixel(x, y, qRgb((n % 16) * 16, (n / 16) * 12, 200));
             }
         ASSERT_TRUE(picture.save(QString::fromStdString(folder.File(name))));
@@ -128,6 +128,47 @@ TEST_F(SharedPalette, FourBitTilesShareBanksThatHoldEveryTilesColours) {
                           Gba(picture.pixel(x, y)))
                     << x << ", " << y;
             }
+    }
+}
+
+TEST_F(SharedPalette, IndexedPicturesShareTheirTableOnlyWhenEveryFileHasTheSame) {
+    // 16 x 8 pictures of 16 entries, each pixel its own index; the second table either the
+    // first or the first reversed.
+    QVector<QRgb> table;
+    for (int i = 0; i < 16; ++i)
+        table.push_back(qRgb(i * 16, 255 - i * 16, 96));
+    QVector<QRgb> reversed(table.rbegin(), table.rend());
+    const auto draw = [this](const std::string& name, const QVector<QRgb>& colours) {
+        QImage picture(16, 8, QImage::Format_Indexed8);
+        picture.setColorTable(colours);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                picture.setPixel(x, y, uint(x + y) % 16);
+        ASSERT_TRUE(picture.save(QString::fromStdString(folder.File(name))));
+    };
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "the same table" : "different tables");
+        draw("a.png", table);
+        draw("b.png", same ? table : reversed);
+        const RunResult run = Run({"--shared-palette", "-n", "shared", "-m", "4", "-f", "bin", "-o",
+                                   "out/", "a.png", "b.png"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string palette = ReadFile(folder / "out" / "shared.pal.bin");
+        for (const char* name : {"a", "b"}) {
+            SCOPED_TRACE(name);
+            const std::string bytes = ReadFile(folder / "out" / (std::string(name) + ".bin"));
+            ASSERT_EQ(bytes.size(), 512u + 16 * 8);
+            const QImage picture(QString::fromStdString(folder.File(std::string(name) + ".png")));
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const auto index = std::uint8_t(bytes[512 + std::size_t(y * 16 + x)]);
+                    ASSERT_LT(2u * index, palette.size());
+                    EXPECT_EQ(std::uint8_t(palette[2 * index]) |
+                                  std::uint8_t(palette[2 * index + 1]) << 8,
+                              Gba(picture.pixel(x, y)))
+                        << x << ", " << y;
+                }
+        }
     }
 }
 

@@ -256,6 +256,37 @@ TEST_F(Interrupted, ASignalTheRunWasToldToIgnoreDoesNotEndIt) {
     EXPECT_EQ(FolderNames(folder / "out"), (std::set<std::string>{"frame0.c", "frame1.c"}));
 }
 
+TEST_F(Interrupted, AHangupTheRunWasToldToIgnoreIsIgnoredOnceItRuns) {
+    // lumaqc started as nohup starts it, reading its picture from a pipe the test holds open.
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGHUP, SIG_IGN);
+        dup2(input[0], STDIN_FILENO);
+        if (chdir(folder.path().c_str()) == 0)
+            execl(LUMAQC_PATH, "lumaqc", "-f", "c", "-o", "out.c", "-", nullptr);
+        _exit(127);
+    }
+    close(input[0]);
+    // A write of a byte more than the pipe holds returns once lumaqc has read: it runs, its
+    // handlers are in place, and it waits for the rest of its input.
+    const auto pipeSignal = std::signal(SIGPIPE, SIG_IGN);
+    const std::string bytes(std::size_t(fcntl(input[1], F_GETPIPE_SZ)) + 1, 'x');
+    const bool read = write(input[1], bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    std::signal(SIGPIPE, pipeSignal);
+    // A process takes its lowest pending signal first: had the hangup been taken, it would end
+    // the run before the TERM that follows it.
+    kill(child, SIGHUP);
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(input[1]);
+    EXPECT_TRUE(read);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_FALSE(fs::exists(folder / "out.c"));
+}
+
 TEST_F(Interrupted, AReaderThatLeftFailsTheRunButNoOutput) {
     // `lumaqc -v ... | head -1`: the verbose lines go nowhere, the files are still written.
     int lines[2];
