@@ -340,6 +340,17 @@ std::vector<Job> PlanJobs(const Options& options) {
     return jobs;
 }
 
+void CheckJobsApart(const std::vector<Job>& jobs, bool labels) {
+    std::vector<std::string> inputs;
+    for (const Job& job : jobs)
+        inputs.push_back(job.input);
+    OutputClaims claims(inputs);
+    for (const Job& job : jobs)
+        claims.Claim(job);
+    if (labels)
+        CheckLabelsApart(jobs);
+}
+
 Job SharedPaletteJob(const Options& options) {
     // In the output folder, else beside the first input.
     std::string folder = options.output.folder
@@ -402,7 +413,8 @@ int RunJobsIn(const Options& options, const std::vector<Job>& jobs, Console& con
     const SharedPalette* shared = sharedPalette ? &*sharedPalette : nullptr;
     const lumaq::PictureLimits limits =
         options.area ? lumaq::PictureLimits{LargestPictureToCut, LargestPictureToCut}
-        : anySize    ? lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide}
+        : anySize    ? lumaq::PictureLimits{lumaq::LargestStripSide, lumaq::LargestStripSide,
+                                         lumaq::LargestStripPixels}
                      : lumaq::PictureLimits{lumaq::GridWidth, lumaq::GridHeight};
     if (jobs.size() == 1) {
         // One picture has nothing to overlap with: it runs here, with no thread to start.

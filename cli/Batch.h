@@ -30,6 +30,11 @@ std::vector<Job> PlanJobs(const Options& options);
 /// Where `--shared-palette` writes NAMEPal: the output folder, else beside the first input.
 Job SharedPaletteJob(const Options& options);
 
+/// The jobs of runs planned apart (grit's pictures, each with options of its own) held to one
+/// run's rules: no two write one file and none replaces an input; with `labels`, no two define
+/// names that clash. Throws `PlanError`.
+void CheckJobsApart(const std::vector<Job>& jobs, bool labels);
+
 /// Thrown by `PlanJobs`.
 struct PlanError {
     std::string message;

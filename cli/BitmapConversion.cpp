@@ -7,6 +7,7 @@
 #include "ConvertPixels.h"
 #include "ExportWriters.h"
 #include "GbaFormats.h"
+#include "GritSummary.h"
 #include "IndexedBitmap.h"
 #include "InputPicture.h"
 #include "LittleEndian.h"
@@ -15,6 +16,7 @@
 #include "PictureCapture.h"
 #include "SharedPalette.h"
 #include "SourceWriters.h"
+#include "TileLayouts.h"
 #include "TiledGraphics.h"
 
 #include <algorithm>
@@ -67,7 +69,10 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
                        picture.height == lumaq::Mode3Geometry.height;
     const bool small = picture.width == lumaq::Mode5Geometry.width &&
                        picture.height == lumaq::Mode5Geometry.height;
-    if (!large && !small) {
+    // grit's bitmaps are as large as their picture, a 160x128 one in Mode 3 or 4 too.
+    const bool ownSize =
+        options_.ownSize && small && options_.mode && *options_.mode != lumaq::GbaMode::Mode5;
+    if ((!large && !small) || ownSize) {
         if (!options_.mode)
             return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
                             "; it must be " + ScreenSizesText() +
@@ -78,8 +83,7 @@ bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
                             " bitmaps only");
         if (!picture.Decoded())
             return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
-                            "; a bitmap is at most " +
-                            SizeText(lumaq::LargestTiledSide, lumaq::LargestTiledSide));
+                            "; a bitmap is at most " + lumaq::LargestTiledSizeText(false));
         return RunAnySize(job, picture, *options_.mode);
     }
     const lumaq::GbaMode mode =
@@ -194,8 +198,7 @@ bool BitmapConversion::RunPaletteOnly(const Job& job, const lumaq::Picture& pict
     OutputWriter out(job, console_);
     if (!picture.Decoded())
         return out.Fail("the picture is " + SizeText(picture.width, picture.height) +
-                        "; a palette is taken from at most " +
-                        SizeText(lumaq::LargestTiledSide, lumaq::LargestTiledSide));
+                        "; a palette is taken from at most " + lumaq::LargestTiledSizeText(false));
     const std::vector<std::uint16_t> colors = GbaColorsOf(picture, lumaq::GbaMode::Mode4);
     const std::set<std::uint16_t> distinct(colors.begin(), colors.end());
     if (distinct.size() > std::size_t(lumaq::PaletteEntries))
@@ -216,10 +219,12 @@ bool BitmapConversion::RunPaletteOnly(const Job& job, const lumaq::Picture& pict
                                "palette: " + std::to_string(palette.size() / 2) + " GBA colours, " +
                                    DataSizeText(packed, palette.size())});
         file.constants = {{job.label + "PalCompression", lumaq::StreamType(packed.kind)}};
-        const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
-                                                                    : lumaq::GnuAssemblerText(file);
-        written = out.WriteText(job.output, text) &&
-                  (job.header.empty() || out.WriteText(job.header, lumaq::CHeaderText(file)));
+        std::optional<GritSummary> summary;
+        if (options_.gritSummary) {
+            summary.emplace(job.label, picture.width, picture.height, 8);
+            summary->palette = {packed.kind, packed.bytes.size()};
+        }
+        written = WriteSources(job, file, summary, out);
     }
     if (!written)
         return false;
@@ -281,7 +286,7 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
                 bitmap_ = picture.indices;
                 palette_ = std::move(filePalette);
                 if (options_.wholePalette)
-                    palette_ = PaletteOfFileDepth(palette_, picture.indexBits);
+                    palette_ = PaletteOfFileDepth(palette_, GritIndexBits(picture));
                 return true;
             }
         }
@@ -432,10 +437,30 @@ bool BitmapConversion::WriteData(const Job& job, lumaq::GbaMode mode, int width,
     if (palette4)
         file.constants.push_back(
             {job.label + "PalCompression", lumaq::StreamType(packedPalette.kind)});
-    const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
-                                                                : lumaq::GnuAssemblerText(file);
+    std::optional<GritSummary> summary;
+    if (options_.gritSummary) {
+        summary.emplace(job.label, width, height, mode4 ? 8 : 16);
+        if (palette4)
+            summary->palette = {packedPalette.kind, packedPalette.bytes.size()};
+        summary->graphics = {packed.kind, packed.bytes.size()};
+        summary->bitmap = true;
+    }
+    return WriteSources(job, file, summary, out);
+}
+
+bool BitmapConversion::WriteSources(const Job& job, const lumaq::SourceFile& file,
+                                    const std::optional<GritSummary>& summary,
+                                    OutputWriter& out) const {
+    const bool c = options_.format == OutputFormat::C;
+    std::string text = c ? lumaq::CSourceText(file) : lumaq::GnuAssemblerText(file);
+    std::string header = job.header.empty() ? "" : lumaq::CHeaderText(file);
+    if (summary) {
+        text = GritSummaryText(*summary, c ? "//" : "@") + text;
+        if (!header.empty())
+            header = GritSummaryText(*summary, "//") + header;
+    }
     return out.WriteText(job.output, text) &&
-           (job.header.empty() || out.WriteText(job.header, lumaq::CHeaderText(file)));
+           (job.header.empty() || out.WriteText(job.header, header));
 }
 
 std::string Mode4Overflow(int colorCount) {

@@ -3,10 +3,12 @@
 
 #include "Batch.h"
 #include "ConversionWorkspace.h"
+#include "GritSummary.h"
 #include "Options.h"
 #include "Picture.h"
 #include "RandomSource.h"
 #include "ShownColor.h"
+#include "SourceWriters.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +21,7 @@
 namespace lumaqc {
 
 class Console;
+class OutputWriter;
 struct SharedPalette;
 struct ReadPicture;
 
@@ -51,6 +54,9 @@ private:
     bool Finish(const Job& job, lumaq::GbaMode mode, int width, int height, int colorCount,
                 std::span<const std::uint32_t> preview);
     bool WriteData(const Job& job, lumaq::GbaMode mode, int width, int height);
+    /// The source and its header, each opened by grit's summary when there is one.
+    bool WriteSources(const Job& job, const lumaq::SourceFile& file,
+                      const std::optional<GritSummary>& summary, OutputWriter& out) const;
     /// A bitmap of `colors` (`width` x `height`, row by row); `reductionSource` gives the picture
     /// that --quantize reduces when the colours do not fit Mode 4.
     bool RunColors(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode,

@@ -78,6 +78,7 @@ struct Given {
          noPalette = false, blankFirstTile = false, wholePalette = false, splitBinary = false;
     DependencyOptions dependencies; // GCC's -MD, -MF, -MT, -MQ, -MP
     bool foldBanks = false, gritOrder = false;
+    bool ownSize = false, gritSummary = false;
 };
 
 enum LongOnly : int {
@@ -119,6 +120,8 @@ enum LongOnly : int {
     BackdropOption,
     FoldBanksOption,
     GritOrderOption,
+    OwnSizeOption,
+    GritSummaryOption,
 };
 
 constexpr option LongOptions[] = {
@@ -149,6 +152,8 @@ constexpr option LongOptions[] = {
     {"palette-only", no_argument, nullptr, PaletteOnlyOption},
     {"no-palette", no_argument, nullptr, NoPaletteOption},
     {"whole-palette", no_argument, nullptr, WholePaletteOption},
+    {"own-size", no_argument, nullptr, OwnSizeOption},
+    {"summary", no_argument, nullptr, GritSummaryOption},
     {"shared-palette", no_argument, nullptr, SharedPaletteOption},
     {"tiles", required_argument, nullptr, 't'},
     {"map", required_argument, nullptr, MapOption},
@@ -301,6 +306,12 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
         case WholePaletteOption:
             given.wholePalette = true;
             break;
+        case OwnSizeOption:
+            given.ownSize = true;
+            break;
+        case GritSummaryOption:
+            given.gritSummary = true;
+            break;
         case SharedPaletteOption:
             given.sharedPalette = true;
             break;
@@ -390,6 +401,8 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             if (matches > 1)
                 throw UsageError{"option '--" + typed +
                                  "' is ambiguous; possibilities:" + possibilities};
+            if (typed == "grit")
+                throw UsageError{"--grit comes first: lumaqc --grit PICTURE... [FLAGS]"};
             throw UsageError{"unknown option '--" + typed + "'"};
         }
         }
@@ -892,10 +905,16 @@ Palettes:
                                   halfwords otherwise.
   --palette-only                  Write only the palette, NAMEPal.
   --no-palette                    Write no palette (tiles or a Mode 4 bitmap).
-  --whole-palette                 A file palette kept is written with black
-                                  entries up to all its depth addresses: 16
-                                  for a 4-bit file, 256 for an 8-bit one
-                                  (grit's palette length).
+  --whole-palette                 A file palette kept is written with all its
+                                  depth addresses, as grit writes it: 16 for
+                                  a 4-bit file (black past the file's), 256
+                                  for an 8-bit one (a grey ramp past them).
+  --own-size                      A bitmap of the picture's own size also for
+                                  a 160x128 picture in Mode 3 or 4 (grit's
+                                  -gb), not framed in 240x160.
+  --summary                       Sources and headers start with grit's
+                                  summary comment lines (its arrays, their
+                                  sizes and total), which butano's tool reads.
   --shared-palette                One palette for all inputs (-m 4 or -t),
                                   NAMEPal in NAME.s (or .c, .pal.bin) of its
                                   own, named by --name; the pictures' outputs
@@ -1069,6 +1088,8 @@ void CheckArrays(const Given& given, Options& options) {
         throw UsageError{"--palette-only writes NAMEPal as bin, c or s"};
     options.noPalette = given.noPalette;
     options.wholePalette = given.wholePalette;
+    options.ownSize = given.ownSize;
+    options.gritSummary = given.gritSummary;
     if (options.noPalette && options.paletteOnly)
         throw UsageError{"--no-palette and --palette-only leave nothing to write"};
     if (options.noPalette && (options.window || options.format == OutputFormat::Assembler))

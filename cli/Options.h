@@ -128,6 +128,10 @@ struct Options {
     bool noPalette = false;                   ///< no NAMEPal at all (grit's -p!)
     /// A kept file palette padded with black to every entry the file's depth addresses.
     bool wholePalette = false;
+    /// A bitmap of the picture's own size even when that is 160x128 in Mode 3 or 4 (grit's -gb).
+    bool ownSize = false;
+    /// Sources and headers open with grit's summary comment lines (grit's front).
+    bool gritSummary = false;
     bool sharedPalette =
         false; ///< one NAMEPal (named by `name`) for every input, in a file of its own
     std::optional<TileOptions> tiles;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include <algorithm>
+
 namespace lumaqc {
 
 PackedData Pack(std::span<const std::uint8_t> data, CompressionChoice choice) {
@@ -36,9 +38,28 @@ PackedData Pack(std::span<const std::uint8_t> data, CompressionChoice choice) {
 std::vector<std::uint16_t> PaletteOfFileDepth(std::span<const std::uint16_t> palette,
                                               int indexBits) {
     std::vector<std::uint16_t> entries(palette.begin(), palette.end());
-    if (indexBits > 0 && indexBits <= 8 && entries.size() < std::size_t(1) << indexBits)
-        entries.resize(std::size_t(1) << indexBits, 0);
+    if (indexBits <= 0 || indexBits > 8)
+        return entries;
+    const std::size_t whole = std::size_t(1) << indexBits;
+    const bool ramp = whole == std::size_t(lumaq::PaletteEntries);
+    for (std::size_t i = entries.size(); i < whole; ++i) {
+        const auto level = std::uint16_t(ramp ? i >> 3 : 0);
+        entries.push_back(std::uint16_t(level | level << 5 | level << 10));
+    }
     return entries;
+}
+
+std::optional<PaletteRange> RangeOfCount(const std::optional<PaletteRange>& range,
+                                         std::size_t entries) {
+    if (!range || entries == 0 || std::size_t(range->last - range->first + 1) <= entries)
+        return range;
+    return PaletteRange{range->first, range->first + int(entries) - 1};
+}
+
+int GritIndexBits(const lumaq::Picture& picture) {
+    const bool translucent = std::any_of(picture.palette.begin(), picture.palette.end(),
+                                         [](std::uint32_t entry) { return (entry >> 24) != 0xFF; });
+    return picture.indexBits > 0 && picture.indexBits < 8 && translucent ? 8 : picture.indexBits;
 }
 
 std::vector<std::uint8_t> PaletteArray(std::span<const std::uint16_t> palette,

@@ -5,6 +5,7 @@
 #include "BiosCompression.h"
 #include "FileSink.h"
 #include "Options.h"
+#include "Picture.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,11 +30,22 @@ PackedData Pack(std::span<const std::uint8_t> data, CompressionChoice choice);
 /// `palette` as the bytes of its array: the entries of `range` (those past the palette 0) or
 /// all, with one zero entry after an odd count, so that the array is whole 32-bit words (games
 /// copy palettes a word at a time).
-/// `palette` followed by black entries up to the 2^`indexBits` entries an indexed file's stored
-/// depth addresses (grit's palette: 256 entries for any 8-bit file); as it is when `indexBits` is
-/// 0 or it is already as long.
+/// `palette` followed by entries up to the 2^`indexBits` entries an indexed file's depth
+/// addresses, as grit's image library fills them: at 256 entries its grey ramp (entry i is
+/// i,i,i, each channel's top five bits kept), at fewer black; as it is when `indexBits` is 0 or
+/// it is already as long.
 std::vector<std::uint16_t> PaletteOfFileDepth(std::span<const std::uint16_t> palette,
                                               int indexBits);
+
+/// `range` with no more entries than a palette of `entries` holds, as grit counts them: START
+/// kept, the count cut; unset stays unset.
+std::optional<PaletteRange> RangeOfCount(const std::optional<PaletteRange>& range,
+                                         std::size_t entries);
+
+/// The bits of each index of an indexed `picture` as grit's image library loads it: the file's,
+/// but 8 for a palette of fewer bits with transparency (a PNG's tRNS), which it loads as 8 bits a
+/// pixel; 0 when the file does not say.
+int GritIndexBits(const lumaq::Picture& picture);
 
 std::vector<std::uint8_t> PaletteArray(std::span<const std::uint16_t> palette,
                                        const std::optional<PaletteRange>& range);

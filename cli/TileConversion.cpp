@@ -8,6 +8,7 @@
 #include "Console.h"
 #include "Exception.h"
 #include "GbaFormats.h"
+#include "GritSummary.h"
 #include "InputPicture.h"
 #include "LittleEndian.h"
 #include "MakeTiledGraphics.h"
@@ -54,9 +55,13 @@ lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette, 
     return settings;
 }
 
-bool FitsTiles(const lumaq::Picture& picture) {
+bool Mapped(const TileOptions& tiles) {
+    return tiles.map != lumaq::TileMap::None && tiles.spriteWidth == 0;
+}
+
+bool FitsTiles(const lumaq::Picture& picture, const TileOptions& tiles) {
     return picture.width % lumaq::TileSide == 0 && picture.height % lumaq::TileSide == 0 &&
-           picture.width <= lumaq::LargestTiledSide && picture.height <= lumaq::LargestTiledSide;
+           lumaq::FitsTiledSize(picture.width, picture.height, Mapped(tiles));
 }
 
 } // namespace
@@ -86,13 +91,19 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     if (!taken)
         return out.Fail(failure);
     const lumaq::Picture& given = *taken;
-    if (!FitsTiles(given) || !given.Decoded())
+    if (!FitsTiles(given, *options_.tiles) || !given.Decoded())
         return out.Fail("the picture is " + SizeText(given.width, given.height) +
                         "; tiles need a width and a height that are multiples of " +
                         std::to_string(lumaq::TileSide) + ", at most " +
-                        lumaq::LargestTiledSizeText());
+                        lumaq::LargestTiledSizeText(Mapped(*options_.tiles)));
     for (const std::string& warning : given.warnings)
         console_.Warning(job.input, warning);
+    if (options_.tiles->map == lumaq::TileMap::Affine &&
+        !lumaq::ShownAsAffineBackground(given.width, given.height))
+        console_.Warning(job.input, "the console shows affine maps of " + lumaq::AffineSideList() +
+                                        " pixels a side, square; a " +
+                                        SizeText(given.width, given.height) +
+                                        " one is for a program that copies from it");
     // Column by column is row by row over the transposed tile grid, whose blocks are transposed
     // too; the preview turns it back.
     tiles_ = *options_.tiles;
@@ -128,13 +139,16 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     packed.tiles = Pack(made.graphics.tiles, options_.compression);
     if (!made.graphics.map.empty())
         packed.map = Pack(made.graphics.map, options_.mapCompression);
-    // grit writes as many entries as the file's indices can name.
+    // grit writes as many entries as the file's indices can name, and no more than that, whatever
+    // range is asked for.
     const bool wholePalette =
         options_.wholePalette && !made.reductionSource && !gba.indices.empty();
+    const std::vector<std::uint16_t> palette =
+        wholePalette ? PaletteOfFileDepth(made.graphics.palette, GritIndexBits(given))
+                     : made.graphics.palette;
     packed.palette =
-        PaletteArray(wholePalette ? PaletteOfFileDepth(made.graphics.palette, given.indexBits)
-                                  : made.graphics.palette,
-                     options_.paletteRange);
+        PaletteArray(palette, wholePalette ? RangeOfCount(options_.paletteRange, palette.size())
+                                           : options_.paletteRange);
     packed.packedPalette = Pack(packed.palette, options_.paletteCompression);
     const bool written = options_.format == OutputFormat::Binary
                              ? WriteBinary(job, made, packed, out)
@@ -450,10 +464,50 @@ bool TileConversion::WriteSource(const Job& job, const lumaq::Picture& picture, 
         file.constants.push_back(
             {job.label + "MapCompression", lumaq::StreamType(packed.map.kind)});
     }
-    const std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
-                                                                : lumaq::GnuAssemblerText(file);
+    std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
+                                                          : lumaq::GnuAssemblerText(file);
+    std::string header = job.header.empty() ? "" : lumaq::CHeaderText(file);
+    if (options_.gritSummary) {
+        GritSummary summary(job.label, picture.width, picture.height, tiles.bitsPerPixel);
+        if (!shared_ && !options_.noPalette)
+            summary.palette = {packed.packedPalette.kind, packed.packedPalette.bytes.size()};
+        if (!options_.paletteOnly) {
+            summary.graphics = {packed.tiles.kind, packed.tiles.bytes.size()};
+            summary.tiles = int(graphics.tiles.size() / std::size_t(tiles.bitsPerPixel * 8));
+            if (tiles.reduction != lumaq::TileReduction::None)
+                summary.reduction = tiles.reduction == lumaq::TileReduction::Flips ? "(t|f reduced)"
+                                                                                   : "(t reduced)";
+            if (tiles.spriteWidth != 0) {
+                summary.metatileAcross = tiles.spriteWidth / lumaq::TileSide;
+                summary.metatileDown = tiles.spriteHeight / lumaq::TileSide;
+            }
+        }
+        if (hasMap && !options_.paletteOnly) {
+            GritSummaryMap map;
+            map.layout = made.used.map == lumaq::TileMap::Affine ? GritSummaryMap::Layout::Affine
+                         : tiles.arrangement == lumaq::MapArrangement::Flat
+                             ? GritSummaryMap::Layout::Flat
+                             : GritSummaryMap::Layout::Screenblocks;
+            map.array = {packed.map.kind, packed.map.bytes.size()};
+            if (made.metatiles) {
+                // grit counts the metatiles' entries as the map, then the map of metatiles.
+                map.across = made.metatiles->mapWidth;
+                map.down = made.metatiles->mapHeight;
+                map.metatileAcross = tiles.spriteWidth / lumaq::TileSide;
+                map.metatileDown = tiles.spriteHeight / lumaq::TileSide;
+                map.metatileBytes = metaMap.size();
+            } else {
+                map.across = picture.width / lumaq::TileSide;
+                map.down = picture.height / lumaq::TileSide;
+            }
+            summary.map = map;
+        }
+        text = GritSummaryText(summary, options_.format == OutputFormat::C ? "//" : "@") + text;
+        if (!header.empty())
+            header = GritSummaryText(summary, "//") + header;
+    }
     return out.WriteText(job.output, text) &&
-           (job.header.empty() || out.WriteText(job.header, lumaq::CHeaderText(file)));
+           (job.header.empty() || out.WriteText(job.header, header));
 }
 
 bool TileConversion::Finish(const Job& job, const lumaq::Picture& picture, const Made& made,

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <iterator>
 
 namespace kiln {
@@ -19,6 +21,19 @@ bool ParseNumber(const std::string& text, int largest, int& number) {
     const auto end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, number);
     return error == std::errc() && stop == end && number >= 0 && number <= largest;
+}
+
+// The version as devkitPro's gbafix reads it, with strtoul(…, 0): the leading number, decimal,
+// 0x hexadecimal or 0 octal, whatever follows it ("-r1.0" in real Makefiles is 1).
+bool ParseLeadingNumber(const std::string& text, int largest, int& number) {
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    errno = 0;
+    const unsigned long value = std::strtoul(text.c_str(), nullptr, 0);
+    if (errno != 0 || value > static_cast<unsigned long>(largest))
+        return false;
+    number = static_cast<int>(value);
+    return true;
 }
 
 void WriteText(std::span<std::uint8_t> header, std::size_t offset, std::size_t length,
@@ -42,7 +57,7 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
             fields.makerCode = value;
         } else if (argument.starts_with("-v") || argument.starts_with("-r")) {
             int version = 0;
-            if (!ParseNumber(value, 255, version)) {
+            if (!ParseLeadingNumber(value, 255, version)) {
                 error = "the version must be a number from 0 to 255: " + argument;
                 return std::nullopt;
             }

@@ -52,13 +52,16 @@ const Key* LongestKey(const std::string& word) {
 
 } // namespace
 
-std::vector<Flag> ReadFlags(const std::vector<std::string>& words) {
+std::vector<Flag> ReadFlags(const std::vector<std::string>& words,
+                            std::vector<std::string>& ignored) {
     std::vector<Flag> flags;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         const Key* key = word.starts_with("-") ? LongestKey(word) : nullptr;
-        if (key == nullptr)
-            throw FlagError{"'" + word + "' is not one of grit's flags"};
+        if (key == nullptr) {
+            ignored.push_back(word);
+            continue;
+        }
         Flag flag{key->name, word.substr(std::strlen(key->name)), word};
         switch (key->takes) {
         case Takes::Nothing:
@@ -81,6 +84,14 @@ std::vector<Flag> ReadFlags(const std::vector<std::string>& words) {
         }
         flags.push_back(std::move(flag));
     }
+    return flags;
+}
+
+std::vector<Flag> ReadFlags(const std::vector<std::string>& words) {
+    std::vector<std::string> ignored;
+    std::vector<Flag> flags = ReadFlags(words, ignored);
+    if (!ignored.empty())
+        throw FlagError{"'" + ignored.front() + "' is not one of grit's flags"};
     return flags;
 }
 

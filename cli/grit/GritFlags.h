@@ -20,7 +20,13 @@ struct FlagError {
 
 /// The flags in `words` in their order, each matched to the longest name in grit's table that
 /// starts it. Flags that take a value take it attached or as the next word (a next word that
-/// starts with '-' is the next flag instead). Throws `FlagError`.
+/// starts with '-' is the next flag instead). A word that is no flag of grit's goes to `ignored`
+/// (grit passes over it without a word; lumaqc names it). Throws `FlagError` for a flag without
+/// its value or with text after a name that takes none.
+std::vector<Flag> ReadFlags(const std::vector<std::string>& words,
+                            std::vector<std::string>& ignored);
+
+/// As above, but a word that is no flag throws `FlagError` too.
 std::vector<Flag> ReadFlags(const std::vector<std::string>& words);
 
 /// The words of an option file as grit reads it: '#' starts a comment that runs to the line's

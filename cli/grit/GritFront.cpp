@@ -7,6 +7,7 @@
 #include "GritFlags.h"
 #include "GritTranslation.h"
 #include "Options.h"
+#include "Outputs.h"
 #include "PathNames.h"
 #include "PictureFile.h"
 #include "PosixFile.h"
@@ -42,11 +43,17 @@ struct OptionFile {
     bool read = false; ///< the file existed and was read
 };
 
-OptionFile ReadOptionFile(const std::string& path, bool required) {
+OptionFile ReadOptionFile(const std::string& path, bool required,
+                          std::vector<std::string>& warnings) {
     OptionFile file;
     std::error_code ignored;
-    if (!required && !std::filesystem::exists(path, ignored))
+    if (!required && !std::filesystem::exists(path, ignored)) {
+        // A link to nowhere was meant to be read: say so rather than convert without it.
+        if (std::filesystem::is_symlink(path, ignored))
+            warnings.push_back("the option file " + path +
+                               " is a link to nothing; converted without it");
         return file;
+    }
     // Only a regular file, opened without waiting and read no further than the limit: a named
     // pipe, a folder or /dev/zero named as an option file is refused, never waited on or read on.
     std::string reason;
@@ -90,20 +97,22 @@ OptionFile ReadOptionFile(const std::string& path, bool required) {
 
 PictureFacts FactsOf(const std::string& picture) {
     const lumaq::Picture read = lumaq::ReadPictureFile(
-        picture, lumaq::PictureLimits{lumaq::LargestTiledSide, lumaq::LargestTiledSide});
-    return {read.width, read.height, int(read.palette.size()), read.indexBits};
+        picture, lumaq::PictureLimits{lumaq::LargestStripSide, lumaq::LargestStripSide,
+                                      lumaq::LargestStripPixels});
+    return {read.width, read.height, int(read.palette.size()), GritIndexBits(read)};
 }
 
 PicturePlan PlanPicture(const std::string& picture, const std::vector<std::string>& lineWords) {
     PicturePlan plan{picture, {}, {}};
     try {
-        const std::vector<Flag> lineFlags = ReadFlags(lineWords);
+        std::vector<std::string> ignored;
+        const std::vector<Flag> lineFlags = ReadFlags(lineWords, ignored);
         const Flag* optionFile = FirstFlag(lineFlags, "-ff");
         const std::string path =
             optionFile != nullptr
                 ? optionFile->value
                 : std::filesystem::path(picture).replace_extension(".grit").string();
-        const OptionFile file = ReadOptionFile(path, optionFile != nullptr);
+        const OptionFile file = ReadOptionFile(path, optionFile != nullptr, plan.warnings);
         if (!file.failure.empty()) {
             plan.failure = file.failure;
             return plan;
@@ -112,7 +121,13 @@ PicturePlan PlanPicture(const std::string& picture, const std::vector<std::strin
             plan.optionFile = path;
         std::vector<std::string> words = lineWords;
         words.insert(words.end(), file.words.begin(), file.words.end());
-        const std::vector<Flag> flags = ReadFlags(words);
+        ignored.clear();
+        const std::vector<Flag> flags = ReadFlags(words, ignored);
+        // grit passes over words it does not know without a word; a typo would go unseen.
+        for (const std::string& word : ignored)
+            plan.warnings.push_back("'" + word +
+                                    "' is not one of grit's flags; ignored, as grit "
+                                    "ignores it");
         plan.arguments = TranslateFlags(picture, flags, [&picture] { return FactsOf(picture); });
     } catch (const FlagError& error) {
         plan.failure = error.message;
@@ -215,8 +230,13 @@ int RunGrit(const std::vector<std::string>& words, std::FILE* errors) {
     }
     int status = 0;
     Console console(false, false, false, errors, stdout);
+    // Every picture's files so far, and those of sources: the run's pictures are held apart as
+    // lumaqc's own inputs are, though each is planned with options of its own.
+    std::vector<Job> written, sources;
     for (const PicturePlan& plan : plans) {
         std::string failure = plan.failure;
+        for (const std::string& warning : plan.warnings)
+            console.Warning(plan.picture, warning);
         if (failure.empty()) {
             const ParsedCommandLine parsed = ParseCommandLine(plan.arguments);
             if (parsed.action != ParsedCommandLine::Action::Run) {
@@ -225,6 +245,17 @@ int RunGrit(const std::vector<std::string>& words, std::FILE* errors) {
                 Console own(parsed.options.quiet, parsed.options.verbose, false, errors, stdout);
                 try {
                     const std::vector<Job> jobs = PlanJobs(parsed.options);
+                    const bool source = parsed.options.format != OutputFormat::Binary;
+                    std::vector<Job> all = written;
+                    all.insert(all.end(), jobs.begin(), jobs.end());
+                    CheckJobsApart(all, false);
+                    if (source) {
+                        std::vector<Job> named = sources;
+                        named.insert(named.end(), jobs.begin(), jobs.end());
+                        CheckJobsApart(named, true);
+                        sources = std::move(named);
+                    }
+                    written = std::move(all);
                     status = std::max(status, RunJobs(parsed.options, jobs, own));
                     if (!firstJob && !jobs.empty())
                         firstJob = jobs.front();

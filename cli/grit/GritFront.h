@@ -15,6 +15,7 @@ struct PicturePlan {
     std::vector<std::string> arguments; ///< lumaqc's, the program name first; empty on failure
     std::string failure;                ///< one line, without the picture's name
     std::string optionFile;             ///< the option file read for it; empty for none
+    std::vector<std::string> warnings;  ///< what was passed over, each one line
 };
 
 /// The plan for every picture of grit's line `words` (the words after the program name:

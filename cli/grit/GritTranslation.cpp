@@ -22,16 +22,16 @@ namespace {
     throw TranslationError{"invalid value in grit's " + flag.word + " (" + expected + ")"};
 }
 
-// A number as grit's strtoul(…, 0) reads it (decimal, 0x hexadecimal or 0 octal), but the whole
-// value must be one: grit would take "4x" as 4 without a word.
+// A number as grit's strtoul(…, 0) reads it (decimal, 0x hexadecimal or 0 octal): the leading
+// digits, whatever follows them, as in butano's "-Mw 4.0" (Python's width / 8). A value without
+// a leading digit is refused rather than read as grit's 0.
 long Number(const Flag& flag) {
     const std::string& text = flag.value;
     if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
         InvalidValue(flag, "a whole number");
     errno = 0;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || value > 1UL << 20)
+    const unsigned long value = std::strtoul(text.c_str(), nullptr, 0);
+    if (errno != 0 || value > 1UL << 20)
         InvalidValue(flag, "a whole number");
     return long(value);
 }
@@ -176,17 +176,20 @@ void RefuseUnsupported(const std::vector<Flag>& flags) {
         InvalidValue(*flag, "1, 2 or 3");
 }
 
+// The first of -g, -m, -p or -fh decides, "!" or not, so that the command line, read before the
+// option file, wins both ways.
 bool Excluded(const std::vector<Flag>& flags, const char* key) {
-    return std::any_of(flags.begin(), flags.end(),
-                       [key](const Flag& flag) { return flag.key == key && flag.value == "!"; });
+    const Flag* flag = FirstFlag(flags, key);
+    return flag != nullptr && flag->value == "!";
 }
 
-// grit writes a map when any map flag is given, unless one of them is -m!.
+// grit writes a map when any map flag is given, unless -m! is; a bitmap has none, whatever the
+// map flags say.
 bool MapWanted(const std::vector<Flag>& flags) {
     const bool any = std::any_of(flags.begin(), flags.end(), [](const Flag& flag) {
         return flag.key.size() >= 2 && flag.key[1] == 'm';
     });
-    return any && !Excluded(flags, "-m");
+    return any && !Excluded(flags, "-m") && FirstFlag(flags, "-gb") == nullptr;
 }
 
 class Translation {
@@ -215,7 +218,7 @@ public:
         const int depth = Depth();
 
         if (bitmap != nullptr)
-            Bitmap(*bitmap, depth, map);
+            Bitmap(depth);
         else
             Tiles(depth, map);
         if (!graphics) {
@@ -234,7 +237,7 @@ public:
         } else if (FirstFlag(flags_, "-U") != nullptr) {
             Add("--word", "16");
         }
-        Compressions(map);
+        Compressions(map, palette);
         if (palette)
             PaletteRange(depth);
         else
@@ -288,11 +291,7 @@ private:
                                ") is not supported by lumaqc: give grit's -gB4 or -gB8"};
     }
 
-    void Bitmap(const Flag& flag, int depth, bool map) {
-        if (map)
-            throw TranslationError{"grit's " + flag.word +
-                                   " with a map flag (a bitmap has no map) is not supported by "
-                                   "lumaqc"};
+    void Bitmap(int depth) {
         if (depth == 16)
             Add("-m", "3");
         else if (depth == 8)
@@ -305,16 +304,17 @@ private:
             Unsupported(*index, "a transparent palette index for bitmaps");
         if (FirstFlag(flags_, "-Mw") != nullptr || FirstFlag(flags_, "-Mh") != nullptr)
             throw TranslationError{"grit's metatiles (-Mw, -Mh) need tiles, not -gb"};
+        // grit's bitmap is the picture's own size, whatever size it is.
+        Add("--own-size");
     }
 
     void Tiles(int depth, bool map) {
         if (depth != 4 && depth != 8)
             DepthUnsupported(depth, "tiles of " + std::to_string(depth) + " bits a pixel");
         Add("--tiles", std::to_string(depth));
-        const long across = NumberOf(flags_, "-Mw").value_or(1);
-        const long down = NumberOf(flags_, "-Mh").value_or(1);
-        if (across < 1 || down < 1)
-            throw TranslationError{"grit's -Mw and -Mh need a metatile of at least one tile"};
+        // grit takes a side of 0 as 1.
+        const long across = std::max(NumberOf(flags_, "-Mw").value_or(1), 1L);
+        const long down = std::max(NumberOf(flags_, "-Mh").value_or(1), 1L);
         const bool metatiles = across != 1 || down != 1;
         const int width = int(across) * lumaq::TileSide;
         const int height = int(down) * lumaq::TileSide;
@@ -414,15 +414,20 @@ private:
         Add("--blank-first-tile");
     }
 
-    void Compressions(bool map) {
+    void Compressions(bool map, bool palette) {
+        // grit's -Z sets every array's compression after their own flags: it wins over them.
         if (const Flag* all = FirstFlag(flags_, "-Z"))
-            if (const std::optional<std::string> how = Compression(*all))
+            if (const std::optional<std::string> how = Compression(*all)) {
                 Add("--compress", *how);
+                if (palette)
+                    Add("--compress-palette", *how);
+                return;
+            }
         const std::pair<const char*, const char*> arrays[] = {
             {"-gz", "--compress-tiles"}, {"-mz", "--compress-map"}, {"-pz", "--compress-palette"}};
         for (const auto& [key, option] : arrays) {
             const Flag* flag = FirstFlag(flags_, key);
-            if (flag == nullptr || (key[1] == 'm' && !map))
+            if (flag == nullptr || (key[1] == 'm' && !map) || (key[1] == 'p' && !palette))
                 continue;
             if (const std::optional<std::string> how = Compression(*flag))
                 Add(option, *how);
@@ -500,6 +505,9 @@ private:
             Add("--split-bin");
         if (output.format != "bin" && !Excluded(flags_, "-fh"))
             Add("--header");
+        // The comment block butano's tool reads its sizes from.
+        if (output.format != "bin")
+            Add("--summary");
         Add("--output", output.path);
         Add("--name", output.name);
     }

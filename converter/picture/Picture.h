@@ -34,6 +34,13 @@ struct Picture {
 struct PictureLimits {
     int width = 240;
     int height = 160;
+    std::int64_t pixels = 0; ///< the most pixels in all; 0 for `width` * `height`
 };
+
+/// Whether a `width` x `height` picture is within `limits`.
+inline bool WithinLimits(std::int64_t width, std::int64_t height, const PictureLimits& limits) {
+    return width <= limits.width && height <= limits.height &&
+           (limits.pixels == 0 || width * height <= limits.pixels);
+}
 
 } // namespace lumaq

@@ -74,6 +74,13 @@ TEST(Gbafix, VersionDebugMakerAndPaddingAsBuildScriptsPassThem) {
         {"debugging entry 1", {"-d1"}, 256, 256, {{0x9C, "\xA5"}, {0xB4, "\x80"}}},
         {"debugging entry 0", {"-d0"}, 256, 256, {{0x9C, "\xA5"}, {0xB4, std::string(1, '\0')}}},
         {"maker and version", {"-mXY", "-v7"}, 256, 256, {{0xB0, "XY"}, {0xBC, "\x07"}}},
+        // As devkitPro's gbafix reads it: the leading number, base from its prefix.
+        {"a version written 1.0, as a jam game's Makefile does",
+         {"-r1.0"},
+         256,
+         256,
+         {{0xBC, "\x01"}}},
+        {"a hexadecimal version", {"-r0x1F"}, 256, 256, {{0xBC, "\x1F"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +202,7 @@ TEST(Gbafix, RefusesBadFilesAndOptionsWithOneLine) {
         {"unknown option", {"good.gba", "-x"}},
         {"debugging entry 2", {"good.gba", "-d2"}},
         {"version without a number", {"good.gba", "-r"}},
+        {"version that starts with no digit", {"good.gba", "-rv1"}},
         {"padding with a value", {"good.gba", "-p2"}},
     };
     for (const auto& test : cases) {

@@ -70,7 +70,8 @@ TEST_F(GritFront, TheOptionFileBesideThePictureGivesGritsArrays) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     // The blank tile and four distinct 4bpp tiles of 32 bytes; a flat map of 8x4 entries; the
-    // file's 16 entries, then black ones up to the 256 its 8-bit indices address.
+    // file's 16 entries, then grit's grey ramp (entry i is i,i,i) up to the 256 its 8-bit indices
+    // address.
     const std::string tiles = ReadFile(folder / "bg.img.bin");
     ASSERT_EQ(tiles.size(), 5u * 32u);
     for (int t = 0; t < 5; ++t)
@@ -83,7 +84,7 @@ TEST_F(GritFront, TheOptionFileBesideThePictureGivesGritsArrays) {
     const std::vector<std::uint16_t> palette = Halfwords(ReadFile(folder / "bg.pal.bin"));
     ASSERT_EQ(palette.size(), 256u);
     for (std::size_t i = 0; i < palette.size(); ++i)
-        EXPECT_EQ(palette[i], i < 16 ? Gba(table[int(i)]) : 0) << i;
+        EXPECT_EQ(palette[i], i < 16 ? Gba(table[int(i)]) : Gba(qRgb(int(i), int(i), int(i)))) << i;
 }
 
 TEST_F(GritFront, TheCommandLineWinsOverTheOptionFile) {

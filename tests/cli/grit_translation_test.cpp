@@ -120,16 +120,23 @@ TEST(GritTranslation, EachFlagBecomesLumaqcsOwnOption) {
         {"a transparent palette index",
          {"-gB4", "-pT", "3"},
          {"--tiles", "4", "--map", "none", "--transparent-index", "3"}},
-        {"Mode 3 bitmap", {"-gb", "-gB16"}, {"-m", "3"}},
-        {"Mode 4 bitmap", {"-gb", "-gB8"}, {"-m", "4"}},
+        {"Mode 3 bitmap, as large as the picture", {"-gb", "-gB16"}, {"-m", "3", "--own-size"}},
+        {"Mode 4 bitmap", {"-gb", "-gB8"}, {"-m", "4", "--own-size"}},
         {"16-bit elements", {"-gB4", "-gu16"}, {"--tiles", "4", "--map", "none", "--word", "16"}},
         {"-U16 for every array",
          {"-gB4", "-U16"},
          {"--tiles", "4", "--map", "none", "--word", "16"}},
-        {"-Z sets all, per-array flags override it",
+        {"-Z sets all, the palette too, over the per-array flags (grit reads it last)",
          {"-gB4", "-m", "-Zl", "-mz!", "-pzr"},
          {"--tiles", "4", "--map", "regular", "--map-layout", "flat", "--blank-first-tile",
-          "--compress", "lz77", "--compress-map", "none", "--compress-palette", "rl"}},
+          "--compress", "lz77", "--compress-palette", "lz77"}},
+        {"-Zl on a palette-only picture compresses the palette",
+         {"-gB8", "-g!", "-Zl"},
+         {"--tiles", "8", "--map", "none", "--palette-only", "--compress", "lz77",
+          "--compress-palette", "lz77"}},
+        {"-pz means nothing without a palette",
+         {"-gB4", "-p!", "-pzl"},
+         {"--tiles", "4", "--map", "none", "--no-palette"}},
         {"graphics compression",
          {"-gB4", "-gzl"},
          {"--tiles", "4", "--map", "none", "--compress-tiles", "lz77"}},
@@ -165,8 +172,19 @@ TEST(GritTranslation, EachFlagBecomesLumaqcsOwnOption) {
          {"-gB4", "-tc", "-m"},
          {"--tiles", "4", "--map", "regular", "--map-layout", "flat", "--blank-first-tile",
           "--tile-order", "columns"}},
-        {"column-major tiling means nothing to a bitmap", {"-gb", "-gB8", "-tc"}, {"-m", "4"}},
+        {"column-major tiling means nothing to a bitmap",
+         {"-gb", "-gB8", "-tc"},
+         {"-m", "4", "--own-size"}},
         {"quiet and log levels", {"-gB4", "-q", "-W3"}, {"--tiles", "4", "--map", "none"}},
+        {"a bitmap with map flags: grit ignores the map",
+         {"-gb", "-gB8", "-m", "-mLf", "-mRtf", "-mzl"},
+         {"-m", "4", "--own-size"}},
+        {"numbers read as grit's strtoul reads them: butano's 2.0 is 2, 0x10 is 16",
+         {"-gB4", "-Mw", "2.0", "-Mh", "2.0", "-ps", "0x10", "-pn16"},
+         {"--tiles", "4", "--sprite", "16x16", "--palette-range", "16:31"}},
+        {"a metatile side of 0 is grit's 1",
+         {"-gB4", "-Mw0", "-Mh0"},
+         {"--tiles", "4", "--map", "none"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -178,16 +196,17 @@ TEST(GritTranslation, FilesAreNamedAsGritNamesThem) {
     const std::vector<Row> rows = {
         {"assembler and header beside the working folder by default",
          {"-gB4"},
-         {"--format", "s", "--header", "--output", "bg.s", "--name", "bg"}},
+         {"--format", "s", "--header", "--summary", "--output", "bg.s", "--name", "bg"}},
         {"the template's -fts -o$*",
          {"-gB4", "-fts", "-obg"},
-         {"--format", "s", "--header", "--output", "bg.s", "--name", "bg"}},
+         {"--format", "s", "--header", "--summary", "--output", "bg.s", "--name", "bg"}},
         {"C without a header",
          {"-gB4", "-ftc", "-fh!", "-o", "build/title"},
-         {"--format", "c", "--output", "build/title.c", "--name", "title"}},
+         {"--format", "c", "--summary", "--output", "build/title.c", "--name", "title"}},
         {"the type from -o's extension",
          {"-gB4", "-obuild/level.c"},
-         {"--format", "c", "--header", "--output", "build/level.c", "--name", "level"}},
+         {"--format", "c", "--header", "--summary", "--output", "build/level.c", "--name",
+          "level"}},
         {"-ft wins over the extension, which it replaces",
          {"-gB4", "-ftb", "-olevel.c"},
          {"--format", "bin", "--output", "level.bin", "--name", "level"}},
@@ -196,13 +215,14 @@ TEST(GritTranslation, FilesAreNamedAsGritNamesThem) {
          {"--format", "bin", "--split-bin", "--output", "bg.bin", "--name", "bg"}},
         {"-s names the arrays",
          {"-gB4", "-ftc", "-s", "hero_sprite"},
-         {"--format", "c", "--header", "--output", "bg.c", "--name", "hero_sprite"}},
+         {"--format", "c", "--header", "--summary", "--output", "bg.c", "--name", "hero_sprite"}},
         {"-o naming a folder: the picture's name in it",
          {"-gB4", "-ftc", "-osub/"},
-         {"--format", "c", "--header", "--output", "sub/bg.c", "--name", "bg"}},
+         {"--format", "c", "--header", "--summary", "--output", "sub/bg.c", "--name", "bg"}},
         {"a name made an identifier grit's way",
          {"-gB4", "-o", "8-bit.font.s"},
-         {"--format", "s", "--header", "--output", "8-bit.font.s", "--name", "__bit_font"}},
+         {"--format", "s", "--header", "--summary", "--output", "8-bit.font.s", "--name",
+          "__bit_font"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -283,6 +303,22 @@ TEST(GritTranslation, TheFirstOfAFlagGivenTwiceWins) {
     EXPECT_EQ(Conversion(Translate({"-gB8", "-gt", "-gB4", "-mLs", "-mLf"})),
               (Words{"--tiles", "8", "--map", "regular", "--map-layout", "screenblocks",
                      "--blank-first-tile"}));
+}
+
+TEST(GritTranslation, TheFirstOfTheBangFormsWinsToo) {
+    // The line's -p, -m, -g and -fh decide over an option file's -p!, -m!, -g! and -fh!, and the
+    // other way round.
+    const auto has = [](const Words& native, const char* option) {
+        return std::find(native.begin(), native.end(), option) != native.end();
+    };
+    EXPECT_FALSE(has(Translate({"-gB4", "-p", "-p!"}), "--no-palette"));
+    EXPECT_TRUE(has(Translate({"-gB4", "-p!", "-p"}), "--no-palette"));
+    EXPECT_TRUE(has(Translate({"-gB4", "-m", "-m!"}), "regular"));
+    EXPECT_FALSE(has(Translate({"-gB4", "-m!", "-m"}), "regular"));
+    EXPECT_FALSE(has(Translate({"-gB4", "-g", "-g!"}), "--palette-only"));
+    EXPECT_TRUE(has(Translate({"-gB4", "-g!", "-g"}), "--palette-only"));
+    EXPECT_TRUE(has(Translate({"-gB4", "-fh", "-fh!"}), "--header"));
+    EXPECT_FALSE(has(Translate({"-gB4", "-fh!", "-fh"}), "--header"));
 }
 
 TEST(GritTranslation, WhatLumaqcDoesNotDoIsNamedNeverSkipped) {
@@ -380,6 +416,15 @@ TEST(GritFlags, ValuesAttachedOrFollowingAndWordsThatAreNoFlag) {
             EXPECT_EQ(error.message, message);
         }
     }
+}
+
+TEST(GritFlags, WordsGritIgnoresAreSetAsideInOrder) {
+    // A stray space in a real option file ("- ah536") and a flag grit never had ("-bG").
+    std::vector<std::string> ignored;
+    const std::vector<Flag> flags = ReadFlags({"-gB4", "-bG", "-", "ah536", "-p!"}, ignored);
+    ASSERT_EQ(flags.size(), 2u);
+    EXPECT_EQ(flags[1].key, "-p");
+    EXPECT_EQ(ignored, (Words{"-bG", "-", "ah536"}));
 }
 
 TEST(GritFlags, OptionFileWordsSkipCommentsAcrossLines) {

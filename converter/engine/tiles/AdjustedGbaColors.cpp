@@ -15,7 +15,8 @@ std::vector<std::uint16_t> AdjustedGbaColors(std::span<const std::uint32_t> sour
                                              int height, std::int32_t brightness,
                                              std::int32_t contrast, std::int32_t saturation,
                                              NoiseDithering dithering, RandomSource& random) {
-    if (width <= 0 || height <= 0 || width > LargestTiledSide || height > LargestTiledSide ||
+    if (width <= 0 || height <= 0 || width > LargestStripSide || height > LargestStripSide ||
+        std::int64_t(width) * height > LargestStripPixels ||
         source.size() != static_cast<std::size_t>(width) * height) {
         throw Exception("cannot adjust a " + std::to_string(width) + "x" + std::to_string(height) +
                         " picture of " + std::to_string(source.size()) + " pixels");

@@ -37,8 +37,18 @@ std::string AffineSideList() {
     return ListText(AffineMapSides, " or ", [](int side) { return std::to_string(side); });
 }
 
-std::string LargestTiledSizeText() {
-    return SizeText(LargestTiledSide, LargestTiledSide);
+std::string LargestTiledSizeText(bool mapped) {
+    if (mapped)
+        return SizeText(LargestTiledSide, LargestTiledSide);
+    return SizeText(LargestStripSide, LargestStripSide) + " and " +
+           std::to_string(LargestStripPixels) + " pixels";
+}
+
+bool FitsTiledSize(std::int64_t width, std::int64_t height, bool mapped) {
+    if (mapped)
+        return width <= LargestTiledSide && height <= LargestTiledSide;
+    return width <= LargestStripSide && height <= LargestStripSide &&
+           width * height <= LargestStripPixels;
 }
 
 void CheckTiledLayout(int width, int height, const TileSettings& settings) {
@@ -52,11 +62,12 @@ void CheckTiledLayout(int width, int height, const TileSettings& settings) {
                         " is beyond the palette: " + std::to_string(settings.bitsPerPixel) +
                         "bpp takes 0 to " + std::to_string(offsetLimit));
     }
+    const bool mapped = !IsSpriteSheet(settings) && settings.map != TileMap::None;
     if (width <= 0 || height <= 0 || width % TileSide != 0 || height % TileSide != 0 ||
-        width > LargestTiledSide || height > LargestTiledSide) {
+        !FitsTiledSize(width, height, mapped)) {
         throw Exception("wrong size: the picture is " + SizeText(width, height) +
                         " pixels; tiles need a width and height that are multiples of " +
-                        std::to_string(TileSide) + ", up to " + LargestTiledSizeText());
+                        std::to_string(TileSide) + ", up to " + LargestTiledSizeText(mapped));
     }
     if (IsSpriteSheet(settings)) {
         const bool known = std::ranges::any_of(ObjectSizes, [&](const ObjectSize& size) {
@@ -78,14 +89,11 @@ void CheckTiledLayout(int width, int height, const TileSettings& settings) {
         if (settings.bitsPerPixel != 8) {
             throw Exception("an affine map takes 8bpp tiles only, not 4bpp");
         }
-        const bool square =
-            width == height && std::ranges::find(AffineMapSides, width) != AffineMapSides.end();
-        if (!square) {
-            throw Exception("wrong size: the picture is " + SizeText(width, height) +
-                            " pixels; an affine map is square, " + AffineSideList() +
-                            " pixels a side");
-        }
     }
+}
+
+bool ShownAsAffineBackground(int width, int height) {
+    return width == height && std::ranges::find(AffineMapSides, width) != AffineMapSides.end();
 }
 
 std::vector<TileOrigin> TileOrder(int width, int height, const TileSettings& settings) {

@@ -22,8 +22,14 @@ constexpr bool IsSpriteSheet(const TileSettings& settings) {
 std::string ObjectSizeList();
 /// The affine backgrounds' sides for a message: "128, 256, 512 or 1024".
 std::string AffineSideList();
-/// The largest tiled picture for a message: "1024x1024".
-std::string LargestTiledSizeText();
+/// Whether an affine map of `width` x `height` pixels is one the console's affine modes show
+/// whole (a square of `AffineMapSides`); other sizes are maps a program copies parts of.
+bool ShownAsAffineBackground(int width, int height);
+/// The largest tiled picture for a message: "1024x1024" with a map, the strips' limits without.
+std::string LargestTiledSizeText(bool mapped = true);
+/// Whether a picture of `width` x `height` pixels is within the tiles' limits: a map's, or
+/// (unmapped tiles and bitmaps) a strip's.
+bool FitsTiledSize(std::int64_t width, std::int64_t height, bool mapped);
 
 /// Throws `Exception` naming the picture's size or the setting when a `width` x `height` picture
 /// cannot be laid out as `settings` asks: sides not multiples of 8 or beyond 1024, a bit depth

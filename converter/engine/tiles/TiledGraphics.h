@@ -14,6 +14,10 @@ namespace lumaq {
 inline constexpr int TileSide = 8;
 inline constexpr int TilePixels = TileSide * TileSide;
 inline constexpr int LargestTiledSide = 1024; ///< pixels, either way
+/// Tiles without a map (sprite strips, font glyphs) and bitmaps, which no screen size bounds:
+/// pixels either way, and in all.
+inline constexpr int LargestStripSide = 8192;
+inline constexpr std::int64_t LargestStripPixels = std::int64_t(1) << 24;
 inline constexpr int ScreenblockSide = 32;    ///< entries a side of one 2 KiB screenblock
 inline constexpr int RegularTileLimit = 1024; ///< a screen entry's 10-bit tile index
 inline constexpr int AffineTileLimit = 256;   ///< an affine entry's 8-bit tile index

@@ -130,7 +130,7 @@ Picture ReadBitmap(std::span<const std::uint8_t> file, const PictureLimits& limi
         throw Exception("Bitmap image is not valid");
     // Its size alone may refuse the picture: its pixels are not decoded, however small the RLE
     // file that declares it.
-    if (format->width > limits.width || format->height > limits.height)
+    if (!WithinLimits(format->width, format->height, limits))
         return SizedPicture(format->width, format->height);
     return DecodeBitmap(*format);
 }

@@ -80,7 +80,7 @@ Step Decode(Decoder& d, std::span<const std::uint8_t> file, const PictureLimits&
     jpeg_read_header(&d.info, TRUE);
     picture.width = static_cast<int>(d.info.image_width);
     picture.height = static_cast<int>(d.info.image_height);
-    if (picture.width > limits.width || picture.height > limits.height)
+    if (!WithinLimits(picture.width, picture.height, limits))
         return Step::TooLarge;
     if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK)
         return Step::Cmyk;

@@ -29,7 +29,7 @@ inline Picture SizedPicture(std::int64_t width, std::int64_t height) {
 
 /// True when the picture is small enough to be decoded under `limits`.
 inline bool Fits(const Picture& picture, const PictureLimits& limits) {
-    return picture.width <= limits.width && picture.height <= limits.height;
+    return WithinLimits(picture.width, picture.height, limits);
 }
 
 /// The number of pixels of the picture, for sizing its buffers.
