@@ -157,7 +157,9 @@ std::vector<PicturePlan> PlanGritRun(const std::vector<std::string>& words) {
         try {
             const std::vector<Flag> lineFlags = ReadFlags(lineWords);
             if (const Flag* optionFile = FirstFlag(lineFlags, "-ff")) {
-                const OptionFile file = ReadOptionFile(optionFile->value, true);
+                // Each picture's plan reads the file again and reports what it passes over.
+                std::vector<std::string> unreported;
+                const OptionFile file = ReadOptionFile(optionFile->value, true, unreported);
                 sharedWords.insert(sharedWords.end(), file.words.begin(), file.words.end());
             }
         } catch (const FlagError&) {
