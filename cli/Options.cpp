@@ -292,6 +292,9 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             given.foldBanks = true;
             break;
         case GritOrderOption:
+            // getopt takes "--grit" for an abbreviation of --grit-order; grit's front was meant.
+            if (std::string_view(argv[std::size_t(optind - 1)]) == "--grit")
+                throw UsageError{"--grit comes first: lumaqc --grit PICTURE... [FLAGS]"};
             given.gritOrder = true;
             break;
         case TileOrderOption:

@@ -303,13 +303,24 @@ TEST_F(GritInProjects, TheRunsPicturesAreHeldApartAsLumaqcsOwnInputsAre) {
               std::string::npos)
         << sameName.err;
 
+    // One name for several pictures, given by the option file all of them read: grit's own
+    // refusal of -s in a run of several pictures.
     WriteFile(folder / "named.grit", "-gB4 -shero\n");
     const RunResult sameSymbol = Grit("a/x.png y.png -ff named.grit");
     EXPECT_EQ(sameSymbol.exitCode, 1);
-    EXPECT_NE(sameSymbol.err.find("would define names that clash (hero..., hero...)"),
+    EXPECT_NE(sameSymbol.err.find("lumaqc: y.png: grit's -s takes one picture only"),
               std::string::npos)
         << sameSymbol.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "y.s"));
+
+    SaveTiles("a-b.png", 16, 16);
+    SaveTiles("a_b.png", 16, 16);
+    const RunResult sameSymbols = Grit("a-b.png a_b.png -gB4");
+    EXPECT_EQ(sameSymbols.exitCode, 1);
+    EXPECT_NE(sameSymbols.err.find("would define names that clash (a_b..., a_b...)"),
+              std::string::npos)
+        << sameSymbols.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "a_b.s"));
 }
 
 TEST_F(GritInProjects, ALinkToNoOptionFileIsNamed) {

@@ -145,7 +145,7 @@ TEST_F(Compression, GritsHuffmanFlagsPackEachArray) {
         std::vector<std::string> packed; // the files in Huffman; the others raw
     } cases[] = {
         {{"-gzh", "-mzh", "-pzh"}, {"img", "map", "pal"}},
-        {{"-Zh"}, {"img", "map"}},
+        {{"-Zh"}, {"img", "map", "pal"}}, // grit's -Z packs the palette too
         {{"-gzh"}, {"img"}},
     };
     for (const auto& c : cases) {
