@@ -498,9 +498,14 @@ bool TileConversion::WriteSource(const Job& job, const lumaq::Picture& picture, 
         if (!options_.paletteOnly) {
             summary.graphics = {packed.tiles.kind, packed.tiles.bytes.size()};
             summary.tiles = int(graphics.tiles.size() / std::size_t(tiles.bitsPerPixel * 8));
-            if (tiles.reduction != lumaq::TileReduction::None)
-                summary.reduction = tiles.reduction == lumaq::TileReduction::Flips ? "(t|f reduced)"
-                                                                                   : "(t reduced)";
+            if (tiles.reduction != lumaq::TileReduction::None) {
+                // 4bpp tiles alike but for their bank became one tile, each map entry keeping
+                // its bank: grit's palette reduction, its p.
+                const bool banks = tiles.bitsPerPixel == 4 && !tiles.foldBanks && !tiles.mapBank;
+                summary.reduction = std::string("(t") +
+                                    (tiles.reduction == lumaq::TileReduction::Flips ? "|f" : "") +
+                                    (banks ? "|p" : "") + " reduced)";
+            }
             if (tiles.spriteWidth != 0) {
                 summary.metatileAcross = tiles.spriteWidth / lumaq::TileSide;
                 summary.metatileDown = tiles.spriteHeight / lumaq::TileSide;

@@ -116,6 +116,10 @@ TEST_F(GritInProjects, ButanosAssetKindsGiveTheLinesItsToolReads) {
          "//\t+ palette 16 entries, not compressed"},
         {"regular background in screenblocks", "bg.png -pe16 -gB4 -mRtf -mLs", 5,
          32 + 5 * 32 + 32 * 32 * 2, "//\t+ regular map (in SBBs), not compressed, 32x32 "},
+        {"regular background as butano writes it: grit's p named", "bg.png -pe16 -gB4 -mRtfp -mLf",
+         5, 32 + 5 * 32 + 32 * 32 * 2, "//\t+ 5 tiles (t|f|p reduced) not compressed"},
+        {"-mp turns grit's p off", "bg.png -pe16 -gB4 -mRtp -mp1 -mLf", 5,
+         32 + 5 * 32 + 32 * 32 * 2, "//\t+ 5 tiles (t reduced) not compressed"},
         {"regular background, run-length map", "bg.png -pe16 -gB4 -mRtf -mLs -mzr", 5, std::nullopt,
          "//\t+ regular map (in SBBs), rle compressed, 32x32 "},
         {"affine background 128x512", "face.png -gB8 -mLa -mu8 -pe256 -mRt", 5,
@@ -301,6 +305,8 @@ TEST_F(GritInProjects, TheRunsPicturesAreHeldApartAsLumaqcsOwnInputsAre) {
               std::string::npos)
         << sameName.err;
 
+    // One name for several pictures, given by the option file all of them read: grit's own
+    // refusal of -s in a run of several pictures.
     WriteFile(folder / "named.grit", "-gB4 -shero\n");
     const RunResult sameSymbol = Grit("a/x.png y.png -ff named.grit");
     EXPECT_EQ(sameSymbol.exitCode, 1);
@@ -308,6 +314,15 @@ TEST_F(GritInProjects, TheRunsPicturesAreHeldApartAsLumaqcsOwnInputsAre) {
               std::string::npos)
         << sameSymbol.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "y.s"));
+
+    SaveTiles("a-b.png", 16, 16);
+    SaveTiles("a_b.png", 16, 16);
+    const RunResult sameSymbols = Grit("a-b.png a_b.png -gB4");
+    EXPECT_EQ(sameSymbols.exitCode, 1);
+    EXPECT_NE(sameSymbols.err.find("would define names that clash (a_b..., a_b...)"),
+              std::string::npos)
+        << sameSymbols.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "a_b.s"));
 }
 
 TEST_F(GritInProjects, ALinkToNoOptionFileIsNamed) {
