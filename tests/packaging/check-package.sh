@@ -134,7 +134,7 @@ for page in "$repo"/packaging/man/*.1 "$usr"/share/man/man1/*.1.gz; do
 done
 
 echo "== lintian"
-# Every tag down to the pedantic ones is shown; only errors fail (README lists what is kept).
+# Every tag down to the pedantic ones is shown; only errors fail (docs/DEVELOPING.md lists what is kept).
 if ! tags=$(lintian --fail-on error --display-info --pedantic "$deb" 2>&1); then
   fail "lintian reports errors"
 fi
