@@ -40,9 +40,9 @@ inline constexpr int GridHeight = 160;
 inline constexpr int GridCells = GridWidth * GridHeight;
 
 inline constexpr int GbaColorCount = 32768; ///< 15-bit colours, 0x0000..0x7FFF
+inline constexpr int GbaColorBytes = 2;     ///< a BGR555 colour in memory, low byte first
 inline constexpr int PaletteEntries = 256;
-inline constexpr int PaletteBytes = 512;
-inline constexpr int LargestDataSize = 76800; ///< Mode 3, the largest mode
+inline constexpr int PaletteBytes = PaletteEntries * GbaColorBytes;
 
 struct ModeGeometry {
     int width;
@@ -50,9 +50,15 @@ struct ModeGeometry {
     int dataSize; ///< bytes of pixel data, without the Mode 4 palette
 };
 
-inline constexpr ModeGeometry Mode3Geometry{240, 160, 76800};
-inline constexpr ModeGeometry Mode4Geometry{240, 160, 38400};
-inline constexpr ModeGeometry Mode5Geometry{160, 128, 40960};
+/// Mode 3: the whole screen, one colour a pixel.
+inline constexpr ModeGeometry Mode3Geometry{GridWidth, GridHeight, int{GbaColorBytes * GridCells}};
+/// Mode 4: the whole screen, one palette index (a byte) a pixel.
+inline constexpr ModeGeometry Mode4Geometry{GridWidth, GridHeight, GridCells};
+/// Mode 5: a smaller frame, one colour a pixel.
+inline constexpr ModeGeometry Mode5Geometry{160, 128, 160 * 128 * GbaColorBytes};
+inline constexpr int LargestDataSize = Mode3Geometry.dataSize; ///< Mode 3, the largest mode
+static_assert(Mode3Geometry.dataSize == 76800 && Mode4Geometry.dataSize == 38400 &&
+              Mode5Geometry.dataSize == 40960);
 
 constexpr ModeGeometry GeometryOf(GbaMode mode) {
     return mode == GbaMode::Mode5   ? Mode5Geometry
