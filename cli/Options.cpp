@@ -261,9 +261,13 @@ std::vector<OptionRow> MakeOptionTable() {
                "Write no palette (tiles or a Mode 4 bitmap)."),
         Switch(palettes, 0, "whole-palette", &G::wholePalette,
                "A file palette kept is written with all its\n"
-               "depth addresses, as grit writes it: 16 for\n"
-               "a 4-bit file (black past the file's), 256\n"
-               "for an 8-bit one (a grey ramp past them)."),
+               "depth addresses, as grit writes it: " +
+                   std::to_string(lumaq::BankEntries) +
+                   " for\n"
+                   "a 4-bit file (black past the file's), " +
+                   std::to_string(lumaq::PaletteEntries) +
+                   "\n"
+                   "for an 8-bit one (a grey ramp past them)."),
         Switch(palettes, 0, "own-size", &G::ownSize,
                "A bitmap of the picture's own size also for\n"
                "a 160x128 picture in Mode 3 or 4 (grit's\n"
@@ -279,17 +283,21 @@ std::vector<OptionRow> MakeOptionTable() {
                "hold none."),
 
         Value(tiles, 't', "tiles", "<4|8>", &G::tiles,
-              "8x8 tiles of 4 or 8 bits a pixel; any picture\n"
-              "whose sides are multiples of 8, up to\n" +
-                  lumaq::LargestTiledSizeText() + "."),
+              SizeText({lumaq::TileSide, lumaq::TileSide}) +
+                  " tiles of 4 or 8 bits a pixel; any picture\n"
+                  "whose sides are multiples of " +
+                  std::to_string(lumaq::TileSide) + ", up to\n" + lumaq::LargestTiledSizeText() +
+                  "."),
         Value(tiles, 0, "map", "<regular|affine|none>", &G::map,
               "The map: regular (default; 16-bit entries),\n"
               "affine (8-bit entries, --tiles 8, square\n"
               "maps), or none (tiles in reading order)."),
         Value(tiles, 0, "map-layout", "<screenblocks|flat>", &G::mapLayout,
-              "A regular map in 32x32-entry screenblocks\n"
-              "(default) or row by row, as wide as the\n"
-              "picture."),
+              "A regular map in " + std::to_string(lumaq::ScreenblockSide) + "x" +
+                  std::to_string(lumaq::ScreenblockSide) +
+                  "-entry screenblocks\n"
+                  "(default) or row by row, as wide as the\n"
+                  "picture."),
         Value(tiles, 0, "reduce", "<none|tiles|flips>", &G::reduce,
               "Tiles a map shares: those equal as they are or\n"
               "flipped (flips, default), only as they are\n"
