@@ -438,31 +438,37 @@ const OptionRow* RowOf(int code) {
     return nullptr;
 }
 
-// The options' part of --help, a heading for each group and the rows under it.
+// How --help names a row: "-m, --mode <3|4|5>", "--seed <N>", "-MF <FILE>".
+std::string HelpLabel(const OptionRow& row) {
+    std::string label = "-";
+    if (row.reader != Reader::DependencyFlag) {
+        if (row.shortName != '\0')
+            label += std::string(1, row.shortName) + ", -";
+        label += "-";
+    }
+    label += row.longName;
+    if (*row.placeholder != '\0')
+        label += std::string(" ") + row.placeholder;
+    return label;
+}
+
+// The options' part of --help: a heading for each group, and under it each row's name with its
+// text in a column of its own (below the name when the name reaches into it).
 std::string OptionHelp() {
-    constexpr std::size_t column = 34; // where each option's text starts
+    constexpr std::size_t column = 34;
+    const std::string indent(column, ' ');
     std::string text;
     for (const auto& [group, heading] : GroupHeadings) {
         text += std::string(heading) + "\n";
         for (const OptionRow& row : OptionTable()) {
             if (row.group != group || row.help.empty())
                 continue;
-            std::string label =
-                row.reader == Reader::DependencyFlag
-                    ? std::string("-") + row.longName
-                    : (row.shortName != '\0' ? std::string("-") + row.shortName + ", "
-                                             : std::string()) +
-                          "--" + row.longName;
-            if (*row.placeholder != '\0')
-                label += std::string(" ") + row.placeholder;
-            label = "  " + label;
-            label += label.size() < column ? std::string(column - label.size(), ' ')
-                                           : "\n" + std::string(column, ' ');
+            std::string line = "  " + HelpLabel(row);
+            line += line.size() < column ? std::string(column - line.size(), ' ') : "\n" + indent;
             std::size_t start = 0;
             for (;;) {
                 const std::size_t end = row.help.find('\n', start);
-                text += (start == 0 ? label : std::string(column, ' ')) +
-                        row.help.substr(start, end - start) + "\n";
+                text += (start == 0 ? line : indent) + row.help.substr(start, end - start) + "\n";
                 if (end == std::string::npos)
                     break;
                 start = end + 1;
