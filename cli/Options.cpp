@@ -82,116 +82,400 @@ struct Given {
     bool ownSize = false, gritSummary = false;
 };
 
-enum LongOnly : int {
-    SeedOption = 256,
-    PreviewOption,
-    VersionOption,
-    WindowCOption,
-    MapOption,
-    SpriteOption,
-    TransparentOption,
-    PaletteOffsetOption,
-    QuantizeOption,
-    ColorsOption,
-    BanksOption,
-    MaxTilesOption,
-    WindowOption,
-    PaletteOption,
-    PaletteRangeOption,
-    WordOption,
-    CompressTilesOption,
-    CompressMapOption,
-    CompressPaletteOption,
-    MapLayoutOption,
-    ReduceOption,
-    TileOffsetOption,
-    MapBankOption,
-    AreaOption,
-    PaletteOnlyOption,
-    MetatileOption,
-    BlankFirstTileOption,
-    TransparentIndexOption,
-    NoPaletteOption,
-    SharedPaletteOption,
-    TileOrderOption,
-    WholePaletteOption,
-    MapWordOption,
-    SplitBinOption,
-    ColorLevelsOption,
-    BackdropOption,
-    FoldBanksOption,
-    GritOrderOption,
-    OwnSizeOption,
-    GritSummaryOption,
-    GritFrontOption,
+// The headings of --help, in the order it shows them.
+enum class Group { Bitmaps, Tiles, Reduction, Palettes, Output };
+
+constexpr std::array<std::pair<Group, const char*>, 5> GroupHeadings{
+    {{Group::Bitmaps, "Bitmaps:"},
+     {Group::Tiles, "Tiles (instead of a bitmap; the adjustments above apply too):"},
+     {Group::Reduction, "Colour reduction:"},
+     {Group::Palettes, "Palettes:"},
+     {Group::Output, "Output:"}}};
+
+// What reading an option does besides keeping its word or noting it.
+enum class Reader { Field, DependencyFlag, GritFront };
+
+// One option: its names for getopt, where its value lands, and its entry in --help.
+struct OptionRow {
+    Group group;
+    char shortName;          // '\0' for a long option only
+    const char* longName;    // for GCC's dependency flags, the spelling after '-'
+    const char* placeholder; // the value's name in --help; "" for a switch
+    std::optional<std::string> Given::*value = nullptr;
+    bool Given::*flag = nullptr;
+    Reader reader = Reader::Field;
+    std::string help; // lines as --help wraps them; empty: not listed
 };
 
-constexpr option LongOptions[] = {
-    {"mode", required_argument, nullptr, 'm'},
-    {"brightness", required_argument, nullptr, 'b'},
-    {"contrast", required_argument, nullptr, 'c'},
-    {"saturation", required_argument, nullptr, 's'},
-    {"dither", required_argument, nullptr, 'd'},
-    {"seed", required_argument, nullptr, SeedOption},
-    {"format", required_argument, nullptr, 'f'},
-    {"output", required_argument, nullptr, 'o'},
-    {"name", required_argument, nullptr, 'n'},
-    {"preview", required_argument, nullptr, PreviewOption},
-    {"compress", required_argument, nullptr, 'z'},
-    {"compress-tiles", required_argument, nullptr, CompressTilesOption},
-    {"compress-map", required_argument, nullptr, CompressMapOption},
-    {"compress-palette", required_argument, nullptr, CompressPaletteOption},
-    {"header", no_argument, nullptr, 'H'},
-    {"window-c", no_argument, nullptr, WindowCOption},
-    {"window", no_argument, nullptr, WindowOption},
-    {"color-levels", required_argument, nullptr, ColorLevelsOption},
-    {"palette", required_argument, nullptr, PaletteOption},
-    {"palette-range", required_argument, nullptr, PaletteRangeOption},
-    {"word", required_argument, nullptr, WordOption},
-    {"map-word", required_argument, nullptr, MapWordOption},
-    {"split-bin", no_argument, nullptr, SplitBinOption},
-    {"area", required_argument, nullptr, AreaOption},
-    {"palette-only", no_argument, nullptr, PaletteOnlyOption},
-    {"no-palette", no_argument, nullptr, NoPaletteOption},
-    {"whole-palette", no_argument, nullptr, WholePaletteOption},
-    {"own-size", no_argument, nullptr, OwnSizeOption},
-    {"summary", no_argument, nullptr, GritSummaryOption},
-    {"shared-palette", no_argument, nullptr, SharedPaletteOption},
-    {"tiles", required_argument, nullptr, 't'},
-    {"map", required_argument, nullptr, MapOption},
-    {"map-layout", required_argument, nullptr, MapLayoutOption},
-    {"reduce", required_argument, nullptr, ReduceOption},
-    {"tile-offset", required_argument, nullptr, TileOffsetOption},
-    {"map-bank", required_argument, nullptr, MapBankOption},
-    {"sprite", required_argument, nullptr, SpriteOption},
-    {"metatile", required_argument, nullptr, MetatileOption},
-    {"blank-first-tile", no_argument, nullptr, BlankFirstTileOption},
-    {"fold-banks", no_argument, nullptr, FoldBanksOption},
-    {"grit-order", no_argument, nullptr, GritOrderOption},
-    // Named so that "--grit" out of place is told where it goes, not taken for "--grit-order".
-    {"grit", no_argument, nullptr, GritFrontOption},
-    {"tile-order", required_argument, nullptr, TileOrderOption},
-    {"transparent-index", required_argument, nullptr, TransparentIndexOption},
-    {"transparent", required_argument, nullptr, TransparentOption},
-    {"palette-offset", required_argument, nullptr, PaletteOffsetOption},
-    {"quantize", no_argument, nullptr, QuantizeOption},
-    {"colors", required_argument, nullptr, ColorsOption},
-    {"banks", required_argument, nullptr, BanksOption},
-    {"max-tiles", required_argument, nullptr, MaxTilesOption},
-    {"backdrop", required_argument, nullptr, BackdropOption},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, VersionOption},
-    {nullptr, 0, nullptr, 0},
+OptionRow Value(Group group, char shortName, const char* longName, const char* placeholder,
+                std::optional<std::string> Given::*value, std::string help) {
+    return {.group = group,
+            .shortName = shortName,
+            .longName = longName,
+            .placeholder = placeholder,
+            .value = value,
+            .help = std::move(help)};
+}
+
+OptionRow Switch(Group group, char shortName, const char* longName, bool Given::*flag,
+                 std::string help) {
+    return {.group = group,
+            .shortName = shortName,
+            .longName = longName,
+            .placeholder = "",
+            .flag = flag,
+            .help = std::move(help)};
+}
+
+// GCC's -MD, -MF FILE, -MT TARGET, -MQ TARGET, -MP: all read through getopt's 'M'.
+OptionRow Dependency(const char* spelling, const char* placeholder, std::string help) {
+    return {.group = Group::Output,
+            .shortName = 'M',
+            .longName = spelling,
+            .placeholder = placeholder,
+            .reader = Reader::DependencyFlag,
+            .help = std::move(help)};
+}
+
+std::string SizeText(const lumaq::ObjectSize& size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+std::string AdjustmentRange() {
+    return std::to_string(lumaq::AdjustmentMin) + ".." + std::to_string(lumaq::AdjustmentMax);
+}
+
+std::string SpriteSizeRange() {
+    const auto [smallest, largest] =
+        std::ranges::minmax_element(lumaq::ObjectSizes, {}, [](const lumaq::ObjectSize& size) {
+            return size.width * size.height;
+        });
+    return SizeText(*smallest) + " to " + SizeText(*largest);
+}
+
+// Every option lumaqc reads. --help shows the rows group by group, in this order within each; an
+// ambiguous abbreviation lists its possibilities in this order.
+std::vector<OptionRow> MakeOptionTable() {
+    using G = Given;
+    const Group bitmaps = Group::Bitmaps, tiles = Group::Tiles, reduction = Group::Reduction,
+                palettes = Group::Palettes, output = Group::Output;
+    return {
+        Value(bitmaps, 'm', "mode", "<3|4|5>", &G::mode,
+              "GBA mode. Default: 5 for a 160x128 picture, 3\n"
+              "for a 240x160 one; given, a picture of any\n"
+              "other size gives a bitmap of its own size."),
+        Value(bitmaps, 'b', "brightness", "<N>", &G::brightness,
+              "Brightness, " + AdjustmentRange() + " (default 0)."),
+        Value(bitmaps, 'c', "contrast", "<N>", &G::contrast,
+              "Contrast, " + AdjustmentRange() + " (default 0)."),
+        Value(bitmaps, 's', "saturation", "<N>", &G::saturation,
+              "Saturation, " + AdjustmentRange() + " (default 0)."),
+        Value(bitmaps, 'd', "dither", "<none|smooth|rough|ordered|diffuse>", &G::dither,
+              "Noise dithering (default none); not in Mode 4.\n"
+              "ordered (4x4 Bayer on the 15-bit grid) and\n"
+              "diffuse (error diffusion) dither reduced\n"
+              "colours (--quantize)."),
+        Value(bitmaps, 0, "seed", "<N>", &G::seed,
+              "Seed of the dithering noise, 0..2^64-1; the\n"
+              "default is fixed, so the same inputs and\n"
+              "options always give the same bytes."),
+
+        Value(output, 'f', "format", "<bin|asm|c|s>", &G::format,
+              "bin: raw binary; asm: the window's assembler\n"
+              "source; c: C for today's compilers (const, in\n"
+              "ROM); s: GNU assembler. Default: from the\n"
+              "--output file's extension; with neither, s\n"
+              "and its header beside the input."),
+        Switch(output, 0, "window", &G::window,
+               "bin, asm and c exactly as the window exports\n"
+               "them (its Mode 4 palette in order of first\n"
+               "appearance, each channel truncated)."),
+        Switch(output, 0, "window-c", &G::windowC, "The same as --window -f c."),
+        Value(output, 0, "color-levels", "<round|truncate>", &G::colorLevels,
+              "Each 8-bit channel to the nearest of the\n"
+              "console's 32 levels (round, default) or its\n"
+              "top five bits kept (truncate, as grit and the\n"
+              "window do). -b, -c, -s and noise dithering\n"
+              "keep the window's arithmetic, which truncates."),
+        Switch(output, 'H', "header", &G::header, "Also write NAME.h beside each .c or .s output."),
+        Value(output, 0, "word", "<8|16|32>", &G::word,
+              "The element of bitmap and tile arrays in c\n"
+              "and s (default 32)."),
+        Value(output, 'z', "compress", "<none|lz77|rl|huffman|auto>", &G::compress,
+              "Compress bitmaps, tiles and maps in the BIOS's\n"
+              "LZ77, RL or Huffman format (4- or 8-bit\n"
+              "symbols, the shorter); auto keeps the smallest\n"
+              "(default none)."),
+        Value(output, 0, "compress-tiles", "<none|lz77|rl|huffman|auto>", &G::compressTiles,
+              "The bitmap's or the tiles' own compression."),
+        Value(output, 0, "compress-map", "<none|lz77|rl|huffman|auto>", &G::compressMap,
+              "The map's own compression."),
+        Value(output, 0, "compress-palette", "<none|lz77|rl|huffman|auto>", &G::compressPalette,
+              "The palette's (never compressed otherwise)."),
+        Value(output, 0, "area", "<X,Y,W,H>", &G::area,
+              "Convert only this rectangle of the picture."),
+        Value(output, 'o', "output", "<PATH>", &G::output,
+              "The output file for one input ('-': standard\n"
+              "output); the folder for all outputs with\n"
+              "several inputs, or when PATH is a folder or\n"
+              "ends in '/'. Missing folders are made."),
+        Value(output, 'n', "name", "<NAME>", &G::name,
+              "Base name of the labels and arrays (one input\n"
+              "only). Default: the input's name made a C\n"
+              "identifier."),
+        Value(output, 0, "preview", "<PATH>", &G::preview,
+              "Also write what the GBA shows as PNG: a file\n"
+              "for one input, else a folder."),
+        Switch(output, 'q', "quiet", &G::quiet, "Show no warnings and no progress."),
+        Switch(output, 'v', "verbose", &G::verbose,
+               "Show one line per output written, and the\n"
+               "PSNR of each reduced picture."),
+        Dependency("MD", "",
+                   "Also write a dependency file for make and\n"
+                   "ninja: NAME.d beside the first output."),
+        Dependency("MF", "<FILE>", "Write the dependency file to FILE."),
+        Dependency("MT", "<TARGET>", "Its target, as given (default: every output)."),
+        Dependency("MQ", "<TARGET>", "Its target, quoted for make."),
+        Dependency("MP", "", "Add an empty rule for each file read."),
+        Switch(output, 'h', "help", &G::help, "Show this help and exit."),
+        Switch(output, 0, "version", &G::version, "Show the version and exit."),
+
+        Value(palettes, 0, "palette", "<file|used>", &G::palette,
+              "An indexed picture (PNG, BMP, GIF) keeps its\n"
+              "file's palette, in its order, when it fits;\n"
+              "file: or fails; used: only the colours its\n"
+              "pixels show, in ascending order, as for\n"
+              "other pictures."),
+        Value(palettes, 0, "palette-range", "<START:END>", &G::paletteRange,
+              "Write only palette entries START..END."),
+        Switch(palettes, 0, "split-bin", &G::splitBinary,
+               "A bitmap as bin in NAME.img.bin and, for\n"
+               "Mode 4, NAME.pal.bin (as tiles are), not\n"
+               "the window's single file."),
+        Value(palettes, 0, "map-word", "<8|16>", &G::mapWord,
+              "Element of map arrays in c and s: bytes or\n"
+              "halfwords. Default: bytes for an affine map,\n"
+              "halfwords otherwise."),
+        Switch(palettes, 0, "palette-only", &G::paletteOnly, "Write only the palette, NAMEPal."),
+        Switch(palettes, 0, "no-palette", &G::noPalette,
+               "Write no palette (tiles or a Mode 4 bitmap)."),
+        Switch(palettes, 0, "whole-palette", &G::wholePalette,
+               "A file palette kept is written with all its\n"
+               "depth addresses, as grit writes it: " +
+                   std::to_string(lumaq::BankEntries) +
+                   " for\n"
+                   "a 4-bit file (black past the file's), " +
+                   std::to_string(lumaq::PaletteEntries) +
+                   "\n"
+                   "for an 8-bit one (a grey ramp past them)."),
+        Switch(palettes, 0, "own-size", &G::ownSize,
+               "A bitmap of the picture's own size also for\n"
+               "a 160x128 picture in Mode 3 or 4 (grit's\n"
+               "-gb), not framed in 240x160."),
+        Switch(palettes, 0, "summary", &G::gritSummary,
+               "Sources and headers start with grit's\n"
+               "summary comment lines (its arrays, their\n"
+               "sizes and total), which butano's tool reads."),
+        Switch(palettes, 0, "shared-palette", &G::sharedPalette,
+               "One palette for all inputs (-m 4 or -t),\n"
+               "NAMEPal in NAME.s (or .c, .pal.bin) of its\n"
+               "own, named by --name; the pictures' outputs\n"
+               "hold none."),
+
+        Value(tiles, 't', "tiles", "<4|8>", &G::tiles,
+              SizeText({lumaq::TileSide, lumaq::TileSide}) +
+                  " tiles of 4 or 8 bits a pixel; any picture\n"
+                  "whose sides are multiples of " +
+                  std::to_string(lumaq::TileSide) + ", up to\n" + lumaq::LargestTiledSizeText() +
+                  "."),
+        Value(tiles, 0, "map", "<regular|affine|none>", &G::map,
+              "The map: regular (default; 16-bit entries),\n"
+              "affine (8-bit entries, --tiles 8, square\n"
+              "maps), or none (tiles in reading order)."),
+        Value(tiles, 0, "map-layout", "<screenblocks|flat>", &G::mapLayout,
+              "A regular map in " + std::to_string(lumaq::ScreenblockSide) + "x" +
+                  std::to_string(lumaq::ScreenblockSide) +
+                  "-entry screenblocks\n"
+                  "(default) or row by row, as wide as the\n"
+                  "picture."),
+        Value(tiles, 0, "reduce", "<none|tiles|flips>", &G::reduce,
+              "Tiles a map shares: those equal as they are or\n"
+              "flipped (flips, default), only as they are\n"
+              "(tiles), or none (every tile kept)."),
+        Switch(tiles, 0, "blank-first-tile", &G::blankFirstTile,
+               "A map's tile 0 is blank, whether or not the\n"
+               "picture has a blank tile (grit's reduction)."),
+        Value(tiles, 0, "tile-offset", "<N>", &G::tileOffset,
+              "Added to every map entry's tile index."),
+        Value(tiles, 0, "map-bank", "<N>", &G::mapBank,
+              "The palette bank of every regular map entry."),
+        Switch(tiles, 0, "fold-banks", &G::foldBanks,
+               "An indexed picture's 4bpp tiles keep their\n"
+               "indices' low four bits and leave the bank to\n"
+               "the program, as grit without -mRp: map entries\n"
+               "in bank 0 (or --map-bank), no NAMETileBanks."),
+        Switch(tiles, 0, "grit-order", &G::gritOrder,
+               "A regular map's tiles numbered as grit numbers\n"
+               "them (screenblock by screenblock), symmetric\n"
+               "tiles flipped as grit flips them."),
+        // Named so that "--grit" out of place is told where it goes, not taken for "--grit-order".
+        {.group = tiles,
+         .shortName = 0,
+         .longName = "grit",
+         .placeholder = "",
+         .reader = Reader::GritFront,
+         .help = ""},
+        Value(tiles, 0, "sprite", "<WxH>", &G::sprite,
+              "A sprite sheet of WxH frames (" + SpriteSizeRange() +
+                  "),\n"
+                  "tiles in 1D mapping order, no map."),
+        Value(tiles, 0, "metatile", "<WxH>", &G::metatile,
+              "Tiles in blocks of WxH tiles of any size,\n"
+              "each block's tiles together, no map (grit's\n"
+              "-Mw, -Mh); with --map regular, a map of\n"
+              "metatiles: NAMEMetaTiles (each distinct\n"
+              "block's entries) and NAMEMetaMap."),
+        Value(tiles, 0, "tile-order", "<rows|columns>", &G::tileOrder,
+              "Tiles, blocks and map entries taken row by\n"
+              "row (default) or column by column (grit's\n"
+              "-tc); columns with a flat or affine map."),
+        Value(tiles, 0, "transparent", "<RRGGBB>", &G::transparent,
+              "The colour of index 0. Default: the file's\n"
+              "entry 0, or the colour of the top-left pixel."),
+        Value(tiles, 0, "transparent-index", "<N>", &G::transparentIndex,
+              "The file palette's entry N trades places with\n"
+              "entry 0, in the palette and the pixels\n"
+              "(grit's -pT)."),
+        Value(tiles, 0, "palette-offset", "<N>", &G::paletteOffset,
+              "The first palette bank (4 bits a pixel) or\n"
+              "index (8) to use (default 0)."),
+
+        Switch(reduction, 0, "quantize", &G::quantize,
+               "Reduce the colours of a picture that has too\n"
+               "many for -m 4 or --tiles, instead of refusing\n"
+               "it: " +
+                   std::to_string(lumaq::IndexedColors) +
+                   " in Mode 4 and at 8bpp, at 4bpp up to\n" +
+                   std::to_string(lumaq::PaletteBankCount) + " banks of " +
+                   std::to_string(lumaq::BankColors) +
+                   " chosen per tile (per frame for\n"
+                   "--sprite; one bank for --map none unless\n"
+                   "--banks); no opaque pixel takes index 0. A map\n"
+                   "that cannot address every tile gets the most\n"
+                   "alike merged. A picture that fits is converted\n"
+                   "as without it."),
+        Value(reduction, 0, "colors", "<N>", &G::colors,
+              "At most N palette colours (Mode 4, 8bpp, or a\n"
+              "4bpp bank); implies --quantize."),
+        Value(reduction, 0, "banks", "<N>", &G::banks,
+              "At most N 4bpp palette banks; implies\n"
+              "--quantize. Unmapped tiles and sprites name\n"
+              "each tile's bank in NAMETileBanks."),
+        Value(reduction, 0, "backdrop", "<RRGGBB>", &G::backdrop,
+              "Every palette's and bank's entry 0 is this\n"
+              "colour, and the reduction may show it too:\n"
+              "right only for the bottom layer, over which\n"
+              "index 0 shows the backdrop."),
+        Value(reduction, 0, "max-tiles", "<N>", &G::maxTiles,
+              "Merge the most alike tiles until the map uses\n"
+              "at most N (a regular map takes " +
+                  std::to_string(lumaq::RegularTileLimit) + ")."),
+    };
+}
+
+const std::vector<OptionRow>& OptionTable() {
+    static const std::vector<OptionRow> table = MakeOptionTable();
+    return table;
+}
+
+// What getopt_long returns for a row: its short name, or a number past every character.
+int OptionCode(std::size_t row) {
+    const OptionRow& option = OptionTable()[row];
+    return option.shortName != '\0' ? option.shortName : 256 + int(row);
+}
+
+struct GetoptTables {
+    std::vector<option> longOptions;
+    std::string shortOptions;
 };
 
-// Leading ':' : a missing value is told apart from an unknown option, and getopt prints nothing.
-constexpr const char* ShortOptions = ":m:b:c:s:d:f:o:n:z:Ht:qvhM:";
+const GetoptTables& Getopt() {
+    static const GetoptTables tables = [] {
+        GetoptTables made;
+        // Leading ':' : a missing value is told apart from an unknown option, and getopt prints
+        // nothing.
+        made.shortOptions = ":";
+        const std::vector<OptionRow>& table = OptionTable();
+        for (std::size_t row = 0; row < table.size(); ++row) {
+            const OptionRow& entry = table[row];
+            const bool takesValue =
+                entry.value != nullptr || entry.reader == Reader::DependencyFlag;
+            if (entry.shortName != '\0' &&
+                made.shortOptions.find(entry.shortName) == std::string::npos)
+                made.shortOptions += std::string(1, entry.shortName) + (takesValue ? ":" : "");
+            if (entry.reader != Reader::DependencyFlag)
+                made.longOptions.push_back({entry.longName,
+                                            takesValue ? required_argument : no_argument, nullptr,
+                                            OptionCode(row)});
+        }
+        made.longOptions.push_back({nullptr, 0, nullptr, 0});
+        return made;
+    }();
+    return tables;
+}
 
 std::string OptionWord(std::string_view argument) {
     argument.remove_prefix(std::min(argument.find_first_not_of('-'), argument.size()));
     return std::string(argument.substr(0, argument.find('=')));
+}
+
+// The row getopt_long answered `code` for.
+const OptionRow* RowOf(int code) {
+    const std::vector<OptionRow>& table = OptionTable();
+    for (std::size_t row = 0; row < table.size(); ++row)
+        if (OptionCode(row) == code)
+            return &table[row];
+    return nullptr;
+}
+
+// How --help names a row: "-m, --mode <3|4|5>", "--seed <N>", "-MF <FILE>".
+std::string HelpLabel(const OptionRow& row) {
+    std::string label = "-";
+    if (row.reader != Reader::DependencyFlag) {
+        if (row.shortName != '\0')
+            label += std::string(1, row.shortName) + ", -";
+        label += "-";
+    }
+    label += row.longName;
+    if (*row.placeholder != '\0')
+        label += std::string(" ") + row.placeholder;
+    return label;
+}
+
+// The options' part of --help: a heading for each group, and under it each row's name with its
+// text in a column of its own (below the name when the name reaches into it).
+std::string OptionHelp() {
+    constexpr std::size_t column = 34;
+    const std::string indent(column, ' ');
+    std::string text;
+    for (const auto& [group, heading] : GroupHeadings) {
+        text += std::string(heading) + "\n";
+        for (const OptionRow& row : OptionTable()) {
+            if (row.group != group || row.help.empty())
+                continue;
+            std::string line = "  " + HelpLabel(row);
+            line += line.size() < column ? std::string(column - line.size(), ' ') : "\n" + indent;
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t end = row.help.find('\n', start);
+                text += (start == 0 ? line : indent) + row.help.substr(start, end - start) + "\n";
+                if (end == std::string::npos)
+                    break;
+                start = end + 1;
+            }
+        }
+    }
+    return text;
 }
 
 Given ReadArguments(const std::vector<std::string>& arguments) {
@@ -206,181 +490,32 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
     optind = 0; // a full restart of getopt's scan
     opterr = 0;
     for (;;) {
-        const int option = getopt_long(argc, argv.data(), ShortOptions, LongOptions, nullptr);
+        const int option = getopt_long(argc, argv.data(), Getopt().shortOptions.c_str(),
+                                       Getopt().longOptions.data(), nullptr);
         if (option == -1)
             break;
         const std::string value = optarg != nullptr ? optarg : "";
+        if (const OptionRow* row = RowOf(option)) {
+            switch (row->reader) {
+            case Reader::Field:
+                if (row->value != nullptr)
+                    given.*(row->value) = value;
+                else
+                    given.*(row->flag) = true;
+                break;
+            case Reader::DependencyFlag:
+                // GCC's spelling: "-MF FILE" takes the word after it, as getopt cannot.
+                optind +=
+                    ReadDependencyFlag(value, optind < argc ? argv[std::size_t(optind)] : nullptr,
+                                       given.dependencies) -
+                    1;
+                break;
+            case Reader::GritFront:
+                throw UsageError{"--grit comes first: lumaqc --grit PICTURE... [FLAGS]"};
+            }
+            continue;
+        }
         switch (option) {
-        case 'm':
-            given.mode = value;
-            break;
-        case 'b':
-            given.brightness = value;
-            break;
-        case 'c':
-            given.contrast = value;
-            break;
-        case 's':
-            given.saturation = value;
-            break;
-        case 'd':
-            given.dither = value;
-            break;
-        case SeedOption:
-            given.seed = value;
-            break;
-        case 'f':
-            given.format = value;
-            break;
-        case 'o':
-            given.output = value;
-            break;
-        case 'n':
-            given.name = value;
-            break;
-        case PreviewOption:
-            given.preview = value;
-            break;
-        case 'z':
-            given.compress = value;
-            break;
-        case CompressTilesOption:
-            given.compressTiles = value;
-            break;
-        case CompressMapOption:
-            given.compressMap = value;
-            break;
-        case CompressPaletteOption:
-            given.compressPalette = value;
-            break;
-        case 'H':
-            given.header = true;
-            break;
-        case WindowCOption:
-            given.windowC = true;
-            break;
-        case WindowOption:
-            given.window = true;
-            break;
-        case ColorLevelsOption:
-            given.colorLevels = value;
-            break;
-        case PaletteOption:
-            given.palette = value;
-            break;
-        case PaletteRangeOption:
-            given.paletteRange = value;
-            break;
-        case MapWordOption:
-            given.mapWord = value;
-            break;
-        case SplitBinOption:
-            given.splitBinary = true;
-            break;
-        case WordOption:
-            given.word = value;
-            break;
-        case AreaOption:
-            given.area = value;
-            break;
-        case PaletteOnlyOption:
-            given.paletteOnly = true;
-            break;
-        case TransparentIndexOption:
-            given.transparentIndex = value;
-            break;
-        case BlankFirstTileOption:
-            given.blankFirstTile = true;
-            break;
-        case FoldBanksOption:
-            given.foldBanks = true;
-            break;
-        case GritOrderOption:
-            given.gritOrder = true;
-            break;
-        case TileOrderOption:
-            given.tileOrder = value;
-            break;
-        case MetatileOption:
-            given.metatile = value;
-            break;
-        case NoPaletteOption:
-            given.noPalette = true;
-            break;
-        case WholePaletteOption:
-            given.wholePalette = true;
-            break;
-        case OwnSizeOption:
-            given.ownSize = true;
-            break;
-        case GritFrontOption:
-            throw UsageError{"--grit comes first: lumaqc --grit PICTURE... [FLAGS]"};
-        case GritSummaryOption:
-            given.gritSummary = true;
-            break;
-        case SharedPaletteOption:
-            given.sharedPalette = true;
-            break;
-        case 't':
-            given.tiles = value;
-            break;
-        case MapOption:
-            given.map = value;
-            break;
-        case MapLayoutOption:
-            given.mapLayout = value;
-            break;
-        case ReduceOption:
-            given.reduce = value;
-            break;
-        case TileOffsetOption:
-            given.tileOffset = value;
-            break;
-        case MapBankOption:
-            given.mapBank = value;
-            break;
-        case SpriteOption:
-            given.sprite = value;
-            break;
-        case TransparentOption:
-            given.transparent = value;
-            break;
-        case PaletteOffsetOption:
-            given.paletteOffset = value;
-            break;
-        case QuantizeOption:
-            given.quantize = true;
-            break;
-        case ColorsOption:
-            given.colors = value;
-            break;
-        case BanksOption:
-            given.banks = value;
-            break;
-        case MaxTilesOption:
-            given.maxTiles = value;
-            break;
-        case BackdropOption:
-            given.backdrop = value;
-            break;
-        case 'q':
-            given.quiet = true;
-            break;
-        case 'v':
-            given.verbose = true;
-            break;
-        case 'h':
-            given.help = true;
-            break;
-        case VersionOption:
-            given.version = true;
-            break;
-        case 'M':
-            // GCC's spelling: "-MF FILE" takes the word after it, as getopt cannot.
-            optind += ReadDependencyFlag(value, optind < argc ? argv[std::size_t(optind)] : nullptr,
-                                         given.dependencies) -
-                      1;
-            break;
         case ':':
             throw UsageError{"missing value after '" + std::string(argv[std::size_t(optind - 1)]) +
                              "'"};
@@ -393,7 +528,7 @@ Given ReadArguments(const std::vector<std::string>& arguments) {
             const std::string typed = OptionWord(word);
             std::string possibilities;
             int matches = 0;
-            for (const ::option& candidate : LongOptions)
+            for (const ::option& candidate : Getopt().longOptions)
                 if (candidate.name != nullptr &&
                     std::string_view(candidate.name).starts_with(typed)) {
                     possibilities += " '--" + std::string(candidate.name) + "'";
@@ -811,164 +946,8 @@ window's 240x160 and 160x128, or any size with --mode), or tiles, maps and
 sprites; as raw binary, GNU assembler or C source with a header. Options may
 come before or after the inputs; '--' ends them.
 
-Bitmaps:
-  -m, --mode <3|4|5>              GBA mode. Default: 5 for a 160x128 picture, 3
-                                  for a 240x160 one; given, a picture of any
-                                  other size gives a bitmap of its own size.
-  -b, --brightness <N>            Brightness, -16..16 (default 0).
-  -c, --contrast <N>              Contrast, -16..16 (default 0).
-  -s, --saturation <N>            Saturation, -16..16 (default 0).
-  -d, --dither <none|smooth|rough|ordered|diffuse>
-                                  Noise dithering (default none); not in Mode 4.
-                                  ordered (4x4 Bayer on the 15-bit grid) and
-                                  diffuse (error diffusion) dither reduced
-                                  colours (--quantize).
-  --seed <N>                      Seed of the dithering noise, 0..2^64-1; the
-                                  default is fixed, so the same inputs and
-                                  options always give the same bytes.
-Tiles (instead of a bitmap; the adjustments above apply too):
-  -t, --tiles <4|8>               8x8 tiles of 4 or 8 bits a pixel; any picture
-                                  whose sides are multiples of 8, up to
-                                  1024x1024.
-  --map <regular|affine|none>     The map: regular (default; 16-bit entries),
-                                  affine (8-bit entries, --tiles 8, square
-                                  maps), or none (tiles in reading order).
-  --map-layout <screenblocks|flat>
-                                  A regular map in 32x32-entry screenblocks
-                                  (default) or row by row, as wide as the
-                                  picture.
-  --reduce <none|tiles|flips>     Tiles a map shares: those equal as they are or
-                                  flipped (flips, default), only as they are
-                                  (tiles), or none (every tile kept).
-  --blank-first-tile              A map's tile 0 is blank, whether or not the
-                                  picture has a blank tile (grit's reduction).
-  --tile-offset <N>               Added to every map entry's tile index.
-  --map-bank <N>                  The palette bank of every regular map entry.
-  --fold-banks                    An indexed picture's 4bpp tiles keep their
-                                  indices' low four bits and leave the bank to
-                                  the program, as grit without -mRp: map entries
-                                  in bank 0 (or --map-bank), no NAMETileBanks.
-  --grit-order                    A regular map's tiles numbered as grit numbers
-                                  them (screenblock by screenblock), symmetric
-                                  tiles flipped as grit flips them.
-  --sprite <WxH>                  A sprite sheet of WxH frames (8x8 to 64x64),
-                                  tiles in 1D mapping order, no map.
-  --metatile <WxH>                Tiles in blocks of WxH tiles of any size,
-                                  each block's tiles together, no map (grit's
-                                  -Mw, -Mh); with --map regular, a map of
-                                  metatiles: NAMEMetaTiles (each distinct
-                                  block's entries) and NAMEMetaMap.
-  --tile-order <rows|columns>     Tiles, blocks and map entries taken row by
-                                  row (default) or column by column (grit's
-                                  -tc); columns with a flat or affine map.
-  --transparent <RRGGBB>          The colour of index 0. Default: the file's
-                                  entry 0, or the colour of the top-left pixel.
-  --transparent-index <N>         The file palette's entry N trades places with
-                                  entry 0, in the palette and the pixels
-                                  (grit's -pT).
-  --palette-offset <N>            The first palette bank (4 bits a pixel) or
-                                  index (8) to use (default 0).
-Colour reduction:
-  --quantize                      Reduce the colours of a picture that has too
-                                  many for -m 4 or --tiles, instead of refusing
-                                  it: 255 in Mode 4 and at 8bpp, at 4bpp up to
-                                  16 banks of 15 chosen per tile (per frame for
-                                  --sprite; one bank for --map none unless
-                                  --banks); no opaque pixel takes index 0. A map
-                                  that cannot address every tile gets the most
-                                  alike merged. A picture that fits is converted
-                                  as without it.
-  --colors <N>                    At most N palette colours (Mode 4, 8bpp, or a
-                                  4bpp bank); implies --quantize.
-  --banks <N>                     At most N 4bpp palette banks; implies
-                                  --quantize. Unmapped tiles and sprites name
-                                  each tile's bank in NAMETileBanks.
-  --backdrop <RRGGBB>             Every palette's and bank's entry 0 is this
-                                  colour, and the reduction may show it too:
-                                  right only for the bottom layer, over which
-                                  index 0 shows the backdrop.
-  --max-tiles <N>                 Merge the most alike tiles until the map uses
-                                  at most N (a regular map takes 1024).
-Palettes:
-  --palette <file|used>           An indexed picture (PNG, BMP, GIF) keeps its
-                                  file's palette, in its order, when it fits;
-                                  file: or fails; used: only the colours its
-                                  pixels show, in ascending order, as for
-                                  other pictures.
-  --palette-range <START:END>     Write only palette entries START..END.
-  --split-bin                     A bitmap as bin in NAME.img.bin and, for
-                                  Mode 4, NAME.pal.bin (as tiles are), not
-                                  the window's single file.
-  --map-word <8|16>               Element of map arrays in c and s: bytes or
-                                  halfwords. Default: bytes for an affine map,
-                                  halfwords otherwise.
-  --palette-only                  Write only the palette, NAMEPal.
-  --no-palette                    Write no palette (tiles or a Mode 4 bitmap).
-  --whole-palette                 A file palette kept is written with all its
-                                  depth addresses, as grit writes it: 16 for
-                                  a 4-bit file (black past the file's), 256
-                                  for an 8-bit one (a grey ramp past them).
-  --own-size                      A bitmap of the picture's own size also for
-                                  a 160x128 picture in Mode 3 or 4 (grit's
-                                  -gb), not framed in 240x160.
-  --summary                       Sources and headers start with grit's
-                                  summary comment lines (its arrays, their
-                                  sizes and total), which butano's tool reads.
-  --shared-palette                One palette for all inputs (-m 4 or -t),
-                                  NAMEPal in NAME.s (or .c, .pal.bin) of its
-                                  own, named by --name; the pictures' outputs
-                                  hold none.
-Output:
-  -f, --format <bin|asm|c|s>      bin: raw binary; asm: the window's assembler
-                                  source; c: C for today's compilers (const, in
-                                  ROM); s: GNU assembler. Default: from the
-                                  --output file's extension; with neither, s
-                                  and its header beside the input.
-  --window                        bin, asm and c exactly as the window exports
-                                  them (its Mode 4 palette in order of first
-                                  appearance, each channel truncated).
-  --window-c                      The same as --window -f c.
-  --color-levels <round|truncate> Each 8-bit channel to the nearest of the
-                                  console's 32 levels (round, default) or its
-                                  top five bits kept (truncate, as grit and the
-                                  window do). -b, -c, -s and noise dithering
-                                  keep the window's arithmetic, which truncates.
-  -H, --header                    Also write NAME.h beside each .c or .s output.
-  --word <8|16|32>                The element of bitmap and tile arrays in c
-                                  and s (default 32).
-  -z, --compress <none|lz77|rl|huffman|auto>
-                                  Compress bitmaps, tiles and maps in the BIOS's
-                                  LZ77, RL or Huffman format (4- or 8-bit
-                                  symbols, the shorter); auto keeps the smallest
-                                  (default none).
-  --compress-tiles <none|lz77|rl|huffman|auto>
-                                  The bitmap's or the tiles' own compression.
-  --compress-map <none|lz77|rl|huffman|auto>
-                                  The map's own compression.
-  --compress-palette <none|lz77|rl|huffman|auto>
-                                  The palette's (never compressed otherwise).
-  --area <X,Y,W,H>                Convert only this rectangle of the picture.
-  -o, --output <PATH>             The output file for one input ('-': standard
-                                  output); the folder for all outputs with
-                                  several inputs, or when PATH is a folder or
-                                  ends in '/'. Missing folders are made.
-  -n, --name <NAME>               Base name of the labels and arrays (one input
-                                  only). Default: the input's name made a C
-                                  identifier.
-  --preview <PATH>                Also write what the GBA shows as PNG: a file
-                                  for one input, else a folder.
-  -q, --quiet                     Show no warnings and no progress.
-  -v, --verbose                   Show one line per output written, and the
-                                  PSNR of each reduced picture.
-  -MD                             Also write a dependency file for make and
-                                  ninja: NAME.d beside the first output.
-  -MF <FILE>                      Write the dependency file to FILE.
-  -MT <TARGET>                    Its target, as given (default: every output).
-  -MQ <TARGET>                    Its target, quoted for make.
-  -MP                             Add an empty rule for each file read.
-  -h, --help                      Show this help and exit.
-  --version                       Show the version and exit.
-
+)" + OptionHelp() +
+           R"(
 Arguments:
   INPUT...                        Pictures to convert ('-': standard input).
 
@@ -1236,6 +1215,20 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         parsed.text = error.message;
     }
     return parsed;
+}
+
+std::vector<OptionName> OptionNames() {
+    std::vector<OptionName> names;
+    for (const OptionRow& row : OptionTable()) {
+        OptionName name{row.reader == Reader::DependencyFlag ? '\0' : row.shortName, row.longName,
+                        row.placeholder};
+        if (row.reader == Reader::DependencyFlag)
+            name.kind = OptionName::Kind::DependencyFlag;
+        else if (row.help.empty())
+            name.kind = OptionName::Kind::Unlisted;
+        names.push_back(name);
+    }
+    return names;
 }
 
 std::string IdentifierFrom(const std::string& baseName) {

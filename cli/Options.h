@@ -153,6 +153,22 @@ struct ParsedCommandLine {
     std::string text; ///< the help or version text, or the usage error's message
 };
 
+/// An option as lumaqc's table names it, for checking the documents that list the options.
+struct OptionName {
+    enum class Kind {
+        Listed,         ///< in --help as "-s, --long PLACEHOLDER" (either name may be missing)
+        DependencyFlag, ///< GCC's spelling, "-" then `longName`, e.g. "-MF"
+        Unlisted,       ///< read but not in --help (`--grit`, which must come first)
+    };
+    char shortName = '\0';
+    std::string longName;
+    std::string placeholder; ///< as --help shows it, e.g. "<3|4|5>"; empty for a switch
+    Kind kind = Kind::Listed;
+};
+
+/// Every option lumaqc reads, in its table's order.
+std::vector<OptionName> OptionNames();
+
 /// Parses `arguments` (the program name first) and checks every value. Looks at the file system
 /// only to ask whether `--output` or `--preview` names an existing folder; never exits.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
