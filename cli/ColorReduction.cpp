@@ -9,21 +9,6 @@
 #include <cstdio>
 
 namespace lumaqc {
-namespace {
-
-lumaq::Dithering DitheringOf(QuantizeOptions::Dither dither) {
-    switch (dither) {
-    case QuantizeOptions::Dither::Ordered:
-        return lumaq::Dithering::Ordered;
-    case QuantizeOptions::Dither::Diffuse:
-        return lumaq::Dithering::Diffuse;
-    case QuantizeOptions::Dither::None:
-        break;
-    }
-    return lumaq::Dithering::None;
-}
-
-} // namespace
 
 lumaq::RgbPicture ReductionSource(const lumaq::Picture& picture,
                                   std::span<const std::uint16_t> adjusted, const Options& options) {
@@ -53,8 +38,7 @@ std::optional<std::uint16_t> BackdropColor(const QuantizeOptions& quantize) {
 lumaq::ReducedBitmap ReduceMode4(const lumaq::RgbPicture& source, const QuantizeOptions& quantize) {
     const std::optional<std::uint16_t> backdrop = BackdropColor(quantize);
     const int most = lumaq::IndexedColors + (backdrop ? 1 : 0);
-    return lumaq::ReduceBitmap(source,
-                               {quantize.colors.value_or(most), 1, DitheringOf(quantize.dither)},
+    return lumaq::ReduceBitmap(source, {quantize.colors.value_or(most), 1, quantize.dither},
                                {backdrop.value_or(0), backdrop.has_value(), false});
 }
 
@@ -70,7 +54,7 @@ lumaq::GbaPicture ReduceTiles(const lumaq::RgbPicture& source, const lumaq::Tile
                       : unmapped                   ? quantize.banks.value_or(1)
                                                    : quantize.banks.value_or(allBanks);
     lumaq::ReduceLimits limits;
-    limits.dithering = DitheringOf(quantize.dither);
+    limits.dithering = quantize.dither;
     if (sheet) {
         limits.frameWidth = settings.spriteWidth;
         limits.frameHeight = settings.spriteHeight;

@@ -922,8 +922,8 @@ void CheckReduction(const Given& given, Options& options) {
         if (!quantize.enabled)
             throw UsageError{"-d " + *given.dither +
                              " dithers reduced colours: it needs --quantize"};
-        quantize.dither = *given.dither == "ordered" ? QuantizeOptions::Dither::Ordered
-                                                     : QuantizeOptions::Dither::Diffuse;
+        quantize.dither =
+            *given.dither == "ordered" ? lumaq::Dithering::Ordered : lumaq::Dithering::Diffuse;
     }
     if (given.maxTiles) {
         if (bitmap || options.tiles->map == lumaq::TileMap::None)

@@ -3,6 +3,7 @@
 
 #include "DependencyFile.h"
 #include "GbaFormats.h"
+#include "MapToPalette.h"
 #include "TiledGraphics.h"
 
 #include <cstdint>
@@ -94,7 +95,7 @@ struct QuantizeOptions {
     /// with a backdrop, which index 0 shows.
     std::optional<int> colors;
     std::optional<int> banks; ///< 4bpp banks [1..16]
-    enum class Dither { None, Ordered, Diffuse } dither = Dither::None;
+    lumaq::Dithering dither = lumaq::Dithering::None;
     /// --backdrop: RRGGBB for every palette's and bank's entry 0, which opaque pixels may show.
     std::optional<std::uint32_t> backdrop;
 };
