@@ -815,9 +815,7 @@ void CheckMapEntries(const Given& given, TileOptions& tiles) {
     if (given.reduce)
         tiles.reduction = Choose(Reductions, *given.reduce, "reduce");
     if (given.tileOffset) {
-        const int last = (tiles.map == lumaq::TileMap::Affine ? lumaq::AffineTileLimit
-                                                              : lumaq::RegularTileLimit) -
-                         1;
+        const int last = lumaq::TileLimitOf(tiles.map) - 1;
         tiles.tileOffset = NumberFrom(*given.tileOffset, "tile-offset", 0, last);
     }
     if (given.mapBank) {
@@ -930,8 +928,7 @@ void CheckReduction(const Given& given, Options& options) {
             throw UsageError{"--max-tiles needs --tiles with a map: only a map can share tiles"};
         if (options.tiles->reduction == lumaq::TileReduction::None)
             throw UsageError{"--max-tiles shares tiles, which --reduce none forbids"};
-        const int most = options.tiles->map == lumaq::TileMap::Affine ? lumaq::AffineTileLimit
-                                                                      : lumaq::RegularTileLimit;
+        const int most = lumaq::TileLimitOf(options.tiles->map);
         options.maxTiles = Bounded(*given.maxTiles, "max-tiles", 1, most, "tiles");
     }
 }

@@ -358,9 +358,7 @@ int TileConversion::MergeLimit(const lumaq::TileSettings& with) const {
     // of a refusal.
     const bool shared = !lumaq::IsSpriteSheet(with) && with.map != lumaq::TileMap::None &&
                         with.reduction != lumaq::TileReduction::None;
-    const int addressable =
-        (with.map == lumaq::TileMap::Affine ? lumaq::AffineTileLimit : lumaq::RegularTileLimit) -
-        with.tileOffset;
+    const int addressable = lumaq::TileLimitOf(with.map) - with.tileOffset;
     return !shared                     ? 0
            : options_.maxTiles > 0     ? options_.maxTiles
            : options_.quantize.enabled ? addressable

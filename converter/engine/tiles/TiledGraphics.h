@@ -59,6 +59,12 @@ enum class TileMap {
     None,    ///< tiles in reading order, no map, no deduplication
 };
 
+/// The tiles a map's entries can address: the affine entry's index is narrower; tiles without a
+/// map are held to the regular entry's.
+constexpr int TileLimitOf(TileMap map) {
+    return map == TileMap::Affine ? AffineTileLimit : RegularTileLimit;
+}
+
 /// How a regular map's entries are laid out.
 enum class MapArrangement {
     Screenblocks, ///< 32x32-entry blocks, as the hardware reads a background of several
