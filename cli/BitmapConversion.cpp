@@ -140,8 +140,7 @@ BitmapConversion::RoundedFrameColors(const lumaq::ModeGeometry& geometry) const 
     for (int y = 0; y < geometry.height; ++y)
         for (int x = 0; x < geometry.width; ++x) {
             const std::uint32_t cell = ws.SourcePixels[std::size_t(lumaq::CellIndex(x, y))];
-            colors.push_back(lumaq::NearestGbaColor(
-                {int(cell & 0xFF), int((cell >> 8) & 0xFF), int((cell >> 16) & 0xFF)}));
+            colors.push_back(lumaq::NearestGbaColor(lumaq::RgbOfBgrWord(cell)));
         }
     return colors;
 }
@@ -295,9 +294,7 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
             const bool rounded = RoundsColors(options_, false);
             std::vector<std::uint16_t> filePalette;
             for (const std::uint32_t entry : picture.palette)
-                filePalette.push_back(GbaColorOf(rounded, int(entry & 0xFF),
-                                                 int((entry >> 8) & 0xFF),
-                                                 int((entry >> 16) & 0xFF)));
+                filePalette.push_back(GbaColorOf(rounded, lumaq::RgbOfBgrWord(entry)));
             misfit = lumaq::FilePaletteMisfit(picture.indices, filePalette, colors, width);
             if (misfit.empty()) {
                 bitmap_ = picture.indices;
@@ -378,8 +375,7 @@ lumaq::RgbPicture BitmapConversion::Mode4Source() {
         for (int x = 0; x < geometry.width; ++x) {
             if (unchanged) {
                 const std::uint32_t cell = ws.SourcePixels[std::size_t(lumaq::CellIndex(x, y))];
-                source.pixels.push_back(
-                    {int(cell & 0xFF), int((cell >> 8) & 0xFF), int((cell >> 16) & 0xFF)});
+                source.pixels.push_back(lumaq::RgbOfBgrWord(cell));
             } else {
                 const std::size_t at = 2 * (std::size_t(y) * std::size_t(geometry.width) + x);
                 source.pixels.push_back(lumaq::ShownColor(

@@ -14,8 +14,8 @@ bool RoundsColors(const Options& options, bool noise) {
            options.brightness == 0 && options.contrast == 0 && options.saturation == 0 && !noise;
 }
 
-std::uint16_t GbaColorOf(bool rounded, int red, int green, int blue) {
-    return rounded ? lumaq::NearestGbaColor({red, green, blue}) : lumaq::GbaColor(red, green, blue);
+std::uint16_t GbaColorOf(bool rounded, const lumaq::Rgb& color) {
+    return rounded ? lumaq::NearestGbaColor(color) : lumaq::GbaColor(color.r, color.g, color.b);
 }
 
 std::vector<std::uint16_t> PictureGbaColors(const lumaq::Picture& picture, const Options& options,
@@ -29,9 +29,7 @@ std::vector<std::uint16_t> PictureGbaColors(const lumaq::Picture& picture, const
             // black, as in `rgba`).
             std::array<std::uint16_t, 256> entries{};
             for (std::size_t e = 0; e < picture.palette.size() && e < entries.size(); ++e) {
-                const std::uint32_t entry = picture.palette[e];
-                entries[e] = lumaq::NearestGbaColor(
-                    {int(entry & 0xFF), int((entry >> 8) & 0xFF), int((entry >> 16) & 0xFF)});
+                entries[e] = lumaq::NearestGbaColor(lumaq::RgbOfBgrWord(picture.palette[e]));
             }
             for (const std::uint8_t index : picture.indices)
                 colors.push_back(entries[index]);

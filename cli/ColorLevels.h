@@ -4,6 +4,7 @@
 #include "Options.h"
 #include "Picture.h"
 #include "RandomSource.h"
+#include "ShownColor.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,7 +17,7 @@ namespace lumaqc {
 bool RoundsColors(const Options& options, bool noise);
 
 /// The GBA colour of 8-bit channels [0..255]: rounded when `rounded`, else truncated.
-std::uint16_t GbaColorOf(bool rounded, int red, int green, int blue);
+std::uint16_t GbaColorOf(bool rounded, const lumaq::Rgb& color);
 
 /// Every pixel of `picture`, row by row, as its GBA colour: rounded when `RoundsColors`, else with
 /// the window's adjustments and, with `noise`, its noise drawn from `random` (seeded by the

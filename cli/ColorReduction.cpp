@@ -31,8 +31,7 @@ lumaq::RgbPicture ReductionSource(const lumaq::Picture& picture,
 std::optional<std::uint16_t> BackdropColor(const QuantizeOptions& quantize) {
     if (!quantize.backdrop)
         return std::nullopt;
-    const std::uint32_t rgb = *quantize.backdrop;
-    return lumaq::NearestGbaColor({int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF});
+    return lumaq::NearestGbaColor(lumaq::RgbOfHex(*quantize.backdrop));
 }
 
 lumaq::ReducedBitmap ReduceMode4(const lumaq::RgbPicture& source, const QuantizeOptions& quantize) {

@@ -128,8 +128,8 @@ bool OutputWriter::WritePreview(int width, int height,
     std::vector<std::uint16_t> colors(previewColors.size());
     std::transform(previewColors.begin(), previewColors.end(), colors.begin(),
                    [](std::uint32_t color) {
-                       return lumaq::GbaColor(int(color & 0xFF), int((color >> 8) & 0xFF),
-                                              int((color >> 16) & 0xFF));
+                       const lumaq::Rgb rgb = lumaq::RgbOfBgrWord(color);
+                       return lumaq::GbaColor(rgb.r, rgb.g, rgb.b);
                    });
     return WritePreview(width, height, colors);
 }

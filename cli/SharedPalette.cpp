@@ -22,8 +22,7 @@ constexpr std::size_t BankEntries = lumaq::BankColors + 1;
 std::vector<std::uint16_t> FilePalette(const lumaq::Picture& picture, bool rounded) {
     std::vector<std::uint16_t> palette;
     for (const std::uint32_t entry : picture.palette)
-        palette.push_back(GbaColorOf(rounded, int(entry & 0xFF), int((entry >> 8) & 0xFF),
-                                     int((entry >> 16) & 0xFF)));
+        palette.push_back(GbaColorOf(rounded, lumaq::RgbOfBgrWord(entry)));
     return palette;
 }
 
@@ -193,9 +192,7 @@ SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::s
     std::vector<bool> shown(lumaq::GbaColorCount, false);
     std::optional<std::uint16_t> transparent;
     if (tiled && options.tiles->transparent) {
-        const std::uint32_t rgb = *options.tiles->transparent;
-        transparent =
-            GbaColorOf(rounded, int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
+        transparent = GbaColorOf(rounded, lumaq::RgbOfHex(*options.tiles->transparent));
     }
     const bool banked = tiled && options.tiles->bitsPerPixel == 4;
     std::map<std::uint16_t, int> candidates; // the colours pictures start from, and how many do

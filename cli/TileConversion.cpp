@@ -52,9 +52,7 @@ lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette, 
     settings.metatiles = tiles.metatiles;
     settings.blankFirstTile = tiles.blankFirstTile;
     if (tiles.transparent)
-        settings.transparent =
-            GbaColorOf(rounded, int(*tiles.transparent >> 16) & 0xFF,
-                       int(*tiles.transparent >> 8) & 0xFF, int(*tiles.transparent) & 0xFF);
+        settings.transparent = GbaColorOf(rounded, lumaq::RgbOfHex(*tiles.transparent));
     settings.paletteOffset = tiles.paletteOffset;
     settings.arrangement = tiles.arrangement;
     settings.reduction = tiles.reduction;
@@ -221,8 +219,7 @@ bool TileConversion::TakeFilePalette(const Job& job, const lumaq::Picture& pictu
         if (picture.rgba[4 * i + 3] == 0)
             gba.indices[i] = 0;
     for (const std::uint32_t entry : picture.palette)
-        gba.palette.push_back(GbaColorOf(Rounded(), int(entry & 0xFF), int((entry >> 8) & 0xFF),
-                                         int((entry >> 16) & 0xFF)));
+        gba.palette.push_back(GbaColorOf(Rounded(), lumaq::RgbOfBgrWord(entry)));
     return true;
 }
 
