@@ -284,7 +284,7 @@ bool BitmapConversion::IndexMode4(const Job& job, const lumaq::Picture& picture,
     if (options_.palette != PaletteChoice::Used) {
         if (picture.indices.empty())
             misfit = "the picture has no palette of its own";
-        else if (options_.brightness != 0 || options_.contrast != 0 || options_.saturation != 0)
+        else if (options_.AdjustsColors())
             misfit = "the adjustments change its colours";
         else if (picture.width != width || picture.height != height)
             misfit = "the picture is not the size of the bitmap";
@@ -365,8 +365,7 @@ lumaq::RgbPicture BitmapConversion::Mode4Source() {
     lumaq::ConversionWorkspace& ws = *workspace_;
     const lumaq::ModeGeometry geometry = lumaq::Mode4Geometry;
     lumaq::RgbPicture source{geometry.width, geometry.height, {}, {}};
-    const bool unchanged =
-        options_.brightness == 0 && options_.contrast == 0 && options_.saturation == 0;
+    const bool unchanged = !options_.AdjustsColors();
     if (!unchanged) {
         // The adjustments as Mode 3 makes them (Mode 4 takes no noise), row by row.
         lumaq::ConvertPixels(ws, lumaq::GbaMode::Mode3, lumaq::NoiseDithering::None, random_);

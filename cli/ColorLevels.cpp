@@ -11,7 +11,7 @@ namespace lumaqc {
 
 bool RoundsColors(const Options& options, bool noise) {
     return !options.window && options.colorLevels == ColorLevels::Round &&
-           options.brightness == 0 && options.contrast == 0 && options.saturation == 0 && !noise;
+           !options.AdjustsColors() && !noise;
 }
 
 std::uint16_t GbaColorOf(bool rounded, const lumaq::Rgb& color) {

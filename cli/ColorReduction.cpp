@@ -12,8 +12,8 @@ namespace lumaqc {
 
 lumaq::RgbPicture ReductionSource(const lumaq::Picture& picture,
                                   std::span<const std::uint16_t> adjusted, const Options& options) {
-    const bool unchanged = options.brightness == 0 && options.contrast == 0 &&
-                           options.saturation == 0 && options.dither == lumaq::NoiseDithering::None;
+    const bool unchanged =
+        !options.AdjustsColors() && options.dither == lumaq::NoiseDithering::None;
     lumaq::RgbPicture source{picture.width, picture.height, {}, {}};
     const std::size_t count = std::size_t(picture.width) * std::size_t(picture.height);
     source.pixels.reserve(count);

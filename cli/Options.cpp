@@ -1168,8 +1168,7 @@ void CheckColorLevels(const Given& given, Options& options) {
     // Mode 4 takes no noise.
     const bool noise = options.dither != lumaq::NoiseDithering::None &&
                        (options.tiles || options.mode != lumaq::GbaMode::Mode4);
-    if (options.colorLevels == ColorLevels::Round &&
-        (options.brightness != 0 || options.contrast != 0 || options.saturation != 0 || noise))
+    if (options.colorLevels == ColorLevels::Round && (options.AdjustsColors() || noise))
         throw UsageError{"--color-levels round does not go with -b, -c, -s or noise "
                          "dithering, which keep the window's arithmetic (each channel "
                          "truncated)"};

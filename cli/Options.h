@@ -107,6 +107,8 @@ struct Options {
     std::int32_t brightness = 0; ///< [-16..16]
     std::int32_t contrast = 0;   ///< [-16..16]
     std::int32_t saturation = 0; ///< [-16..16]
+    /// Whether -b, -c or -s change the picture's colours.
+    bool AdjustsColors() const { return brightness != 0 || contrast != 0 || saturation != 0; }
     std::uint64_t seed = DefaultSeed;
     OutputFormat format = OutputFormat::Binary;
     CompressionChoice compression = CompressionChoice::None;        ///< bitmaps and tiles

@@ -182,8 +182,7 @@ std::vector<std::uint16_t> ShownPalette(std::vector<bool> shown,
 } // namespace
 
 SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::string>& inputs) {
-    const bool unchanged = options.brightness == 0 && options.contrast == 0 &&
-                           options.saturation == 0 &&
+    const bool unchanged = !options.AdjustsColors() &&
                            (!options.tiles || options.dither == lumaq::NoiseDithering::None);
     const bool tiled = options.tiles.has_value();
     // The colours as each picture's conversion makes them; Mode 4 takes no noise.

@@ -192,9 +192,8 @@ bool TileConversion::Rounded() const {
 
 bool TileConversion::TakeFilePalette(const Job& job, const lumaq::Picture& picture,
                                      lumaq::GbaPicture& gba, std::string& failure) const {
-    const bool unchanged = options_.brightness == 0 && options_.contrast == 0 &&
-                           options_.saturation == 0 &&
-                           options_.dither == lumaq::NoiseDithering::None;
+    const bool unchanged =
+        !options_.AdjustsColors() && options_.dither == lumaq::NoiseDithering::None;
     const bool indexed = !picture.indices.empty() && !picture.palette.empty();
     if (!indexed || options_.palette == PaletteChoice::Used) {
         if (options_.palette == PaletteChoice::File) {
