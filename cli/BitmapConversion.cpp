@@ -56,10 +56,9 @@ BitmapConversion::BitmapConversion(const Options& options, const SharedPalette* 
 bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
     OutputWriter out(job, console_);
     lumaq::Picture cropped;
-    std::string failure;
-    const lumaq::Picture* taken = PictureToConvert(read, options_.area, cropped, failure);
+    const lumaq::Picture* taken = PictureToConvert(read, options_.area, cropped, out);
     if (!taken)
-        return out.Fail(failure);
+        return false;
     const lumaq::Picture& picture = *taken;
     for (const std::string& warning : picture.warnings)
         console_.Warning(job.input, warning);

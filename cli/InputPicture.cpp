@@ -2,6 +2,7 @@
 #include "InputPicture.h"
 
 #include "Exception.h"
+#include "Outputs.h"
 #include "PictureFile.h"
 #include "PosixProcess.h"
 
@@ -58,6 +59,15 @@ const lumaq::Picture* PictureToConvert(const ReadPicture& read, const std::optio
     if (!area)
         return &read.picture;
     return PartOf(read.picture, *area, part, failure) ? &part : nullptr;
+}
+
+const lumaq::Picture* PictureToConvert(const ReadPicture& read, const std::optional<Area>& area,
+                                       lumaq::Picture& part, OutputWriter& out) {
+    std::string failure;
+    const lumaq::Picture* taken = PictureToConvert(read, area, part, failure);
+    if (!taken)
+        out.Fail(failure);
+    return taken;
 }
 
 ReadPicture ReadInput(const std::string& path, const lumaq::PictureLimits& limits) {

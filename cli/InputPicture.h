@@ -9,6 +9,8 @@
 
 namespace lumaqc {
 
+class OutputWriter;
+
 /// A picture as read, or why it could not be.
 struct ReadPicture {
     lumaq::Picture picture;
@@ -20,6 +22,10 @@ struct ReadPicture {
 /// cannot be cut.
 const lumaq::Picture* PictureToConvert(const ReadPicture& read, const std::optional<Area>& area,
                                        lumaq::Picture& part, std::string& failure);
+
+/// The same for a job's conversion: null once `out` has failed the job with the reason.
+const lumaq::Picture* PictureToConvert(const ReadPicture& read, const std::optional<Area>& area,
+                                       lumaq::Picture& part, OutputWriter& out);
 
 /// Reads `path` ("-" is standard input), decoding a picture up to `limits`; never throws.
 ReadPicture ReadInput(const std::string& path, const lumaq::PictureLimits& limits);

@@ -96,10 +96,9 @@ struct TileConversion::Packed {
 bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     OutputWriter out(job, console_);
     lumaq::Picture cropped;
-    std::string failure;
-    const lumaq::Picture* taken = PictureToConvert(read, options_.area, cropped, failure);
+    const lumaq::Picture* taken = PictureToConvert(read, options_.area, cropped, out);
     if (!taken)
-        return out.Fail(failure);
+        return false;
     const lumaq::Picture& given = *taken;
     if (!FitsTiles(given, *options_.tiles) || !given.Decoded())
         return out.Fail("the picture is " + SizeText(given.width, given.height) +
@@ -128,6 +127,7 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
         settings.filePalette = lumaq::FilePalette::Required;
 
     lumaq::GbaPicture gba = AdjustedPicture(job, picture);
+    std::string failure;
     if (!TakeFilePalette(job, picture, gba, failure) || !SwapTransparentIndex(gba, failure) ||
         !IndexIntoSharedPalette(picture, gba, failure))
         return out.Fail(failure);
