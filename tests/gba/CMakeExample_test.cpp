@@ -65,16 +65,24 @@ std::ostream& operator<<(std::ostream& out, const Ran& ran) {
                << ran.assembles << " assembles, " << ran.links << " links, " << ran.roms << " ROMs";
 }
 
-// What make ran, counted from the commands it prints.
-Ran CountMade(const std::string& output) {
-    Ran ran;
+// `output`'s lines, without their line ends.
+std::vector<std::string> Lines(const std::string& output) {
+    std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < output.size()) {
         std::size_t end = output.find('\n', start);
         if (end == std::string::npos)
             end = output.size();
-        const std::string line = output.substr(start, end - start);
+        lines.push_back(output.substr(start, end - start));
         start = end + 1;
+    }
+    return lines;
+}
+
+// What make ran, counted from the commands it prints.
+Ran CountMade(const std::string& output) {
+    Ran ran;
+    for (const std::string& line : Lines(output)) {
         const bool compiler = line.starts_with("arm-none-eabi-gcc ");
         ran.conversions += line.find(" -MQ ") != std::string::npos;
         ran.compiles += compiler && line.find(".c -o ") != std::string::npos;
@@ -87,13 +95,7 @@ Ran CountMade(const std::string& output) {
 
 Ran Count(const std::string& output) {
     Ran ran;
-    std::size_t start = 0;
-    while (start < output.size()) {
-        std::size_t end = output.find('\n', start);
-        if (end == std::string::npos)
-            end = output.size();
-        const std::string line = output.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& line : Lines(output)) {
         ran.conversions += line.find("] Converting ") != std::string::npos;
         ran.compiles += line.find("] Building C object") != std::string::npos;
         ran.assembles += line.find("] Building ASM object") != std::string::npos;
