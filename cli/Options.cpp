@@ -788,7 +788,7 @@ void CheckTileArrangement(const Given& given, const Options& options, TileOption
     if (tiles.map == lumaq::TileMap::Affine && tiles.bitsPerPixel != 8)
         throw UsageError{"--map affine needs --tiles 8: affine backgrounds have 8 bits a pixel"};
     if (given.transparent)
-        tiles.transparent = TransparentColour(*given.transparent);
+        tiles.transparentRgb = TransparentColour(*given.transparent);
 }
 
 // How a map's entries are laid out and what they hold.
@@ -892,7 +892,7 @@ void CheckReduction(const Given& given, Options& options) {
         if (bitmap ? options.mode != lumaq::GbaMode::Mode4 : options.tiles->spriteWidth > 0)
             throw UsageError{"--backdrop needs -m 4 or a background in --tiles: a sprite's "
                              "index 0 is always transparent"};
-        if (!bitmap && options.tiles->transparent)
+        if (!bitmap && options.tiles->transparentRgb)
             throw UsageError{"--backdrop and --transparent both choose index 0's colour: give one"};
         quantize.backdrop = TransparentColour(*given.backdrop, "backdrop");
     }

@@ -65,25 +65,13 @@ struct Destination {
 };
 
 /// Tiled output instead of a bitmap; absent from `Options` for the bitmap modes.
-struct TileOptions {
-    int bitsPerPixel = 4; ///< 4 or 8
-    lumaq::TileMap map = lumaq::TileMap::Regular;
-    int spriteWidth = 0; ///< both 0 unless a sprite sheet
-    int spriteHeight = 0;
-    bool metatiles = false;                   ///< the sprite size is any metatile of whole tiles
-    std::optional<std::uint32_t> transparent; ///< 0xRRGGBB as given
-    int paletteOffset = 0;                    ///< bank (4 bits a pixel) or index (8)
-    lumaq::MapArrangement arrangement = lumaq::MapArrangement::Screenblocks;
-    lumaq::TileReduction reduction = lumaq::TileReduction::Flips;
-    int tileOffset = 0;         ///< added to every map entry's tile index
-    std::optional<int> mapBank; ///< every regular map entry's bank; unset: each tile's own
+/// The engine's tile settings as the options give them, and what only lumaqc does with tiles.
+/// The settings' `transparent` and `filePalette` are left to the conversion, which knows whether
+/// colours round and whether the file's palette must stay.
+struct TileOptions : lumaq::TileSettings {
+    std::optional<std::uint32_t> transparentRgb; ///< --transparent: 0xRRGGBB as given
     /// The file palette's entry that trades places with entry 0, pixels and all (grit's -pT).
     std::optional<int> transparentIndex;
-    bool blankFirstTile = false; ///< a map's tile 0 blank, as grit's reduction keeps it
-    /// A file's 4bpp indices keep their low four bits, the bank left to the program (grit's
-    /// reduction without p).
-    bool foldBanks = false;
-    bool gritOrder = false; ///< a regular map's tiles numbered and flipped as grit does
     /// Tiles, blocks and map entries taken column by column instead of row by row (grit's -tc).
     bool columnMajor = false;
 };

@@ -190,8 +190,8 @@ SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::s
     const bool rounded = RoundsColors(options, noise);
     std::vector<bool> shown(lumaq::GbaColorCount, false);
     std::optional<std::uint16_t> transparent;
-    if (tiled && options.tiles->transparent) {
-        transparent = GbaColorOf(rounded, lumaq::RgbOfHex(*options.tiles->transparent));
+    if (tiled && options.tiles->transparentRgb) {
+        transparent = GbaColorOf(rounded, lumaq::RgbOfHex(*options.tiles->transparentRgb));
     }
     const bool banked = tiled && options.tiles->bitsPerPixel == 4;
     std::map<std::uint16_t, int> candidates; // the colours pictures start from, and how many do
@@ -217,7 +217,7 @@ SharedPalette MakeSharedPalette(const Options& options, const std::vector<std::s
         // The same noise as the conversion: each input starts it afresh.
         random.Seed(options.seed);
         const std::vector<std::uint16_t> colors = PictureGbaColors(picture, options, noise, random);
-        if (tiled && !options.tiles->transparent)
+        if (tiled && !options.tiles->transparentRgb)
             ++candidates[picture.indices.empty() || filePalette.empty() ? colors.front()
                                                                         : filePalette.front()];
         for (std::size_t i = 0; i < pixels; ++i)

@@ -44,22 +44,9 @@ lumaq::Picture TilesColumnByColumn(const lumaq::Picture& picture) {
 // `rounded`: the pixels' channels are rounded, and so is the --transparent colour they are matched
 // against.
 lumaq::TileSettings SettingsOf(const TileOptions& tiles, PaletteChoice palette, bool rounded) {
-    lumaq::TileSettings settings;
-    settings.bitsPerPixel = tiles.bitsPerPixel;
-    settings.map = tiles.map;
-    settings.spriteWidth = tiles.spriteWidth;
-    settings.spriteHeight = tiles.spriteHeight;
-    settings.metatiles = tiles.metatiles;
-    settings.blankFirstTile = tiles.blankFirstTile;
-    if (tiles.transparent)
-        settings.transparent = GbaColorOf(rounded, lumaq::RgbOfHex(*tiles.transparent));
-    settings.paletteOffset = tiles.paletteOffset;
-    settings.arrangement = tiles.arrangement;
-    settings.reduction = tiles.reduction;
-    settings.tileOffset = tiles.tileOffset;
-    settings.mapBank = tiles.mapBank;
-    settings.foldBanks = tiles.foldBanks;
-    settings.gritOrder = tiles.gritOrder;
+    lumaq::TileSettings settings = tiles;
+    if (tiles.transparentRgb)
+        settings.transparent = GbaColorOf(rounded, lumaq::RgbOfHex(*tiles.transparentRgb));
     settings.filePalette = palette == PaletteChoice::File ? lumaq::FilePalette::Required
                                                           : lumaq::FilePalette::WhenItFits;
     return settings;
@@ -392,13 +379,13 @@ bool TileConversion::MakeReduced(const lumaq::Picture& picture, const lumaq::Gba
     source.opaque.assign(gba.colors.size(), 1);
     for (std::size_t i = 0; i < gba.colors.size(); ++i) {
         const bool clear = picture.rgba[4 * i + 3] == 0 ||
-                           (tiles.transparent.has_value() && gba.colors[i] == transparent);
+                           (tiles.transparentRgb.has_value() && gba.colors[i] == transparent);
         source.opaque[i] = clear ? 0 : 1;
     }
     // --backdrop gives index 0 a colour that the opaque pixels may show too.
     const std::optional<std::uint16_t> backdrop = BackdropColor(options_.quantize);
     const lumaq::IndexZero zero{backdrop.value_or(transparent), backdrop.has_value(),
-                                tiles.transparent.has_value()};
+                                tiles.transparentRgb.has_value()};
     // Index 0 named outright, so that the reduced picture's own top-left colour cannot take its
     // place.
     made.used.transparent = zero.color;
@@ -542,9 +529,9 @@ bool TileConversion::WritePreviewAndReport(const Job& job, const lumaq::Picture&
     std::vector<std::uint16_t> shown;
     // Index 0 is transparent where nothing shows a backdrop through it: a sprite, tiles without a
     // map, and the key colour --transparent names. The preview leaves those pixels clear.
-    const bool clearZero = !options_.quantize.backdrop &&
-                           (lumaq::IsSpriteSheet(made.used) ||
-                            made.used.map == lumaq::TileMap::None || tiles.transparent.has_value());
+    const bool clearZero = !options_.quantize.backdrop && (lumaq::IsSpriteSheet(made.used) ||
+                                                           made.used.map == lumaq::TileMap::None ||
+                                                           tiles.transparentRgb.has_value());
     std::vector<std::uint8_t> clear;
     if (!job.preview.empty() || (made.reductionSource && options_.verbose))
         shown = lumaq::RenderTiledGraphics(graphics, made.used, picture.width, picture.height,
