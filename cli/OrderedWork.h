@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -17,7 +18,8 @@ namespace lumaqc {
 /// at most a few indices ahead of the one taken last, so that a long batch holds only a few
 /// results at once; `Take` hands the results over in index order. `thread` tells the threads
 /// apart, so that each can keep state of its own. When no thread can start at all (the process
-/// limit or the address space used up), `Take` does each index's work itself, as thread 0.
+/// limit or the address space used up), `Take` does each index's work itself, as thread 0. An
+/// exception that leaves `work` on a thread is thrown again by `Take` for that index.
 template <typename Result> class OrderedWork {
 public:
     OrderedWork(std::size_t count, std::size_t threads,
@@ -50,14 +52,18 @@ public:
         if (threads_.empty())
             return work_(nextToTake_++, 0);
         std::unique_lock lock(mutex_);
-        std::optional<Result>& slot = window_[nextToTake_ % window_.size()];
-        changed_.wait(lock, [&] { return slot.has_value(); });
-        Result result = std::move(*slot);
-        slot.reset();
+        Slot& slot = window_[nextToTake_ % window_.size()];
+        changed_.wait(lock, [&] { return slot.result.has_value() || slot.failure; });
+        std::optional<Result> result = std::move(slot.result);
+        const std::exception_ptr failure = std::move(slot.failure);
+        slot.result.reset();
+        slot.failure = nullptr;
         ++nextToTake_;
         lock.unlock();
         changed_.notify_all();
-        return result;
+        if (failure)
+            std::rethrow_exception(failure);
+        return std::move(*result);
     }
 
 private:
@@ -72,9 +78,19 @@ private:
                 return;
             const std::size_t index = nextToStart_++;
             lock.unlock();
-            Result result = work_(index, thread);
+            // An exception leaving a thread would end the process at once (no memory left for a
+            // job's workspace, say): the taker gets it, as if the job had run on its thread.
+            std::optional<Result> result;
+            std::exception_ptr failure;
+            try {
+                result.emplace(work_(index, thread));
+            } catch (...) {
+                failure = std::current_exception();
+            }
             lock.lock();
-            window_[index % window_.size()] = std::move(result);
+            Slot& slot = window_[index % window_.size()];
+            slot.result = std::move(result);
+            slot.failure = std::move(failure);
             changed_.notify_all();
         }
     }
@@ -83,7 +99,11 @@ private:
     const std::function<Result(std::size_t, std::size_t)> work_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<std::optional<Result>> window_; ///< results by index modulo its size
+    struct Slot {
+        std::optional<Result> result;
+        std::exception_ptr failure; ///< instead of a result
+    };
+    std::vector<Slot> window_; ///< results by index modulo its size
     std::size_t nextToStart_ = 0;
     std::size_t nextToTake_ = 0;
     bool stopping_ = false;

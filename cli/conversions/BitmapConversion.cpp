@@ -47,7 +47,8 @@ std::string ScreenSizesText(const char* between = " or ") {
 BitmapConversion::BitmapConversion(const Options& options, const SharedPalette* shared,
                                    Console& console)
     : options_(options), shared_(shared), console_(console),
-      workspace_(std::make_unique<lumaq::ConversionWorkspace>()) {
+      // Each job captures its picture before it reads the workspace.
+      workspace_(std::make_unique_for_overwrite<lumaq::ConversionWorkspace>()) {
     workspace_->Brightness = options.brightness;
     workspace_->Contrast = options.contrast;
     workspace_->Saturation = options.saturation;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -419,6 +420,30 @@ TEST_F(Hostile, TooLittleMemoryIsOneLine) {
     const RunResult one =
         Shell(folder.path(), "ulimit -v 30000 && \"$LUMAQC\" -f c -o one.c pic.png");
     EXPECT_EQ(one.exitCode, 0) << one.err;
+#endif
+}
+
+// Wherever the address space runs out (reading, converting, starting a batch's threads), two
+// pictures either convert or each line says that memory ran out: never an abort, and never a
+// decoder's reason ("IDAT stream error") for an allocation that failed.
+TEST_F(Hostile, RunningOutOfAddressSpaceAnywhereIsToldAsMemory) {
+#ifdef GBAKIT_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limits tried here";
+#else
+    fs::copy_file(folder / "pic.png", folder / "pic2.png");
+    for (int kilobytes = 12000; kilobytes <= 48000; kilobytes += 500) {
+        SCOPED_TRACE(kilobytes);
+        const RunResult run =
+            Shell(folder.path(), "ulimit -v " + std::to_string(kilobytes) +
+                                     " && \"$LUMAQC\" -f c -o out/ pic.png pic2.png");
+        ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << ": " << run.err;
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(line.ends_with("out of memory") ||
+                        line.ends_with("not enough memory to read the picture"))
+                << line;
+        fs::remove_all(folder / "out");
+    }
 #endif
 }
 

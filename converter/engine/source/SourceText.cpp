@@ -72,6 +72,39 @@ void CheckSourceFile(const SourceFile& file) {
     }
 }
 
+namespace {
+
+// "0x" and the digits of the `Element` bytes at `bytes`, the most significant (the last) first.
+template <std::size_t Element> char* WriteLiteral(char* out, const std::uint8_t* bytes) {
+    *out++ = '0';
+    *out++ = 'x';
+    for (std::size_t k = Element; k-- > 0;)
+        out = WriteHexByte(out, bytes[k]);
+    return out;
+}
+
+// The element size is a constant of each loop, so that a literal takes a few stores: the hot
+// loop of a 76,800-byte array.
+template <std::size_t Element>
+char* WriteLines(char* out, const std::uint8_t* bytes, std::size_t count, std::string_view prefix,
+                 bool commaAfterLast) {
+    constexpr std::size_t PerLine = BytesPerLine / Element;
+    for (std::size_t first = 0; first < count; first += PerLine) {
+        out = std::copy(prefix.begin(), prefix.end(), out);
+        const std::size_t last = std::min(count, first + PerLine);
+        for (std::size_t value = first; value < last; ++value) {
+            out = WriteLiteral<Element>(out, bytes + value * Element);
+            *out++ = ',';
+        }
+        if (!commaAfterLast)
+            --out;
+        *out++ = '\n';
+    }
+    return out;
+}
+
+} // namespace
+
 void AppendDataLines(std::string& text, const SourceArray& array, std::string_view prefix,
                      bool commaAfterLast) {
     const std::size_t element = static_cast<std::size_t>(array.elementBytes);
@@ -79,26 +112,21 @@ void AppendDataLines(std::string& text, const SourceArray& array, std::string_vi
     const std::size_t perLine = BytesPerLine / element;
     const std::size_t lines = (count + perLine - 1) / perLine;
     const std::size_t valueChars = 2 + 2 * element + 1; // "0x", the digits, a comma
-    // Written through a pointer into text sized once: the hot loop of a 76,800-byte array.
+    // Written through a pointer into text sized once.
     const std::size_t start = text.size();
     text.resize(start + lines * (prefix.size() + 1) + count * valueChars);
     char* out = text.data() + start;
     const std::uint8_t* bytes = array.bytes.data();
-    for (std::size_t first = 0; first < count; first += perLine) {
-        out = std::copy(prefix.begin(), prefix.end(), out);
-        const std::size_t last = std::min(count, first + perLine);
-        for (std::size_t value = first; value < last; ++value) {
-            *out++ = '0';
-            *out++ = 'x';
-            const std::uint8_t* b = bytes + value * element + element;
-            for (std::size_t k = 0; k < element; ++k) {
-                out = WriteHexByte(out, *--b); // the most significant byte comes last
-            }
-            if (value + 1 < last || commaAfterLast) {
-                *out++ = ',';
-            }
-        }
-        *out++ = '\n';
+    switch (element) {
+    case 1:
+        out = WriteLines<1>(out, bytes, count, prefix, commaAfterLast);
+        break;
+    case 2:
+        out = WriteLines<2>(out, bytes, count, prefix, commaAfterLast);
+        break;
+    default:
+        out = WriteLines<4>(out, bytes, count, prefix, commaAfterLast);
+        break;
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
 }

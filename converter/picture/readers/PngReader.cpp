@@ -6,6 +6,7 @@
 #include <spng.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -21,10 +22,35 @@ struct ContextDeleter {
 using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 
 constexpr std::uint8_t IndexedColor = 3;
+constexpr const char* NoMemory = "not enough memory to read the picture";
+
+// libspng tells a failed allocation inside zlib as a damaged stream ("IDAT stream error"): its
+// allocations go through these, which note the failure for this thread's read.
+thread_local bool allocationFailed = false;
+
+void* Noted(void* block, std::size_t size) {
+    if (block == nullptr && size != 0)
+        allocationFailed = true;
+    return block;
+}
+void* Allocate(std::size_t size) {
+    return Noted(std::malloc(size), size);
+}
+void* Reallocate(void* block, std::size_t size) {
+    return Noted(std::realloc(block, size), size);
+}
+void* AllocateZeroed(std::size_t count, std::size_t size) {
+    return Noted(std::calloc(count, size), count * size);
+}
+void Release(void* block) {
+    std::free(block);
+}
 
 void Check(int result) {
     if (result == 0)
         return;
+    if (allocationFailed || result == SPNG_EMEM)
+        throw Exception(NoMemory);
     if (result == SPNG_IO_EOF || result == SPNG_EOF)
         throw Exception(EndsEarly);
     throw Exception(spng_strerror(result));
@@ -134,9 +160,11 @@ std::vector<std::uint8_t> WithoutMetadata(std::span<const std::uint8_t> file) {
 Picture ReadPng(std::span<const std::uint8_t> file, const PictureLimits& limits) {
     // Every IDAT chunk's CRC is checked, and it covers the same bytes as the stream's Adler-32:
     // the second sum would only cost time.
-    const Context ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+    allocationFailed = false;
+    spng_alloc allocator{Allocate, Reallocate, AllocateZeroed, Release};
+    const Context ctx(spng_ctx_new2(&allocator, SPNG_CTX_IGNORE_ADLER32));
     if (!ctx)
-        throw Exception("not enough memory to read the picture");
+        throw Exception(NoMemory);
     // A damaged ancillary chunk is dropped, as the picture does not need it; the image's own
     // chunks must be whole.
     Check(spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD));
