@@ -47,13 +47,7 @@ std::string MacroValue(std::int64_t value) {
 } // namespace
 
 std::string CSourceText(const SourceFile& file) {
-    source::CheckSourceFile(file);
-    std::size_t dataBytes = 0;
-    for (const SourceArray& array : file.arrays) {
-        dataBytes += array.bytes.size();
-    }
-    std::string text;
-    text.reserve(dataBytes * 4 + 1024);
+    std::string text = source::CheckedSourceText(file, 1024);
     text += Comment("Original image: " + file.origin);
     text += "\n";
     if (!file.headerName.empty()) {

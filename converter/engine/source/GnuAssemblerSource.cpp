@@ -6,13 +6,7 @@
 namespace lumaq {
 
 std::string GnuAssemblerText(const SourceFile& file) {
-    source::CheckSourceFile(file);
-    std::size_t dataBytes = 0;
-    for (const SourceArray& array : file.arrays) {
-        dataBytes += array.bytes.size();
-    }
-    std::string text;
-    text.reserve(dataBytes * 4 + 512);
+    std::string text = source::CheckedSourceText(file, 512);
     text += "@ Original image: " + CommentSafe(file.origin) + "\n";
     for (const SourceArray& array : file.arrays) {
         const std::string& symbol = array.symbol;

@@ -72,6 +72,17 @@ void CheckSourceFile(const SourceFile& file) {
     }
 }
 
+std::string CheckedSourceText(const SourceFile& file, std::size_t extra) {
+    CheckSourceFile(file);
+    std::size_t dataBytes = 0;
+    for (const SourceArray& array : file.arrays) {
+        dataBytes += array.bytes.size();
+    }
+    std::string text;
+    text.reserve(dataBytes * 4 + extra);
+    return text;
+}
+
 namespace {
 
 // "0x" and the digits of the `Element` bytes at `bytes`, the most significant (the last) first.

@@ -13,6 +13,10 @@ namespace lumaq::source {
 /// between the quotes of an #include (no quote, backslash or control character).
 void CheckSourceFile(const SourceFile& file);
 
+/// `CheckSourceFile`, then an empty text with room for `file`'s data written as hexadecimal
+/// literals (four characters a byte) and `extra` characters of comments and declarations.
+std::string CheckedSourceText(const SourceFile& file, std::size_t extra);
+
 /// Appends `array`'s elements as upper-case hexadecimal literals ("0x1F2E" for 2 bytes), 32 bytes
 /// a line: `prefix`, the values with a comma between them (and after the last when
 /// `commaAfterLast`), LF.
