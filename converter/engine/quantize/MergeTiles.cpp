@@ -58,6 +58,13 @@ std::array<T, TilePixels> Flip(const std::array<T, TilePixels>& tile, int flip) 
     return out;
 }
 
+// Where pixel i of tile t (row by row) lies in the picture.
+std::size_t PixelOf(const GbaPicture& picture, int t, int i) {
+    const int across = picture.width / TileSide;
+    return std::size_t((t / across) * TileSide + i / TileSide) * std::size_t(picture.width) +
+           std::size_t((t % across) * TileSide + i % TileSide);
+}
+
 std::size_t HashOf(const TileColors& colors) {
     std::uint64_t hash = 14695981039346656037ull;
     for (const std::uint16_t color : colors) {
@@ -66,29 +73,52 @@ std::size_t HashOf(const TileColors& colors) {
     return std::size_t(hash);
 }
 
+// (a - b)^2 of the levels the console shows for two 5-bit channel values.
+constexpr std::array<std::array<std::int32_t, 32>, 32> SquaredShownStep = [] {
+    std::array<std::array<std::int32_t, 32>, 32> table{};
+    for (int a = 0; a < 32; ++a) {
+        for (int b = 0; b < 32; ++b) {
+            const int step = ShownLevel(a) - ShownLevel(b);
+            table[std::size_t(a)][std::size_t(b)] = step * step;
+        }
+    }
+    return table;
+}();
+
+// A distinct tile and the tiles merged into it. Its file indices are read from the picture at
+// `firstTile`, which is never redrawn while the group lives: no copy of them is held.
 struct Group {
-    TileColors colors;                              ///< in the group's own orientation
-    std::array<std::uint8_t, TilePixels> indices{}; ///< likewise, when the picture has indices
-    std::array<std::uint8_t, 3 * TilePixels> shown; ///< red, green, blue of each pixel
-    std::array<double, 3> mean{};                   ///< of `shown`, the same in every mirroring
+    TileColors colors; ///< in the group's own orientation, that of `firstTile`
     long uses = 0;
+    int firstTile = 0;
     int mergedInto = -1;
     int mergeFlip = 0;           ///< this group as drawn from the one it merged into
     std::vector<int> candidates; ///< groups it may merge with, each pair pushed once
 };
 
-// The squared distance of a's pixels to b's mirrored as `flip` says; stops counting once it
-// reaches `bound`, which is then returned.
+// The mean shown colour of a tile's pixels, the same in every mirroring.
+std::array<double, 3> MeanOf(const TileColors& colors) {
+    std::array<double, 3> mean{};
+    for (const std::uint16_t color : colors) {
+        const Rgb shown = ShownColor(color);
+        mean[0] += shown.r / double(TilePixels);
+        mean[1] += shown.g / double(TilePixels);
+        mean[2] += shown.b / double(TilePixels);
+    }
+    return mean;
+}
+
+// The squared distance of a's pixels to b's mirrored as `flip` says, in the console's shown
+// colours; stops counting once it reaches `bound`, which is then returned.
 std::int64_t Distance(const Group& a, const Group& b, int flip, std::int64_t bound) {
     const auto& mirror = MirrorTable[std::size_t(flip)];
     std::int64_t total = 0;
     for (std::size_t row = 0; row < TilePixels; row += TileSide) {
         for (std::size_t i = row; i < row + TileSide; ++i) {
-            const std::size_t j = mirror[i];
-            const int dr = a.shown[3 * i] - b.shown[3 * j];
-            const int dg = a.shown[3 * i + 1] - b.shown[3 * j + 1];
-            const int db = a.shown[3 * i + 2] - b.shown[3 * j + 2];
-            total += dr * dr + dg * dg + db * db;
+            const unsigned x = a.colors[i], y = b.colors[mirror[i]];
+            total += SquaredShownStep[x & 31][y & 31] +
+                     SquaredShownStep[(x >> 5) & 31][(y >> 5) & 31] +
+                     SquaredShownStep[(x >> 10) & 31][(y >> 10) & 31];
         }
         if (total >= bound) {
             return bound;
@@ -152,19 +182,20 @@ void PushPair(std::vector<Group>& groups, PairQueue& queue, int a, int b, const 
 
 // The direction along which the groups' mean colours spread most (power iteration on their
 // covariance), so that the order along it keeps alike tiles near each other.
-std::array<double, 3> SpreadAxis(const std::vector<Group>& groups, const std::vector<int>& alive) {
+std::array<double, 3> SpreadAxis(const std::vector<std::array<double, 3>>& means,
+                                 const std::vector<int>& alive) {
     std::array<double, 3> centre{};
     for (const int g : alive) {
         for (std::size_t c = 0; c < 3; ++c) {
-            centre[c] += groups[std::size_t(g)].mean[c] / double(alive.size());
+            centre[c] += means[std::size_t(g)][c] / double(alive.size());
         }
     }
     std::array<std::array<double, 3>, 3> covariance{};
     for (const int g : alive) {
         for (std::size_t r = 0; r < 3; ++r) {
             for (std::size_t c = 0; c < 3; ++c) {
-                covariance[r][c] += (groups[std::size_t(g)].mean[r] - centre[r]) *
-                                    (groups[std::size_t(g)].mean[c] - centre[c]);
+                covariance[r][c] +=
+                    (means[std::size_t(g)][r] - centre[r]) * (means[std::size_t(g)][c] - centre[c]);
             }
         }
     }
@@ -201,12 +232,17 @@ void FindCandidates(std::vector<Group>& groups, PairQueue& queue, bool withFlips
     const bool everyPair = alive.size() <= EveryPairLimit;
     const std::size_t window = everyPair ? alive.size() : CandidateWindow;
     const std::size_t kept = everyPair ? alive.size() : CandidatesKept;
-    const std::array<double, 3> axis = SpreadAxis(groups, alive);
+    std::vector<std::array<double, 3>> means(groups.size());
+    for (const int g : alive) {
+        means[std::size_t(g)] = MeanOf(groups[std::size_t(g)].colors);
+    }
+    const std::array<double, 3> axis = SpreadAxis(means, alive);
     std::vector<double> along(groups.size(), 0);
     for (const int g : alive) {
-        const auto& mean = groups[std::size_t(g)].mean;
+        const auto& mean = means[std::size_t(g)];
         along[std::size_t(g)] = mean[0] * axis[0] + mean[1] * axis[1] + mean[2] * axis[2];
     }
+    means = {};
     std::sort(alive.begin(), alive.end(), [&](int x, int y) {
         return along[std::size_t(x)] != along[std::size_t(y)]
                    ? along[std::size_t(x)] < along[std::size_t(y)]
@@ -278,17 +314,16 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
     std::vector<Group> groups;
     std::vector<int> groupOfTile(std::size_t(across) * std::size_t(down));
     std::vector<std::uint8_t> flipOfTile(groupOfTile.size(), 0);
+    groups.reserve(groupOfTile.size());
     std::unordered_multimap<std::size_t, int> known;
     for (int ty = 0; ty < down; ++ty) {
         for (int tx = 0; tx < across; ++tx) {
             TileColors colors;
-            std::array<std::uint8_t, TilePixels> indices{};
             for (int i = 0; i < TilePixels; ++i) {
                 const std::size_t at =
                     std::size_t(ty * TileSide + i / TileSide) * std::size_t(picture.width) +
                     std::size_t(tx * TileSide + i % TileSide);
                 colors[std::size_t(i)] = picture.colors[at] & 0x7FFF;
-                indices[std::size_t(i)] = hasIndices ? picture.indices[at] : 0;
             }
             const std::size_t t = std::size_t(ty * across + tx);
             int found = -1;
@@ -306,17 +341,8 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
                 found = static_cast<int>(groups.size());
                 Group group;
                 group.colors = colors;
-                group.indices = indices;
-                for (std::size_t i = 0; i < TilePixels; ++i) {
-                    const Rgb shown = ShownColor(colors[i]);
-                    group.shown[3 * i] = std::uint8_t(shown.r);
-                    group.shown[3 * i + 1] = std::uint8_t(shown.g);
-                    group.shown[3 * i + 2] = std::uint8_t(shown.b);
-                    group.mean[0] += shown.r / double(TilePixels);
-                    group.mean[1] += shown.g / double(TilePixels);
-                    group.mean[2] += shown.b / double(TilePixels);
-                }
-                groups.push_back(group);
+                group.firstTile = int(t);
+                groups.push_back(std::move(group));
                 known.emplace(HashOf(colors), found);
             }
             ++groups[std::size_t(found)].uses;
@@ -396,13 +422,16 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
             flip ^= groups[g].mergeFlip;
             g = std::size_t(groups[g].mergedInto);
         }
-        const int tx = int(t) % across, ty = int(t) / across;
         const auto colors = Flip(groups[g].colors, flip);
-        const auto indices = Flip(groups[g].indices, flip);
+        std::array<std::uint8_t, TilePixels> indices{};
+        if (hasIndices) {
+            for (int i = 0; i < TilePixels; ++i) {
+                indices[std::size_t(i)] = picture.indices[PixelOf(picture, groups[g].firstTile, i)];
+            }
+            indices = Flip(indices, flip);
+        }
         for (int i = 0; i < TilePixels; ++i) {
-            const std::size_t at =
-                std::size_t(ty * TileSide + i / TileSide) * std::size_t(picture.width) +
-                std::size_t(tx * TileSide + i % TileSide);
+            const std::size_t at = PixelOf(picture, int(t), i);
             picture.colors[at] = colors[std::size_t(i)];
             if (hasIndices) {
                 picture.indices[at] = indices[std::size_t(i)];
