@@ -1,10 +1,10 @@
 // Speed of the BIOS's compressions (LZ77, RL, Huffman) on a photo-like picture of each mode and on
 // a drawn one of long runs (the compression tests' own pictures), and of the GNU toolchain source
 // writers.
-#include "BiosCompression.h"
-#include "ConvertPixels.h"
-#include "SourceWriters.h"
-#include "TestPictures.h"
+#include "engine/ConvertPixels.h"
+#include "engine/compress/BiosCompression.h"
+#include "engine/source/SourceWriters.h"
+#include "tests/compress/TestPictures.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Speed of ConvertPixels in each mode and of each export writer on a photo-like picture.
-#include "ConvertPixels.h"
-#include "ExportWriters.h"
+#include "engine/ConvertPixels.h"
+#include "engine/ExportWriters.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Speed of lumaqc as a build runs it: the real process from start to exit, for one PNG to C source
 // beside the start of an empty program, and for batches of 1,000 PNG frames in one invocation.
-#include "PngWriter.h"
-#include "TempFolder.h"
+#include "picture/PngWriter.h"
+#include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Speed of the colour reduction on a photo: one 256-colour palette for Mode 4, 4bpp tiles over 16
 // banks, and a 512x256 background merged down to the 1,024 tiles a regular map can address.
-#include "MergeTiles.h"
-#include "PictureFile.h"
-#include "QuantizePicture.h"
+#include "engine/quantize/MergeTiles.h"
+#include "engine/quantize/QuantizePicture.h"
+#include "picture/PictureFile.h"
 
 #include <benchmark/benchmark.h>
 

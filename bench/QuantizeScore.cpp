@@ -1,8 +1,8 @@
 // Scores a reduced picture against its original as the console shows it, for the quality script.
-#include "ColorDifference.h"
-#include "Exception.h"
-#include "MapToPalette.h"
-#include "PictureFile.h"
+#include "engine/Exception.h"
+#include "engine/quantize/ColorDifference.h"
+#include "engine/quantize/MapToPalette.h"
+#include "picture/PictureFile.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // One repaint of the converter's preview, the whole conversion and the drawing, on a window shown
 // offscreen with a photo-like picture loaded.
-#include "GroupItems.h"
-#include "MainForm.h"
-#include "PaintBox.h"
-#include "RadioGroup.h"
-#include "ScriptedDialogs.h"
+#include "tests/window/ScriptedDialogs.h"
+#include "window/GroupItems.h"
+#include "window/MainForm.h"
+#include "window/PaintBox.h"
+#include "window/RadioGroup.h"
 
 #include <QApplication>
 #include <QImage>

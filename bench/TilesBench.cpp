@@ -1,5 +1,5 @@
 // Speed of turning a 512x512 picture into a deduplicated 4bpp regular background.
-#include "MakeTiledGraphics.h"
+#include "engine/tiles/MakeTiledGraphics.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // The command interpreter's commands on POSIX: del, copy /b, cls, pause, exit and the toolchain.
-#include "Commands-posix.h"
+#include "builder/Commands-posix.h"
 
-#include "ExecutableFolder.h"
-#include "PosixFile.h"
+#include "builder/ExecutableFolder.h"
+#include "platform/PosixFile.h"
 
 #include <algorithm>
 #include <cctype>

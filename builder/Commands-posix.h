@@ -1,7 +1,7 @@
 // The POSIX stand-in for the Windows command interpreter: exactly the commands kilnorgba issues.
 #pragma once
 
-#include "CommandRunner.h"
+#include "builder/CommandRunner.h"
 
 #include <filesystem>
 #include <string>

@@ -1,5 +1,5 @@
 // The command interpreter on Windows: each line goes to cmd.exe as it is.
-#include "CommandRunner.h"
+#include "builder/CommandRunner.h"
 
 #include <cstdio>
 #include <cstdlib>

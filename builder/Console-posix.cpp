@@ -1,5 +1,5 @@
 // The console on POSIX: the title and colours as ANSI sequences, only on a terminal.
-#include "Console-posix.h"
+#include "builder/Console-posix.h"
 
 #include <iostream>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The POSIX console: a terminal's title sequence and ANSI colours, nothing when not a terminal.
 #pragma once
 
-#include "Console.h"
+#include "builder/Console.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The console on Windows: the title and text attributes through the console API.
-#include "Console.h"
+#include "builder/Console.h"
 
 #include <iostream>
 #include <string>

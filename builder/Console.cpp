@@ -1,5 +1,5 @@
 // What every console shares: plain text on standard output.
-#include "Console.h"
+#include "builder/Console.h"
 
 #include <iostream>
 

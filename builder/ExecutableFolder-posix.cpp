@@ -1,5 +1,5 @@
 // The running executable's folder on POSIX, and the toolchain tree beside it.
-#include "ExecutableFolder.h"
+#include "builder/ExecutableFolder.h"
 
 #include <system_error>
 

@@ -1,5 +1,5 @@
 // The kilnorgba build driver: its steps, its colours and its failure reports.
-#include "Kilnorgba.h"
+#include "builder/Kilnorgba.h"
 
 #include <array>
 #include <fstream>

@@ -1,8 +1,8 @@
 // The kilnorgba build driver: its step sequence, colour routine and failure reports.
 #pragma once
 
-#include "CommandRunner.h"
-#include "Console.h"
+#include "builder/CommandRunner.h"
+#include "builder/Console.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // Entry point of kilnorgba: the platform's console and command interpreter around the driver.
-#include "Kilnorgba.h"
+#include "builder/Kilnorgba.h"
 
 #include <cstdio>
 

@@ -1,19 +1,19 @@
 // Planning the outputs of a run and converting its inputs, several at once, reported in order.
-#include "Batch.h"
+#include "cli/Batch.h"
 
-#include "BitmapConversion.h"
-#include "Console.h"
-#include "DependencyFile.h"
-#include "Exception.h"
-#include "InputPicture.h"
-#include "OrderedWork.h"
-#include "Outputs.h"
-#include "PathNames.h"
-#include "PosixProcess.h"
-#include "SharedPalette.h"
-#include "SourceWriters.h"
-#include "TileConversion.h"
-#include "TiledGraphics.h"
+#include "cli/Console.h"
+#include "cli/OrderedWork.h"
+#include "cli/PosixProcess.h"
+#include "cli/conversions/BitmapConversion.h"
+#include "cli/conversions/InputPicture.h"
+#include "cli/conversions/SharedPalette.h"
+#include "cli/conversions/TileConversion.h"
+#include "cli/outputs/DependencyFile.h"
+#include "cli/outputs/Outputs.h"
+#include "engine/Exception.h"
+#include "engine/PathNames.h"
+#include "engine/source/SourceWriters.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <sys/stat.h>
 

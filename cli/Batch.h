@@ -1,8 +1,8 @@
 // Planning the outputs of a run and converting its inputs, several at once, reported in order.
 #pragma once
 
-#include "Failure.h"
-#include "Options.h"
+#include "cli/Failure.h"
+#include "cli/options/Options.h"
 
 #include <string>
 #include <vector>

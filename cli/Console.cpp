@@ -1,5 +1,5 @@
 // What lumaqc tells its user on standard error and standard output.
-#include "Console.h"
+#include "cli/Console.h"
 
 #include <cctype>
 #include <cstdio>

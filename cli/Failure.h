@@ -1,7 +1,7 @@
 // The one failure type of lumaqc: what a command line, a plan or a grit line cannot do.
 #pragma once
 
-#include "Exception.h"
+#include "engine/Exception.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // lumaqc's own process on POSIX systems.
-#include "PosixProcess.h"
+#include "cli/PosixProcess.h"
 
-#include "InterruptCleanup.h"
+#include "cli/outputs/InterruptCleanup.h"
 
 #include <fcntl.h>
 #include <pthread.h>

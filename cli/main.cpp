@@ -1,11 +1,11 @@
 // Start-up of lumaqc: the command line, the plan of outputs and the batch.
-#include "Batch.h"
-#include "Console.h"
-#include "DependencyFile.h"
-#include "Failure.h"
-#include "GritFront.h"
-#include "Options.h"
-#include "PosixProcess.h"
+#include "cli/Batch.h"
+#include "cli/Console.h"
+#include "cli/Failure.h"
+#include "cli/PosixProcess.h"
+#include "cli/grit/GritFront.h"
+#include "cli/options/Options.h"
+#include "cli/outputs/DependencyFile.h"
 
 #include <cstdio>
 #include <new>

@@ -1,7 +1,7 @@
 // Start-up of lumaq: the application object, the one main window and the message loop.
-#include "ErrorReport.h"
-#include "MainForm.h"
-#include "QtDialogs.h"
+#include "window/ErrorReport.h"
+#include "window/MainForm.h"
+#include "window/QtDialogs.h"
 
 #include <QApplication>
 

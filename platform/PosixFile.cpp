@@ -1,5 +1,5 @@
 // POSIX files as the kit reads and writes them: open regular files, whole writes, files beside.
-#include "PosixFile.h"
+#include "platform/PosixFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The GBA cartridge header: gbafix's options, the boot logo, the fields and the complement.
-#include "CartridgeHeader.h"
+#include "builder/toolchain/CartridgeHeader.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 // Running a tool of Debian's ARM toolchain in place of a devkitadv stand-in.
-#include "ExecTool.h"
+#include "builder/toolchain/ExecTool.h"
 
-#include "ExecutableFolder.h"
+#include "builder/ExecutableFolder.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // devkitadv/tools/gbafix: writes the boot logo, title, game code, maker code, version and check of
 // a GBA header.
-#include "CartridgeHeader.h"
-#include "PosixFile.h"
+#include "builder/toolchain/CartridgeHeader.h"
+#include "platform/PosixFile.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // devkitadv/bin/gcc: compiles and links the driver's GBA command lines with arm-none-eabi-gcc.
-#include "ExecTool.h"
+#include "builder/toolchain/ExecTool.h"
 
 #include <string>
 #include <vector>

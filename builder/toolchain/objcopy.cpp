@@ -1,5 +1,5 @@
 // devkitadv/bin/objcopy: copies a GBA program's loadable contents with arm-none-eabi-objcopy.
-#include "ExecTool.h"
+#include "builder/toolchain/ExecTool.h"
 
 #include <string>
 #include <vector>

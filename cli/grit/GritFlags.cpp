@@ -1,5 +1,5 @@
 // grit's command-line words read by grit's own table of flags: each flag with its value.
-#include "GritFlags.h"
+#include "cli/grit/GritFlags.h"
 
 #include <cstring>
 

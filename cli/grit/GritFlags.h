@@ -1,7 +1,7 @@
 // grit's command-line words read by grit's own table of flags: each flag with its value.
 #pragma once
 
-#include "Failure.h"
+#include "cli/Failure.h"
 
 #include <string>
 #include <vector>

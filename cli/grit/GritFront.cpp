@@ -1,17 +1,17 @@
 // lumaqc started as grit: grit's command line and option files, each picture converted by lumaqc.
-#include "GritFront.h"
+#include "cli/grit/GritFront.h"
 
-#include "Batch.h"
-#include "Console.h"
-#include "DependencyFile.h"
-#include "GritFlags.h"
-#include "GritTranslation.h"
-#include "Options.h"
-#include "Outputs.h"
-#include "PathNames.h"
-#include "PictureFile.h"
-#include "PosixFile.h"
-#include "TiledGraphics.h"
+#include "cli/Batch.h"
+#include "cli/Console.h"
+#include "cli/grit/GritFlags.h"
+#include "cli/grit/GritTranslation.h"
+#include "cli/options/Options.h"
+#include "cli/outputs/DependencyFile.h"
+#include "cli/outputs/Outputs.h"
+#include "engine/PathNames.h"
+#include "engine/tiles/TiledGraphics.h"
+#include "picture/PictureFile.h"
+#include "platform/PosixFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // lumaqc started as grit: grit's command line and option files, each picture converted by lumaqc.
 #pragma once
 
-#include "DependencyFile.h"
+#include "cli/outputs/DependencyFile.h"
 
 #include <cstdio>
 #include <string>

@@ -1,5 +1,5 @@
 // The comment block grit opens its sources and headers with.
-#include "GritSummary.h"
+#include "cli/grit/GritSummary.h"
 
 #include <cstring>
 

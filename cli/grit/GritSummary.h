@@ -2,7 +2,7 @@
 // total size, the lines butano's asset tool reads to size its assets.
 #pragma once
 
-#include "BiosCompression.h"
+#include "engine/compress/BiosCompression.h"
 
 #include <cstddef>
 #include <optional>

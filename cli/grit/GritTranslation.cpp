@@ -1,7 +1,7 @@
 // grit's flags for one picture turned into lumaqc's own command line.
-#include "GritTranslation.h"
+#include "cli/grit/GritTranslation.h"
 
-#include "TiledGraphics.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <algorithm>
 #include <cctype>

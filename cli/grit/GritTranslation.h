@@ -1,7 +1,7 @@
 // grit's flags for one picture turned into lumaqc's own command line.
 #pragma once
 
-#include "GritFlags.h"
+#include "cli/grit/GritFlags.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 // The one set of fixed-size buffers, tables and adjustments that a bitmap conversion works in.
 #pragma once
 
-#include "GbaFormats.h"
+#include "engine/GbaFormats.h"
 
 #include <array>
 #include <cstdint>

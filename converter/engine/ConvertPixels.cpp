@@ -1,9 +1,9 @@
 // The conversion of the captured picture into GBA data, palette and preview colours.
-#include "ConvertPixels.h"
+#include "engine/ConvertPixels.h"
 
-#include "LittleEndian.h"
+#include "engine/LittleEndian.h"
 
-#include "ProcessorFeatures.h"
+#include "engine/ProcessorFeatures.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 // The conversion of the captured picture into GBA data, palette and preview colours.
 #pragma once
 
-#include "ConversionWorkspace.h"
-#include "RandomSource.h"
+#include "engine/ConversionWorkspace.h"
+#include "engine/RandomSource.h"
 
 namespace lumaq {
 

@@ -1,11 +1,11 @@
 // The three export forms of a conversion: raw binary, assembler source and C source.
-#include "ExportWriters.h"
+#include "engine/ExportWriters.h"
 
-#include "CommentSafe.h"
-#include "Exception.h"
-#include "FileSink.h"
-#include "GbaFormats.h"
-#include "HexDigits.h"
+#include "engine/Exception.h"
+#include "engine/FileSink.h"
+#include "engine/GbaFormats.h"
+#include "engine/HexDigits.h"
+#include "engine/source/CommentSafe.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The three export forms of a conversion: raw binary, assembler source and C source.
 #pragma once
 
-#include "GbaFormats.h"
+#include "engine/GbaFormats.h"
 
 #include <cstdint>
 #include <span>

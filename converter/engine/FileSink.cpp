@@ -1,5 +1,5 @@
 // The production file sink on std::FILE.
-#include "FileSink.h"
+#include "engine/FileSink.h"
 
 namespace lumaq {
 

@@ -1,8 +1,8 @@
 // A Mode 4 bitmap's pixels as palette indices: the file's own palette, or one made of the colours.
-#include "IndexedBitmap.h"
+#include "engine/IndexedBitmap.h"
 
-#include "Exception.h"
-#include "GbaFormats.h"
+#include "engine/Exception.h"
+#include "engine/GbaFormats.h"
 
 namespace lumaq {
 

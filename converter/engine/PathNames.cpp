@@ -1,5 +1,5 @@
 // Extension replacement and folder removal on the paths the converter shows and writes.
-#include "PathNames.h"
+#include "engine/PathNames.h"
 
 #include <string_view>
 

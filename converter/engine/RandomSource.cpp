@@ -1,7 +1,7 @@
 // The clock seed and the batch draw of the program's noise generator.
-#include "RandomSource.h"
+#include "engine/RandomSource.h"
 
-#include "ProcessorFeatures.h"
+#include "engine/ProcessorFeatures.h"
 
 #include <array>
 #include <cassert>

@@ -1,5 +1,5 @@
 // A plain picture's pixels into the engine's column-by-column source grid.
-#include "PictureCapture.h"
+#include "picture/PictureCapture.h"
 
 #include <algorithm>
 

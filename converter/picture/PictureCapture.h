@@ -1,8 +1,8 @@
 // A plain picture's pixels into the engine's source grid.
 #pragma once
 
-#include "GbaFormats.h"
-#include "Picture.h"
+#include "engine/GbaFormats.h"
+#include "picture/Picture.h"
 
 #include <array>
 #include <cstdint>

@@ -1,14 +1,14 @@
 // Reading a picture file of any format the kit knows, told by its content, into a plain picture.
-#include "PictureFile.h"
+#include "picture/PictureFile.h"
 
-#include "BitmapDecoder.h"
-#include "Exception.h"
-#include "GifReader.h"
-#include "JpegReader.h"
-#include "PathNames.h"
-#include "PngReader.h"
-#include "PortableAnymapReader.h"
-#include "PosixFile.h"
+#include "engine/Exception.h"
+#include "engine/PathNames.h"
+#include "picture/readers/BitmapDecoder.h"
+#include "picture/readers/GifReader.h"
+#include "picture/readers/JpegReader.h"
+#include "picture/readers/PngReader.h"
+#include "picture/readers/PortableAnymapReader.h"
+#include "platform/PosixFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

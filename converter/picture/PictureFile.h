@@ -1,7 +1,7 @@
 // Reading a picture file of any format the kit knows, told by its content, into a plain picture.
 #pragma once
 
-#include "Picture.h"
+#include "picture/Picture.h"
 
 #include <cstdint>
 #include <span>

@@ -1,7 +1,7 @@
 // Writing RGB pixels as a PNG file's bytes through libspng.
-#include "PngWriter.h"
+#include "picture/PngWriter.h"
 
-#include "Exception.h"
+#include "engine/Exception.h"
 
 #include <spng.h>
 

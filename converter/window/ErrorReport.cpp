@@ -1,7 +1,7 @@
 // Showing an exception that leaves an event handler, so that it never crosses Qt's dispatch.
-#include "ErrorReport.h"
+#include "window/ErrorReport.h"
 
-#include "Dialogs.h"
+#include "window/Dialogs.h"
 
 namespace lumaq {
 

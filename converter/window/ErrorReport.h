@@ -1,7 +1,7 @@
 // Showing an exception that leaves an event handler, so that it never crosses Qt's dispatch.
 #pragma once
 
-#include "Exception.h"
+#include "engine/Exception.h"
 
 #include <QString>
 

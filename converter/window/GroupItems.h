@@ -1,7 +1,7 @@
 // What the items of the mode and dithering radio groups stand for in the engine.
 #pragma once
 
-#include "GbaFormats.h"
+#include "engine/GbaFormats.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // The control that shows the loaded picture unscaled at its top-left corner.
-#include "ImageBox.h"
+#include "window/ImageBox.h"
 
 #include <QPainter>
 

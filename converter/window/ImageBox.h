@@ -1,7 +1,7 @@
 // The control that shows the loaded picture unscaled at its top-left corner.
 #pragma once
 
-#include "PictureLoader.h"
+#include "window/PictureLoader.h"
 
 #include <QWidget>
 

@@ -1,18 +1,18 @@
 // The converter's only window: its controls, its handlers and the conversion workspace it owns.
-#include "MainForm.h"
+#include "window/MainForm.h"
 
-#include "ConversionWorkspace.h"
-#include "ConvertPixels.h"
-#include "ErrorReport.h"
-#include "ExportWriters.h"
-#include "GroupItems.h"
-#include "ImageBox.h"
-#include "PaintBox.h"
-#include "PathNames.h"
-#include "PictureColors.h"
-#include "RadioGroup.h"
-#include "StrToIntDef.h"
-#include "UpDown.h"
+#include "engine/ConversionWorkspace.h"
+#include "engine/ConvertPixels.h"
+#include "engine/ExportWriters.h"
+#include "engine/PathNames.h"
+#include "window/ErrorReport.h"
+#include "window/GroupItems.h"
+#include "window/ImageBox.h"
+#include "window/PaintBox.h"
+#include "window/PictureColors.h"
+#include "window/RadioGroup.h"
+#include "window/StrToIntDef.h"
+#include "window/UpDown.h"
 
 #include <QAbstractButton>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The converter's only window: its controls, its handlers and the conversion workspace it owns.
 #pragma once
 
-#include "Dialogs.h"
-#include "GbaFormats.h"
-#include "RandomSource.h"
+#include "engine/GbaFormats.h"
+#include "engine/RandomSource.h"
+#include "window/Dialogs.h"
 
 #include <QWidget>
 

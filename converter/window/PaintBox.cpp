@@ -1,5 +1,5 @@
 // A control drawn only by its paint handler.
-#include "PaintBox.h"
+#include "window/PaintBox.h"
 
 #include <QPainter>
 

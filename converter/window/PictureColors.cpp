@@ -1,7 +1,7 @@
 // The converted preview as a Qt picture.
-#include "PictureColors.h"
+#include "window/PictureColors.h"
 
-#include "GbaFormats.h"
+#include "engine/GbaFormats.h"
 
 namespace lumaq {
 

@@ -1,7 +1,7 @@
 // Source colours (0x00BBGGRR) as Qt's colours and back, and the converted preview as a Qt picture.
 #pragma once
 
-#include "ConversionWorkspace.h"
+#include "engine/ConversionWorkspace.h"
 
 #include <QImage>
 #include <QRgb>

@@ -1,12 +1,12 @@
 // Loading a picture file by its extension, and capturing its pixels into the workspace.
-#include "PictureLoader.h"
+#include "window/PictureLoader.h"
 
-#include "Exception.h"
-#include "LittleEndian.h"
-#include "PathNames.h"
-#include "PictureCapture.h"
-#include "PictureColors.h"
-#include "PictureFile.h"
+#include "engine/Exception.h"
+#include "engine/LittleEndian.h"
+#include "engine/PathNames.h"
+#include "picture/PictureCapture.h"
+#include "picture/PictureFile.h"
+#include "window/PictureColors.h"
 
 #include <QBuffer>
 #include <QByteArray>

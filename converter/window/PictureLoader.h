@@ -1,8 +1,8 @@
 // Loading a picture file by its extension, and capturing its pixels into the workspace.
 #pragma once
 
-#include "GbaFormats.h"
-#include "Picture.h"
+#include "engine/GbaFormats.h"
+#include "picture/Picture.h"
 
 #include <QByteArray>
 #include <QImage>

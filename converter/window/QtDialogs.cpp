@@ -1,8 +1,8 @@
 // The window's dialogs and boxes as Qt shows them.
-#include "QtDialogs.h"
+#include "window/QtDialogs.h"
 
-#include "Exception.h"
-#include "PictureLoader.h"
+#include "engine/Exception.h"
+#include "window/PictureLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The window's dialogs and boxes as Qt shows them.
 #pragma once
 
-#include "Dialogs.h"
+#include "window/Dialogs.h"
 
 namespace lumaq {
 

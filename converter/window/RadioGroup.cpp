@@ -1,5 +1,5 @@
 // A group box of radio buttons whose selection is one item index.
-#include "RadioGroup.h"
+#include "window/RadioGroup.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,5 +1,5 @@
 // The platform's reading of an integer from text, with a default for text that is no number.
-#include "StrToIntDef.h"
+#include "window/StrToIntDef.h"
 
 #include <QString>
 

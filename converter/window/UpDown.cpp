@@ -1,7 +1,7 @@
 // An up-down spinner attached to a one-line edit, stepping the number that stands in it.
-#include "UpDown.h"
+#include "window/UpDown.h"
 
-#include "StrToIntDef.h"
+#include "window/StrToIntDef.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // The POSIX command interpreter: del, copy /b, >nul, cls, pause, exit and toolchain programs.
-#include "Commands-posix.h"
 #include "TestSupport.h"
+#include "builder/Commands-posix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The ANSI colours and title sequence of the POSIX console, and its silence off a terminal.
-#include "Console-posix.h"
+#include "builder/Console-posix.h"
 
 #include <gtest/gtest.h>
 

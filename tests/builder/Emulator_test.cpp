@@ -1,9 +1,9 @@
 // ROMs built by the real kilnorgba boot in mGBA (no BIOS file) and show the picture of ee.dat,
 // pixel for pixel at 15 bits, in Modes 3, 4 and 5, with the header that the console's boot check
 // wants; an initialised 76,800-byte array builds too.
-#include "GbaEmulator.h"
-#include "ScreenCheck.h"
 #include "TestSupport.h"
+#include "tests/support/GbaEmulator.h"
+#include "tests/support/ScreenCheck.h"
 
 #include <gtest/gtest.h>
 

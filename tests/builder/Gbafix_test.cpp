@@ -1,6 +1,6 @@
 // gbafix: the boot logo, the header fields, the complement check, and its refusals.
-#include "CartridgeHeader.h"
 #include "TestSupport.h"
+#include "builder/toolchain/CartridgeHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The real kilnorgba binary with the real toolchain, in temporary folders, output captured.
-#include "Commands-posix.h"
 #include "TestSupport.h"
+#include "builder/Commands-posix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The step sequence of the driver, run against a scripted console, command runner and file probe.
-#include "Kilnorgba.h"
+#include "builder/Kilnorgba.h"
 
 #include <gtest/gtest.h>
 

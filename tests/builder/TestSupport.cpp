@@ -1,7 +1,7 @@
 // Helpers of the builder tests: the binaries under test and their data.
 #include "TestSupport.h"
 
-#include "ExecutableFolder.h"
+#include "builder/ExecutableFolder.h"
 
 #include <cstdlib>
 

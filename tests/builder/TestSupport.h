@@ -1,10 +1,10 @@
 // Helpers of the builder tests: the binaries under test and their data, beside the shared ones.
 #pragma once
 
-#include "CurrentFolder.h"
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
+#include "tests/support/CurrentFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // lumaqc on pictures of any size and on parts of them: bitmaps as large as the picture or the
 // area, tiles of an area, and a picture's palette alone.
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

@@ -1,8 +1,8 @@
 // lumaqc's colour levels: its own conversions round each channel to the nearest level the console
 // shows; --window, --color-levels truncate and the grit front keep the top five bits.
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

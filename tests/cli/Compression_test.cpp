@@ -1,9 +1,9 @@
 // lumaqc's compression of each array on its own (grit's flags included): every stream it writes,
 // unpacked by the model of the BIOS, gives the bytes the same run writes uncompressed.
-#include "BiosDecoder.h"
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
+#include "tests/compress/BiosDecoder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

@@ -1,9 +1,9 @@
 // Dependency files as GCC writes them: names quoted so that make reads them back, every file the
 // run read and wrote, in lumaqc's own flags and after grit's words.
-#include "DependencyFile.h"
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
+#include "cli/outputs/DependencyFile.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

@@ -1,9 +1,9 @@
 // lumaqc's forms for today's toolchain and the GBA's tiles, as the command line reaches them: the
 // files each run writes and names, the compressed binary's layout, and every combination that is
 // refused before anything is written. The forms' contents are tested with the engine.
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

@@ -1,9 +1,9 @@
 // lumaqc as grit in real projects: butano's asset tool's calling convention replayed (its grit
 // lines and the header lines it reads, taken as data), and the differences real Makefiles and
 // option files met. Expected numbers follow grit's rules, worked out by hand in each row.
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

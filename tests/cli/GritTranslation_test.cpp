@@ -1,6 +1,6 @@
 // The grit front's translation: grit's words in, lumaqc's own options out, and the refusals.
-#include "GritFlags.h"
-#include "GritTranslation.h"
+#include "cli/grit/GritFlags.h"
+#include "cli/grit/GritTranslation.h"
 
 #include <gtest/gtest.h>
 

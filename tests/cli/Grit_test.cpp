@@ -1,8 +1,8 @@
 // lumaqc started as grit: grit's line and option files through the real program, the arrays
 // checked against what grit's documentation says it writes.
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

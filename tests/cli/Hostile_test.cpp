@@ -1,9 +1,9 @@
 // lumaqc against what an attacker or an unlucky build throws at it: streams and devices as
 // outputs, closed streams, FIFOs and endless devices as inputs, names that carry code or terminal
 // commands, names that are not UTF-8 or very long, and damaged or oversized pictures.
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

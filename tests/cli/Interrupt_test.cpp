@@ -1,8 +1,8 @@
 // lumaqc interrupted in the middle of a batch by each signal a user or a build tool sends, on the
 // test's own file system and on one without unnamed files, and writing into a reader that left.
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

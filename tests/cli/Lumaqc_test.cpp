@@ -1,14 +1,14 @@
 // lumaqc as a process: a table of command lines with their exit status, standard error and output
 // bytes, which must equal what the engine's writers give for the same picture and settings.
-#include "ConversionWorkspace.h"
-#include "ConvertPixels.h"
-#include "ExportWriters.h"
-#include "FileContents.h"
-#include "GbaFormats.h"
-#include "ProcessRun.h"
-#include "RandomSource.h"
-#include "ShownColor.h"
-#include "TempFolder.h"
+#include "engine/ConversionWorkspace.h"
+#include "engine/ConvertPixels.h"
+#include "engine/ExportWriters.h"
+#include "engine/GbaFormats.h"
+#include "engine/RandomSource.h"
+#include "engine/quantize/ShownColor.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 // The man page's option list against the option table that --help and the parser are made from:
 // every option in both, with the same value words.
-#include "Options.h"
+#include "cli/options/Options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // lumaqc and the palette banks of 4bpp tiles: a file's banks kept as grit keeps them, through
 // the grit front as through lumaqc's own options, and a forced bank that refuses what it cannot
 // show.
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

@@ -1,9 +1,9 @@
 // lumaqc's command line read by the library itself: argument orders and the values they give.
-#include "Options.h"
+#include "cli/options/Options.h"
 
-#include "ConversionWorkspace.h"
-#include "GbaFormats.h"
-#include "TiledGraphics.h"
+#include "engine/ConversionWorkspace.h"
+#include "engine/GbaFormats.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // lumaqc and the palette of an indexed picture: the file's entries, in its order, for bitmaps and
 // tiles alike; the used colours only when asked; palettes in whole words.
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "ShownColor.h"
-#include "TempFolder.h"
+#include "engine/quantize/ShownColor.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 // The plan of a run read by the library itself: which files each input gives, and which plans
 // are refused before anything is written.
-#include "Batch.h"
-#include "Options.h"
+#include "cli/Batch.h"
+#include "cli/options/Options.h"
 
 #include <gtest/gtest.h>
 

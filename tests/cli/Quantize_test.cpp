@@ -1,8 +1,8 @@
 // lumaqc's colour reduction as the command line reaches it: what each option lets the written
 // palette and tiles hold, index 0 left to transparency, the same bytes every run, and refusals.
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

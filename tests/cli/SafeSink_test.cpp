@@ -1,7 +1,7 @@
 // The safe sink on its own: what a target holds, and what its folder holds, after each way out.
-#include "FileContents.h"
-#include "SafeFileSink.h"
-#include "TempFolder.h"
+#include "cli/outputs/SafeFileSink.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

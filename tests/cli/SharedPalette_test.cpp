@@ -1,8 +1,8 @@
 // lumaqc --shared-palette: several pictures indexed into one palette, written once as NAMEPal.
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "ShownColor.h"
-#include "TempFolder.h"
+#include "engine/quantize/ShownColor.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

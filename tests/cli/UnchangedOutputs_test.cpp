@@ -1,9 +1,9 @@
 // Outputs whose bytes did not change keep their file, inode and time stamps, for every kind of
 // output lumaqc writes; outputs with new bytes are replaced.
-#include "FileContents.h"
-#include "ProcessRun.h"
-#include "SafeFileSink.h"
-#include "TempFolder.h"
+#include "cli/outputs/SafeFileSink.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 

@@ -1,11 +1,11 @@
 // The BIOS's LZ77 and RL streams (and every fixture through Huffman too): round trips through a
 // strict model of the BIOS's decoders, the model's own refusals, and each parse against the
 // shortest (and LZ77's against a greedy one).
-#include "BiosCompression.h"
+#include "engine/compress/BiosCompression.h"
 
 #include "BiosDecoder.h"
-#include "Exception.h"
 #include "TestPictures.h"
+#include "engine/Exception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The BIOS's Huffman streams: round trips through a strict model of HuffUnComp, every symbol count
 // of both symbol sizes, each code's length against a plain Huffman code's, hand-computed streams,
 // and the model's own refusals.
-#include "BiosCompression.h"
+#include "engine/compress/BiosCompression.h"
 
 #include "BiosDecoder.h"
 

@@ -2,8 +2,8 @@
 // made here.
 #pragma once
 
-#include "ConvertPixels.h"
-#include "GbaFormats.h"
+#include "engine/ConvertPixels.h"
+#include "engine/GbaFormats.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Tests of the conversion: worked values, invariants, the Mode 4 palette limit and the noise.
-#include "ConvertPixels.h"
+#include "engine/ConvertPixels.h"
 
 #include "EngineTestSupport.h"
 

@@ -1,8 +1,8 @@
 // Fixtures the engine tests share: a scripted noise source, a temporary folder, a file reader.
 #pragma once
 
-#include "RandomSource.h"
-#include "TempFolder.h"
+#include "engine/RandomSource.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdint>
 #include <filesystem>

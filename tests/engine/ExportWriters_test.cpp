@@ -1,11 +1,11 @@
 // Tests of the binary, assembler and C export writers, through real files where they can be.
-#include "ExportWriters.h"
+#include "engine/ExportWriters.h"
 
 #include "EngineTestSupport.h"
-#include "Exception.h"
-#include "FileSink.h"
-#include "GbaFormats.h"
-#include "PathNames.h"
+#include "engine/Exception.h"
+#include "engine/FileSink.h"
+#include "engine/GbaFormats.h"
+#include "engine/PathNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of extension replacement and folder removal, with "/" as the only separator.
-#include "PathNames.h"
+#include "engine/PathNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the program's own noise generator.
-#include "RandomSource.h"
+#include "engine/RandomSource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // libFuzzer target: any bytes read by every plain picture reader and as the files the window opens,
 // and captured the way the converter captures them.
-#include "BitmapFileCheck.h"
-#include "Exception.h"
-#include "GbaFormats.h"
-#include "PictureCapture.h"
-#include "PictureFile.h"
-#include "PictureLoader.h"
+#include "engine/Exception.h"
+#include "engine/GbaFormats.h"
+#include "picture/PictureCapture.h"
+#include "picture/PictureFile.h"
+#include "picture/readers/BitmapFileCheck.h"
+#include "window/PictureLoader.h"
 
 #include <QByteArray>
 #include <QString>

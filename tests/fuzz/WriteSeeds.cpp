@@ -2,8 +2,8 @@
 // tests' own bitmaps, every depth, header and encoding the loader reads, and a small picture of
 // every other format the readers take, with PNG text and profile chunks and GIF frames larger
 // than their screen.
-#include "BitmapWriter.h"
-#include "PngWriter.h"
+#include "picture/PngWriter.h"
+#include "tests/picture/BitmapWriter.h"
 
 #include <gif_lib.h>
 #include <zlib.h>

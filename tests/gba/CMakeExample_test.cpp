@@ -2,14 +2,14 @@
 // CMake alone with the installed toolchain file, under Ninja and Unix Makefiles. A scripted series
 // of edits must run exactly the commands that depend on what changed; the ROM must show the
 // pictures as lumaqc's previews show them.
-#include "FileContents.h"
-#include "GbaEmulator.h"
-#include "GbaFormats.h"
-#include "PictureFile.h"
-#include "PngWriter.h"
-#include "ProcessRun.h"
-#include "ScreenCheck.h"
-#include "TempFolder.h"
+#include "engine/GbaFormats.h"
+#include "picture/PictureFile.h"
+#include "picture/PngWriter.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/GbaEmulator.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/ScreenCheck.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

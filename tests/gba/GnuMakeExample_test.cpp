@@ -1,13 +1,13 @@
 // examples/gnu-make built as its user builds it, with the real lumaqc, kit and cross toolchain,
 // in every mode and compression: the ROM shows in mGBA exactly what lumaqc's preview shows.
-#include "ExampleCopy.h"
-#include "FileContents.h"
-#include "GbaEmulator.h"
-#include "GbaFormats.h"
-#include "PictureFile.h"
-#include "ProcessRun.h"
-#include "ScreenCheck.h"
-#include "TempFolder.h"
+#include "engine/GbaFormats.h"
+#include "picture/PictureFile.h"
+#include "tests/support/ExampleCopy.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/GbaEmulator.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/ScreenCheck.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

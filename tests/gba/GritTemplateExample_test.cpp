@@ -1,11 +1,11 @@
 // examples/grit-template built as a devkitPro project is, by make with lumaqc linked as grit on
 // PATH: each picture, converted from its .grit file, shows in mGBA exactly as lumaqc's preview of
 // the same conversion.
-#include "FileContents.h"
-#include "GbaEmulator.h"
-#include "PictureFile.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
+#include "picture/PictureFile.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/GbaEmulator.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

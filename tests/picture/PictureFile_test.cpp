@@ -1,7 +1,7 @@
 // Tests of reading picture files by content: formats, limits and refusals.
-#include "Exception.h"
-#include "PictureFile.h"
-#include "TempFolder.h"
+#include "engine/Exception.h"
+#include "picture/PictureFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

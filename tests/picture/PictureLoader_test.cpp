@@ -1,9 +1,9 @@
 // Tests of the window's picture loading: bitmaps, icons, metafiles and capture.
-#include "BitmapFileCheck.h"
 #include "BitmapWriter.h"
-#include "Exception.h"
-#include "PictureLoader.h"
-#include "TempFolder.h"
+#include "engine/Exception.h"
+#include "picture/readers/BitmapFileCheck.h"
+#include "tests/support/TempFolder.h"
+#include "window/PictureLoader.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 // Tests of each picture reader on small files made by the tests.
 #include "BitmapWriter.h"
-#include "Exception.h"
-#include "PictureCapture.h"
-#include "PictureFile.h"
 #include "PictureFixtures.h"
-#include "PngWriter.h"
-#include "TempFolder.h"
+#include "engine/Exception.h"
+#include "picture/PictureCapture.h"
+#include "picture/PictureFile.h"
+#include "picture/PngWriter.h"
+#include "tests/support/TempFolder.h"
 
 #include <QGuiApplication>
 #include <QImage>

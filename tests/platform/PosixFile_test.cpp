@@ -1,9 +1,9 @@
 // Tests of the POSIX file helpers: regular files only, and a file beside that replaces its target
 // only when committed.
-#include "PosixFile.h"
+#include "platform/PosixFile.h"
 
-#include "FileContents.h"
-#include "TempFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
 #include <pthread.h>

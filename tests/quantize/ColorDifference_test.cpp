@@ -1,5 +1,5 @@
 // CIEDE2000 against the published worked pairs, and the CIELAB it is measured in.
-#include "ColorDifference.h"
+#include "engine/quantize/ColorDifference.h"
 
 #include <gtest/gtest.h>
 

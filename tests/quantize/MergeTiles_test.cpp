@@ -1,5 +1,5 @@
 // Tile merging: only the closest tiles give way, mirrored uses stay mirrored, indices follow.
-#include "MergeTiles.h"
+#include "engine/quantize/MergeTiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Banks for tiles: colour sets that nest, overlap or stand apart, and banks that are all used.
-#include "QuantizeBanks.h"
-#include "ReducePalette.h"
+#include "engine/quantize/QuantizeBanks.h"
+#include "engine/quantize/ReducePalette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Reduced pictures: index 0 kept for transparency, tiles within their bank, dithering's shape.
-#include "ColorDifference.h"
-#include "MakeTiledGraphics.h"
-#include "QuantizePicture.h"
-#include "RenderTiledGraphics.h"
-#include "TilesTestSupport.h"
+#include "engine/quantize/ColorDifference.h"
+#include "engine/quantize/QuantizePicture.h"
+#include "engine/tiles/MakeTiledGraphics.h"
+#include "engine/tiles/RenderTiledGraphics.h"
+#include "tests/tiles/TilesTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // One palette for a histogram: known optima, the grid, black and white, the excluded colour.
-#include "ColorHistogram.h"
-#include "ReducePalette.h"
+#include "engine/quantize/ColorHistogram.h"
+#include "engine/quantize/ReducePalette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Names shown in a comment line can neither end the line nor open, close or continue a comment.
-#include "CommentSafe.h"
+#include "engine/source/CommentSafe.h"
 
 #include <gtest/gtest.h>
 

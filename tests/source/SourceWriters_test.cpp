@@ -1,12 +1,12 @@
 // The GNU assembler, C and header sources, proven the way they are used: through the real cross
 // assembler, C and C++ compilers, linker and readelf.
-#include "SourceWriters.h"
+#include "engine/source/SourceWriters.h"
 
-#include "BiosCompression.h"
-#include "Exception.h"
-#include "ProcessRun.h"
-#include "TempFolder.h"
-#include "TestPictures.h"
+#include "engine/Exception.h"
+#include "engine/compress/BiosCompression.h"
+#include "tests/compress/TestPictures.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The bitmap modes' adjustments on pictures of tile sizes: the very colours Mode 3 gives.
-#include "AdjustedGbaColors.h"
-#include "ConvertPixels.h"
-#include "Exception.h"
+#include "engine/ConvertPixels.h"
+#include "engine/Exception.h"
+#include "engine/tiles/AdjustedGbaColors.h"
 
 #include <gtest/gtest.h>
 

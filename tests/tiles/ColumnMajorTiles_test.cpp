@@ -1,5 +1,5 @@
 // The tile grid turned about its diagonal: each tile whole, in the place its column order gives.
-#include "ColumnMajorTiles.h"
+#include "engine/tiles/ColumnMajorTiles.h"
 
 #include <gtest/gtest.h>
 

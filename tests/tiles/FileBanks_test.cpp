@@ -2,11 +2,11 @@
 // across screenblocks and its flips; the bytes were worked out from grit 0.9.2's rules (pixels
 // index & 15, a map entry's bank from the first pixel past its bank's entry 0 with -mRp only,
 // new tiles numbered in the map's own order) and checked against grit's own output.
-#include "Exception.h"
-#include "MakeTiledGraphics.h"
-#include "RenderTiledGraphics.h"
-#include "TileFormats.h"
 #include "TilesTestSupport.h"
+#include "engine/Exception.h"
+#include "engine/tiles/MakeTiledGraphics.h"
+#include "engine/tiles/RenderTiledGraphics.h"
+#include "engine/tiles/TileFormats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Every way a picture can fail to become tiles, each with the one-line message that names why.
-#include "Exception.h"
-#include "MakeTiledGraphics.h"
 #include "TilesTestSupport.h"
+#include "engine/Exception.h"
+#include "engine/tiles/MakeTiledGraphics.h"
 
 #include <gtest/gtest.h>
 

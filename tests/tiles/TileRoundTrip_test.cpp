@@ -1,7 +1,7 @@
 // The preview is what the written tiles, map and palette show, and that is the source picture.
-#include "MakeTiledGraphics.h"
-#include "RenderTiledGraphics.h"
 #include "TilesTestSupport.h"
+#include "engine/tiles/MakeTiledGraphics.h"
+#include "engine/tiles/RenderTiledGraphics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Tile data, screen entries, deduplication with flips and palette banks of small drawn pictures.
-#include "Exception.h"
-#include "MakeTiledGraphics.h"
-#include "PaletteBanks.h"
-#include "RenderTiledGraphics.h"
 #include "TilesTestSupport.h"
+#include "engine/Exception.h"
+#include "engine/tiles/MakeTiledGraphics.h"
+#include "engine/tiles/PaletteBanks.h"
+#include "engine/tiles/RenderTiledGraphics.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // kit and cross toolchain: each layer, and all three together, and the background drawn with its
 // file's palette banks, show in mGBA exactly what lumaqc's previews show, with tiles, maps and
 // palettes copied or unpacked by the BIOS (LZ77, RL and Huffman).
-#include "ExampleCopy.h"
-#include "FileContents.h"
-#include "GbaEmulator.h"
-#include "PictureFile.h"
-#include "ProcessRun.h"
-#include "ScreenCheck.h"
-#include "ShownColor.h"
-#include "TempFolder.h"
+#include "engine/quantize/ShownColor.h"
+#include "picture/PictureFile.h"
+#include "tests/support/ExampleCopy.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/GbaEmulator.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/ScreenCheck.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Small pictures the tile tests draw, and an independent reading of the written outputs.
 #pragma once
 
-#include "TiledGraphics.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <array>
 #include <cstdint>

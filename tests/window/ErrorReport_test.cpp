@@ -1,5 +1,5 @@
 // Tests of the error report's text and box.
-#include "ErrorReport.h"
+#include "window/ErrorReport.h"
 
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"

@@ -1,15 +1,15 @@
 // Tests of the main window: its controls, handlers, conversion on repaint and export.
-#include "MainForm.h"
+#include "window/MainForm.h"
 
-#include "ConversionWorkspace.h"
-#include "ExportWriters.h"
-#include "GroupItems.h"
-#include "ImageBox.h"
-#include "PaintBox.h"
 #include "QtPrinters.h"
-#include "RadioGroup.h"
 #include "ScriptedDialogs.h"
-#include "UpDown.h"
+#include "engine/ConversionWorkspace.h"
+#include "engine/ExportWriters.h"
+#include "window/GroupItems.h"
+#include "window/ImageBox.h"
+#include "window/PaintBox.h"
+#include "window/RadioGroup.h"
+#include "window/UpDown.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // Tests of the Qt dialogs behind the window's open and export commands.
-#include "QtDialogs.h"
+#include "window/QtDialogs.h"
 
 #include "QtPrinters.h"
 

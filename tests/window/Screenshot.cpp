@@ -1,7 +1,7 @@
 // Saves a picture of the real converter window with a picture loaded through scripted dialogs,
 // for the README: lumaq_screenshot <output.png>, best under xvfb-run.
-#include "MainForm.h"
 #include "ScriptedDialogs.h"
+#include "window/MainForm.h"
 
 #include <QApplication>
 #include <QImage>

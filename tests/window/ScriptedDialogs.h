@@ -1,7 +1,7 @@
 // Dialogs that answer as a test tells them and record what the window showed.
 #pragma once
 
-#include "Dialogs.h"
+#include "window/Dialogs.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // Tests of reading an adjustment edit's text as a number.
-#include "StrToIntDef.h"
+#include "window/StrToIntDef.h"
 
 #include <QString>
 

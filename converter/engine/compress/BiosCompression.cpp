@@ -1,5 +1,5 @@
 // The choice between the BIOS's formats; each format's encoder has a file of its own.
-#include "BiosCompression.h"
+#include "engine/compress/BiosCompression.h"
 
 namespace lumaq {
 

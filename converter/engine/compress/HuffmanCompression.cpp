@@ -12,8 +12,8 @@
 //     child 0, a 1 bit to child 1, and each data node reached writes its symbol.
 // 4-bit symbols fill each byte low nibble first. The BIOS writes whole 32-bit words, so the last
 // word is filled with symbols past the data's end (the shortest code's).
-#include "BiosCompression.h"
-#include "StreamHeader.h"
+#include "engine/compress/BiosCompression.h"
+#include "engine/compress/StreamHeader.h"
 
 #include <algorithm>
 #include <array>

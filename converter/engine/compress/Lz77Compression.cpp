@@ -8,8 +8,8 @@
 //      copy may overlap what it writes
 // LZ77UnCompVram writes VRAM 16 bits at a time and keeps the odd byte until its pair is complete,
 // so a distance of 1 would read a byte not written yet: references here use distances 2..4096.
-#include "BiosCompression.h"
-#include "StreamHeader.h"
+#include "engine/compress/BiosCompression.h"
+#include "engine/compress/StreamHeader.h"
 
 #include <algorithm>
 #include <array>

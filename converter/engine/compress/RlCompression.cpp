@@ -4,8 +4,8 @@
 //   bit 7 clear: flag = n - 1, then n literal bytes (n in 1..128)
 //   bit 7 set:   flag = 0x80 | (n - 3), then one byte that repeats n times (n in 3..130)
 // No block reads back what the decoder wrote, so every parse suits RLUnCompVram.
-#include "BiosCompression.h"
-#include "StreamHeader.h"
+#include "engine/compress/BiosCompression.h"
+#include "engine/compress/StreamHeader.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 // The 4-byte header and the zero padding that every BIOS decompression stream shares.
 #pragma once
 
-#include "BiosCompression.h"
-#include "Exception.h"
+#include "engine/Exception.h"
+#include "engine/compress/BiosCompression.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // How far apart two colours look: CIEDE2000 as Sharma, Wu and Dalal state it.
-#include "ColorDifference.h"
+#include "engine/quantize/ColorDifference.h"
 
 #include <array>
 #include <cmath>

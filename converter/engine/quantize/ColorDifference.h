@@ -1,7 +1,7 @@
 // How far apart two colours look: CIEDE2000, through CIELAB under D65.
 #pragma once
 
-#include "ShownColor.h"
+#include "engine/quantize/ShownColor.h"
 
 #include <array>
 

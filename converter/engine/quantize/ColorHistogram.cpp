@@ -1,7 +1,7 @@
 // How often each console colour occurs in some pixels, with the exact colours summed for means.
-#include "ColorHistogram.h"
+#include "engine/quantize/ColorHistogram.h"
 
-#include "GbaFormats.h"
+#include "engine/GbaFormats.h"
 
 namespace lumaq {
 

@@ -1,7 +1,7 @@
 // How often each console colour occurs in some pixels, with the exact colours summed for means.
 #pragma once
 
-#include "ShownColor.h"
+#include "engine/quantize/ShownColor.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Each pixel of a picture given the nearest colour of its palette, plainly or dithered.
-#include "MapToPalette.h"
+#include "engine/quantize/MapToPalette.h"
 
-#include "ColorDifference.h"
-#include "GbaFormats.h"
-#include "NearestColorSearch.h"
+#include "engine/GbaFormats.h"
+#include "engine/quantize/ColorDifference.h"
+#include "engine/quantize/NearestColorSearch.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // Each pixel of a picture given the nearest colour of its palette, plainly or dithered.
 #pragma once
 
-#include "ShownColor.h"
+#include "engine/quantize/ShownColor.h"
 
 #include <cstdint>
 #include <span>

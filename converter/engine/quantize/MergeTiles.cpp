@@ -1,7 +1,7 @@
 // Fewer distinct tiles: the most alike tiles of a picture drawn as one.
-#include "MergeTiles.h"
+#include "engine/quantize/MergeTiles.h"
 
-#include "ShownColor.h"
+#include "engine/quantize/ShownColor.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // Fewer distinct tiles: the most alike tiles of a picture drawn as one.
 #pragma once
 
-#include "TiledGraphics.h"
+#include "engine/tiles/TiledGraphics.h"
 
 namespace lumaq {
 

@@ -1,5 +1,5 @@
 // The nearest colour of a palette, found without comparing with every entry.
-#include "NearestColorSearch.h"
+#include "engine/quantize/NearestColorSearch.h"
 
 #include <algorithm>
 #include <cmath>

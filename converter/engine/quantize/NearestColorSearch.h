@@ -1,7 +1,7 @@
 // The nearest colour of a palette, found without comparing with every entry.
 #pragma once
 
-#include "ShownColor.h"
+#include "engine/quantize/ShownColor.h"
 
 #include <span>
 #include <vector>

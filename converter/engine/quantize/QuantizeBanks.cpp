@@ -1,8 +1,8 @@
 // 4bpp palette banks chosen for a picture's tiles, and each tile's bank.
-#include "QuantizeBanks.h"
+#include "engine/quantize/QuantizeBanks.h"
 
-#include "NearestColorSearch.h"
-#include "ReducePalette.h"
+#include "engine/quantize/NearestColorSearch.h"
+#include "engine/quantize/ReducePalette.h"
 
 #include <algorithm>
 #include <array>

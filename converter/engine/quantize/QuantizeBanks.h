@@ -1,7 +1,7 @@
 // 4bpp palette banks chosen for a picture's tiles, and each tile's bank.
 #pragma once
 
-#include "ColorHistogram.h"
+#include "engine/quantize/ColorHistogram.h"
 
 #include <cstdint>
 #include <optional>

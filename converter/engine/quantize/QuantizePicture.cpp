@@ -1,11 +1,11 @@
 // A full-colour picture reduced to what a GBA format can hold: one palette, or 4bpp banks by tile.
-#include "QuantizePicture.h"
+#include "engine/quantize/QuantizePicture.h"
 
-#include "ColorHistogram.h"
-#include "Exception.h"
-#include "GbaFormats.h"
-#include "QuantizeBanks.h"
-#include "ReducePalette.h"
+#include "engine/Exception.h"
+#include "engine/GbaFormats.h"
+#include "engine/quantize/ColorHistogram.h"
+#include "engine/quantize/QuantizeBanks.h"
+#include "engine/quantize/ReducePalette.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // A full-colour picture reduced to what a GBA format can hold: one palette, or 4bpp banks by tile.
 #pragma once
 
-#include "MapToPalette.h"
-#include "ShownColor.h"
-#include "TiledGraphics.h"
+#include "engine/quantize/MapToPalette.h"
+#include "engine/quantize/ShownColor.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <cstdint>
 #include <optional>

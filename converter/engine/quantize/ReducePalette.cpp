@@ -1,7 +1,7 @@
 // One palette of at most N console colours for a histogram: median cut, then k-means on the grid.
-#include "ReducePalette.h"
+#include "engine/quantize/ReducePalette.h"
 
-#include "NearestColorSearch.h"
+#include "engine/quantize/NearestColorSearch.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // One palette of at most N console colours for a histogram: median cut, then k-means on the grid.
 #pragma once
 
-#include "ColorHistogram.h"
+#include "engine/quantize/ColorHistogram.h"
 
 #include <cstdint>
 #include <optional>

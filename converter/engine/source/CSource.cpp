@@ -1,7 +1,7 @@
 // C source and header of data arrays, for C11 and C++ alike.
-#include "CommentSafe.h"
-#include "SourceText.h"
-#include "SourceWriters.h"
+#include "engine/source/CommentSafe.h"
+#include "engine/source/SourceText.h"
+#include "engine/source/SourceWriters.h"
 
 #include <limits>
 

@@ -1,5 +1,5 @@
 // Text made safe to show inside one comment line of C, C++ or assembler source.
-#include "CommentSafe.h"
+#include "engine/source/CommentSafe.h"
 
 namespace lumaq {
 

@@ -1,7 +1,7 @@
 // GNU assembler source of data arrays: GNU syntax as arm-none-eabi-as takes it.
-#include "CommentSafe.h"
-#include "SourceText.h"
-#include "SourceWriters.h"
+#include "engine/source/CommentSafe.h"
+#include "engine/source/SourceText.h"
+#include "engine/source/SourceWriters.h"
 
 namespace lumaq {
 

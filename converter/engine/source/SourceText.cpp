@@ -1,9 +1,9 @@
 // What the assembler, C and header writers share: checks of their input and the data lines.
-#include "SourceText.h"
+#include "engine/source/SourceText.h"
 
-#include "CommentSafe.h"
-#include "Exception.h"
-#include "HexDigits.h"
+#include "engine/Exception.h"
+#include "engine/HexDigits.h"
+#include "engine/source/CommentSafe.h"
 
 #include <algorithm>
 

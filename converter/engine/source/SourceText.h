@@ -1,7 +1,7 @@
 // What the assembler, C and header writers share: checks of their input and the data lines.
 #pragma once
 
-#include "SourceWriters.h"
+#include "engine/source/SourceWriters.h"
 
 #include <string>
 #include <string_view>

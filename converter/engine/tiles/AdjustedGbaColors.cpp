@@ -1,10 +1,10 @@
 // The bitmap modes' adjustments and dithering on a picture of any size, down to GBA colours.
-#include "AdjustedGbaColors.h"
+#include "engine/tiles/AdjustedGbaColors.h"
 
-#include "ConvertPixels.h"
-#include "Exception.h"
-#include "LittleEndian.h"
-#include "TiledGraphics.h"
+#include "engine/ConvertPixels.h"
+#include "engine/Exception.h"
+#include "engine/LittleEndian.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <memory>
 #include <string>

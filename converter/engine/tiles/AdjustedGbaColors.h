@@ -1,8 +1,8 @@
 // The bitmap modes' adjustments and dithering on a picture of any size, down to GBA colours.
 #pragma once
 
-#include "GbaFormats.h"
-#include "RandomSource.h"
+#include "engine/GbaFormats.h"
+#include "engine/RandomSource.h"
 
 #include <cstdint>
 #include <span>

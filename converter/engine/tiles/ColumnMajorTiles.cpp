@@ -1,8 +1,8 @@
 // Tiles taken column by column: a picture whose 8x8 tiles are moved so that reading order takes
 // them.
-#include "ColumnMajorTiles.h"
+#include "engine/tiles/ColumnMajorTiles.h"
 
-#include "TiledGraphics.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <algorithm>
 #include <cstddef>

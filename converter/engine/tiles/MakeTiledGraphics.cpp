@@ -1,11 +1,11 @@
 // The conversion of a picture of GBA colours into tiles, a map and a palette.
-#include "MakeTiledGraphics.h"
+#include "engine/tiles/MakeTiledGraphics.h"
 
-#include "Exception.h"
-#include "LittleEndian.h"
-#include "TileColors.h"
-#include "TileDictionary.h"
-#include "TileLayouts.h"
+#include "engine/Exception.h"
+#include "engine/LittleEndian.h"
+#include "engine/tiles/TileColors.h"
+#include "engine/tiles/TileDictionary.h"
+#include "engine/tiles/TileLayouts.h"
 
 #include <optional>
 #include <string>

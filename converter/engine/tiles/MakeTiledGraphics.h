@@ -1,7 +1,7 @@
 // The conversion of a picture of GBA colours into tiles, a map and a palette.
 #pragma once
 
-#include "TiledGraphics.h"
+#include "engine/tiles/TiledGraphics.h"
 
 namespace lumaq {
 

@@ -1,7 +1,7 @@
 // A picture cut into metatiles: each distinct one kept once, and the map of which one goes where.
-#include "MetatileSet.h"
+#include "engine/tiles/MetatileSet.h"
 
-#include "Exception.h"
+#include "engine/Exception.h"
 
 #include <map>
 #include <string>

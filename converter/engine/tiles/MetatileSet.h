@@ -1,7 +1,7 @@
 // A picture cut into metatiles: each distinct one kept once, and the map of which one goes where.
 #pragma once
 
-#include "TiledGraphics.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 // Packing the tiles' colour sets into as few 4bpp palette banks as a greedy heuristic finds.
-#include "PaletteBanks.h"
+#include "engine/tiles/PaletteBanks.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,9 +1,9 @@
 // What the console shows for tiles, a map and a palette: the preview rebuilt from the outputs.
-#include "RenderTiledGraphics.h"
+#include "engine/tiles/RenderTiledGraphics.h"
 
-#include "LittleEndian.h"
-#include "TileFormats.h"
-#include "TileLayouts.h"
+#include "engine/LittleEndian.h"
+#include "engine/tiles/TileFormats.h"
+#include "engine/tiles/TileLayouts.h"
 
 #include <algorithm>
 #include <cstddef>

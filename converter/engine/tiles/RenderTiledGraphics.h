@@ -1,7 +1,7 @@
 // What the console shows for tiles, a map and a palette: the preview rebuilt from the outputs.
 #pragma once
 
-#include "TiledGraphics.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 // Turning a picture's colours into palette indices tile by tile: 8bpp entries or 4bpp banks.
-#include "TileColors.h"
+#include "engine/tiles/TileColors.h"
 
-#include "Exception.h"
-#include "GbaFormats.h"
-#include "PaletteBanks.h"
+#include "engine/Exception.h"
+#include "engine/GbaFormats.h"
+#include "engine/tiles/PaletteBanks.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,8 +1,8 @@
 // Turning a picture's colours into palette indices tile by tile: 8bpp entries or 4bpp banks.
 #pragma once
 
-#include "TileFormats.h"
-#include "TileLayouts.h"
+#include "engine/tiles/TileFormats.h"
+#include "engine/tiles/TileLayouts.h"
 
 #include <cstdint>
 #include <span>

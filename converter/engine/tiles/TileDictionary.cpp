@@ -1,5 +1,5 @@
 // The distinct tiles of a picture, found again when they come back as they are or flipped.
-#include "TileDictionary.h"
+#include "engine/tiles/TileDictionary.h"
 
 #include <array>
 #include <cstdint>

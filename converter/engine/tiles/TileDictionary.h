@@ -1,7 +1,7 @@
 // The distinct tiles of a picture, found again when they come back as they are or flipped.
 #pragma once
 
-#include "TileFormats.h"
+#include "engine/tiles/TileFormats.h"
 
 #include <cstddef>
 #include <unordered_map>

@@ -1,5 +1,5 @@
 // The hardware's bit layouts of tiled data: 4bpp and 8bpp tiles, screen entries, screenblock order.
-#include "TileFormats.h"
+#include "engine/tiles/TileFormats.h"
 
 #include <cstddef>
 

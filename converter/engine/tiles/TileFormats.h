@@ -1,7 +1,7 @@
 // The hardware's bit layouts of tiled data: 4bpp and 8bpp tiles, screen entries, screenblock order.
 #pragma once
 
-#include "TiledGraphics.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Which picture sizes each tiled layout takes, and the order its tiles are written in.
-#include "TileLayouts.h"
+#include "engine/tiles/TileLayouts.h"
 
-#include "Exception.h"
+#include "engine/Exception.h"
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,7 @@
 // Which picture sizes each tiled layout takes, and the order its tiles are written in.
 #pragma once
 
-#include "TiledGraphics.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Tiled GBA graphics: the settings, the picture going in and the tiles, map and palette coming out.
 #pragma once
 
-#include "GbaFormats.h"
+#include "engine/GbaFormats.h"
 
 #include <array>
 #include <cstdint>

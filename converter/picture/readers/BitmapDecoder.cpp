@@ -1,8 +1,8 @@
 // The pixels of a checked Windows bitmap: indexed, RLE, 16, 24 and 32 bits.
-#include "BitmapDecoder.h"
+#include "picture/readers/BitmapDecoder.h"
 
-#include "Exception.h"
-#include "ReaderSupport.h"
+#include "engine/Exception.h"
+#include "picture/readers/ReaderSupport.h"
 
 #include <algorithm>
 #include <bit>

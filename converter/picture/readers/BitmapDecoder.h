@@ -1,8 +1,8 @@
 // Decoding the pixels of a Windows bitmap that the header check has accepted.
 #pragma once
 
-#include "BitmapFileCheck.h"
-#include "Picture.h"
+#include "picture/Picture.h"
+#include "picture/readers/BitmapFileCheck.h"
 
 #include <cstdint>
 #include <span>

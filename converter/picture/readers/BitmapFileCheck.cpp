@@ -1,7 +1,7 @@
 // A Windows bitmap's header, colour table and pixel data checked against each other.
-#include "BitmapFileCheck.h"
+#include "picture/readers/BitmapFileCheck.h"
 
-#include "LittleEndian.h"
+#include "engine/LittleEndian.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,5 +1,5 @@
 // The check of a GIF file's block structure.
-#include "GifFileCheck.h"
+#include "picture/readers/GifFileCheck.h"
 
 #include <cstddef>
 #include <cstring>

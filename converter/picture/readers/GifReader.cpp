@@ -1,8 +1,8 @@
 // The first frame of a GIF file through giflib, with its palette.
-#include "GifReader.h"
+#include "picture/readers/GifReader.h"
 
-#include "GifFileCheck.h"
-#include "ReaderSupport.h"
+#include "picture/readers/GifFileCheck.h"
+#include "picture/readers/ReaderSupport.h"
 
 #include <gif_lib.h>
 

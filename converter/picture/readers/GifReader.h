@@ -1,7 +1,7 @@
 // Reading the first frame of a GIF file through giflib.
 #pragma once
 
-#include "Picture.h"
+#include "picture/Picture.h"
 
 #include <cstdint>
 #include <span>

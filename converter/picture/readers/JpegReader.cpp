@@ -1,7 +1,7 @@
 // JPEG files through libjpeg-turbo.
-#include "JpegReader.h"
+#include "picture/readers/JpegReader.h"
 
-#include "ReaderSupport.h"
+#include "picture/readers/ReaderSupport.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Reading JPEG files through libjpeg (libjpeg-turbo).
 #pragma once
 
-#include "Picture.h"
+#include "picture/Picture.h"
 
 #include <cstdint>
 #include <span>

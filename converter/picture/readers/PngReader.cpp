@@ -1,7 +1,7 @@
 // PNG files through libspng: indexed ones with their palette, the others as RGBA.
-#include "PngReader.h"
+#include "picture/readers/PngReader.h"
 
-#include "ReaderSupport.h"
+#include "picture/readers/ReaderSupport.h"
 
 #include <spng.h>
 

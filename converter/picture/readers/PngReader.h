@@ -1,7 +1,7 @@
 // Reading PNG files through libspng.
 #pragma once
 
-#include "Picture.h"
+#include "picture/Picture.h"
 
 #include <cstdint>
 #include <span>

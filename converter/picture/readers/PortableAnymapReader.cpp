@@ -1,7 +1,7 @@
 // PBM, PGM and PPM files, plain text or binary.
-#include "PortableAnymapReader.h"
+#include "picture/readers/PortableAnymapReader.h"
 
-#include "ReaderSupport.h"
+#include "picture/readers/ReaderSupport.h"
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,7 @@
 // Reading the portable anymaps PBM, PGM and PPM (P1 to P6), plain text or binary.
 #pragma once
 
-#include "Picture.h"
+#include "picture/Picture.h"
 
 #include <cstdint>
 #include <span>

@@ -1,8 +1,8 @@
 // What every format reader shares: the size check, the decoded picture's memory, 16-bit samples.
 #pragma once
 
-#include "Exception.h"
-#include "Picture.h"
+#include "engine/Exception.h"
+#include "picture/Picture.h"
 
 #include <cstddef>
 #include <cstdint>

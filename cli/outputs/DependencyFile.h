@@ -2,7 +2,7 @@
 // and which it wrote.
 #pragma once
 
-#include "Failure.h"
+#include "cli/Failure.h"
 
 #include <string>
 #include <vector>

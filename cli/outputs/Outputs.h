@@ -1,11 +1,11 @@
 // Writing one job's files: each through a safe sink, each failure reported in one line.
 #pragma once
 
-#include "Batch.h"
-#include "BiosCompression.h"
-#include "FileSink.h"
-#include "Options.h"
-#include "Picture.h"
+#include "cli/Batch.h"
+#include "cli/options/Options.h"
+#include "engine/FileSink.h"
+#include "engine/compress/BiosCompression.h"
+#include "picture/Picture.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,13 +1,13 @@
 // One palette for several pictures of a run: made from all their colours before any converts.
-#include "SharedPalette.h"
+#include "cli/conversions/SharedPalette.h"
 
-#include "ColorLevels.h"
-#include "Failure.h"
-#include "GbaFormats.h"
-#include "InputPicture.h"
-#include "PaletteBanks.h"
-#include "RandomSource.h"
-#include "TiledGraphics.h"
+#include "cli/Failure.h"
+#include "cli/conversions/ColorLevels.h"
+#include "cli/conversions/InputPicture.h"
+#include "engine/GbaFormats.h"
+#include "engine/RandomSource.h"
+#include "engine/tiles/PaletteBanks.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <algorithm>
 #include <map>

@@ -1,8 +1,8 @@
 // One input of a batch read into a plain picture, or the one-line reason it cannot be.
 #pragma once
 
-#include "Options.h"
-#include "Picture.h"
+#include "cli/options/Options.h"
+#include "picture/Picture.h"
 
 #include <optional>
 #include <string>

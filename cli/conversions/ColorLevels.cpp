@@ -1,9 +1,9 @@
 // lumaqc's own conversion of 8-bit colours to the console's 32 levels a channel.
-#include "ColorLevels.h"
+#include "cli/conversions/ColorLevels.h"
 
-#include "AdjustedGbaColors.h"
-#include "GbaFormats.h"
-#include "ShownColor.h"
+#include "engine/GbaFormats.h"
+#include "engine/quantize/ShownColor.h"
+#include "engine/tiles/AdjustedGbaColors.h"
 
 #include <array>
 

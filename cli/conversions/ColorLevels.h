@@ -1,10 +1,10 @@
 // lumaqc's own conversion of 8-bit colours to the console's 32 levels a channel.
 #pragma once
 
-#include "Options.h"
-#include "Picture.h"
-#include "RandomSource.h"
-#include "ShownColor.h"
+#include "cli/options/Options.h"
+#include "engine/RandomSource.h"
+#include "engine/quantize/ShownColor.h"
+#include "picture/Picture.h"
 
 #include <cstdint>
 #include <vector>

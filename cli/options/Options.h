@@ -1,10 +1,10 @@
 // What one run of lumaqc is asked to do, read from its command line.
 #pragma once
 
-#include "DependencyFile.h"
-#include "GbaFormats.h"
-#include "MapToPalette.h"
-#include "TiledGraphics.h"
+#include "cli/outputs/DependencyFile.h"
+#include "engine/GbaFormats.h"
+#include "engine/quantize/MapToPalette.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <cstdint>
 #include <optional>

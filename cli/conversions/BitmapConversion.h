@@ -1,14 +1,14 @@
 // One picture converted into a GBA bitmap mode and written in the chosen form.
 #pragma once
 
-#include "Batch.h"
-#include "ConversionWorkspace.h"
-#include "GritSummary.h"
-#include "Options.h"
-#include "Picture.h"
-#include "RandomSource.h"
-#include "ShownColor.h"
-#include "SourceWriters.h"
+#include "cli/Batch.h"
+#include "cli/grit/GritSummary.h"
+#include "cli/options/Options.h"
+#include "engine/ConversionWorkspace.h"
+#include "engine/RandomSource.h"
+#include "engine/quantize/ShownColor.h"
+#include "engine/source/SourceWriters.h"
+#include "picture/Picture.h"
 
 #include <cstdint>
 #include <functional>

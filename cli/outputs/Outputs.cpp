@@ -1,13 +1,13 @@
 // Writing one job's files: each through a safe sink, each failure reported in one line.
-#include "Outputs.h"
+#include "cli/outputs/Outputs.h"
 
-#include "Console.h"
-#include "Exception.h"
-#include "GbaFormats.h"
-#include "LittleEndian.h"
-#include "PngWriter.h"
-#include "SafeFileSink.h"
-#include "ShownColor.h"
+#include "cli/Console.h"
+#include "cli/outputs/SafeFileSink.h"
+#include "engine/Exception.h"
+#include "engine/GbaFormats.h"
+#include "engine/LittleEndian.h"
+#include "engine/quantize/ShownColor.h"
+#include "picture/PngWriter.h"
 
 #include <algorithm>
 

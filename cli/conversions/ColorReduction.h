@@ -1,10 +1,10 @@
 // lumaqc's colour reduction: a picture's colours brought within Mode 4 or a tiled format.
 #pragma once
 
-#include "Options.h"
-#include "Picture.h"
-#include "QuantizePicture.h"
-#include "TiledGraphics.h"
+#include "cli/options/Options.h"
+#include "engine/quantize/QuantizePicture.h"
+#include "engine/tiles/TiledGraphics.h"
+#include "picture/Picture.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,10 +1,10 @@
 // One picture converted into tiles, a map and a palette, and written in the chosen form.
 #pragma once
 
-#include "Batch.h"
-#include "Options.h"
-#include "RandomSource.h"
-#include "TiledGraphics.h"
+#include "cli/Batch.h"
+#include "cli/options/Options.h"
+#include "engine/RandomSource.h"
+#include "engine/tiles/TiledGraphics.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
 // The dependency file of a run, in the make syntax that GCC writes and make, ninja and CMake read.
-#include "DependencyFile.h"
+#include "cli/outputs/DependencyFile.h"
 
-#include "Batch.h"
-#include "Console.h"
-#include "Options.h"
-#include "Outputs.h"
-#include "PathNames.h"
+#include "cli/Batch.h"
+#include "cli/Console.h"
+#include "cli/options/Options.h"
+#include "cli/outputs/Outputs.h"
+#include "engine/PathNames.h"
 
 #include <algorithm>
 

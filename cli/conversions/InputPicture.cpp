@@ -1,10 +1,10 @@
 // One input of a batch read into a plain picture, or the one-line reason it cannot be.
-#include "InputPicture.h"
+#include "cli/conversions/InputPicture.h"
 
-#include "Exception.h"
-#include "Outputs.h"
-#include "PictureFile.h"
-#include "PosixProcess.h"
+#include "cli/PosixProcess.h"
+#include "cli/outputs/Outputs.h"
+#include "engine/Exception.h"
+#include "picture/PictureFile.h"
 
 #include <new>
 #include <utility>

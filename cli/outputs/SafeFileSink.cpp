@@ -1,9 +1,9 @@
 // A file sink that writes an unnamed file beside its target and renames it over the target.
-#include "SafeFileSink.h"
+#include "cli/outputs/SafeFileSink.h"
 
-#include "InterruptCleanup.h"
-#include "PosixFile.h"
-#include "PosixProcess.h"
+#include "cli/PosixProcess.h"
+#include "cli/outputs/InterruptCleanup.h"
+#include "platform/PosixFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

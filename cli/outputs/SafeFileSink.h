@@ -2,8 +2,8 @@
 // target and puts it in the target's place only once everything was written.
 #pragma once
 
-#include "FileSink.h"
-#include "PosixFile.h"
+#include "engine/FileSink.h"
+#include "platform/PosixFile.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // One palette for several pictures of a run: made from all their colours before any converts.
 #pragma once
 
-#include "Options.h"
+#include "cli/options/Options.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // The temporary names that an interruption removes, and the stretches of work it waits for.
-#include "InterruptCleanup.h"
+#include "cli/outputs/InterruptCleanup.h"
 
 #include <condition_variable>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // What one run of lumaqc is asked to do, read from its command line.
-#include "Options.h"
+#include "cli/options/Options.h"
 
-#include "ConversionWorkspace.h"
-#include "GbaFormats.h"
-#include "PictureFile.h"
-#include "TileLayouts.h"
-#include "TiledGraphics.h"
+#include "engine/ConversionWorkspace.h"
+#include "engine/GbaFormats.h"
+#include "engine/tiles/TileLayouts.h"
+#include "engine/tiles/TiledGraphics.h"
+#include "picture/PictureFile.h"
 
 #include <getopt.h>
 

@@ -1,9 +1,9 @@
 // lumaqc's colour reduction: a picture's colours brought within Mode 4 or a tiled format.
-#include "ColorReduction.h"
+#include "cli/conversions/ColorReduction.h"
 
-#include "GbaFormats.h"
-#include "MapToPalette.h"
-#include "TileLayouts.h"
+#include "engine/GbaFormats.h"
+#include "engine/quantize/MapToPalette.h"
+#include "engine/tiles/TileLayouts.h"
 
 #include <algorithm>
 #include <cstdio>
