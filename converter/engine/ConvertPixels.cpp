@@ -4,6 +4,7 @@
 #include "engine/LittleEndian.h"
 
 #include "engine/ProcessorFeatures.h"
+#include "engine/Rgb.h"
 
 #include <algorithm>
 #include <array>
@@ -70,9 +71,10 @@ inline std::uint32_t Adjust(std::uint32_t value, Channel noise, const Adjustment
     if constexpr (!ToneOn && !SaturateOn && !NoiseOn) {
         return value;
     } else {
-        auto r = static_cast<Channel>(value & 0xFF);
-        auto g = static_cast<Channel>((value >> 8) & 0xFF);
-        auto b = static_cast<Channel>((value >> 16) & 0xFF);
+        const Rgb color = RgbOfBgrWord(value);
+        auto r = static_cast<Channel>(color.r);
+        auto g = static_cast<Channel>(color.g);
+        auto b = static_cast<Channel>(color.b);
         if constexpr (ToneOn) {
             r = Tone(r, a);
             g = Tone(g, a);

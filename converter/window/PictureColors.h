@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/ConversionWorkspace.h"
+#include "engine/Rgb.h"
 
 #include <QImage>
 #include <QRgb>
@@ -18,7 +19,8 @@ inline std::uint32_t SourceColor(QRgb rgb) {
 
 /// The opaque Qt colour of a source colour; its top byte is ignored.
 inline QRgb ToQRgb(std::uint32_t sourceColor) {
-    return qRgb(sourceColor & 0xFF, (sourceColor >> 8) & 0xFF, (sourceColor >> 16) & 0xFF);
+    const Rgb color = RgbOfBgrWord(sourceColor);
+    return qRgb(color.r, color.g, color.b);
 }
 
 /// `PreviewPixels` of the last conversion as a `GBAWidth` x `GBAHeight` RGB32 picture.
