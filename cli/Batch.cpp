@@ -128,7 +128,8 @@ public:
           tiles_(options, shared, console) {}
 
     /// Every failure of the job, whatever raised it, is one line of its own: the other jobs go on.
-    bool Run(const Job& job, const ReadPicture& read) {
+    /// The picture is the job's own, to release step by step.
+    bool Run(const Job& job, ReadPicture read) {
         try {
             if (read.failure.empty() && !TargetsFree(job))
                 return false;

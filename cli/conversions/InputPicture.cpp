@@ -7,6 +7,7 @@
 #include "picture/PictureFile.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace lumaqc {
@@ -68,6 +69,12 @@ const lumaq::Picture* PictureToConvert(const ReadPicture& read, const std::optio
     if (!taken)
         out.Fail(failure);
     return taken;
+}
+
+lumaq::Picture* PictureToConvert(ReadPicture& read, const std::optional<Area>& area,
+                                 lumaq::Picture& part, OutputWriter& out) {
+    const lumaq::Picture* taken = PictureToConvert(std::as_const(read), area, part, out);
+    return taken == nullptr ? nullptr : taken == &part ? &part : &read.picture;
 }
 
 ReadPicture ReadInput(const std::string& path, const lumaq::PictureLimits& limits) {

@@ -27,6 +27,11 @@ const lumaq::Picture* PictureToConvert(const ReadPicture& read, const std::optio
 const lumaq::Picture* PictureToConvert(const ReadPicture& read, const std::optional<Area>& area,
                                        lumaq::Picture& part, OutputWriter& out);
 
+/// The same for a conversion that owns `read` and may release what it no longer needs of the
+/// picture it is given.
+lumaq::Picture* PictureToConvert(ReadPicture& read, const std::optional<Area>& area,
+                                 lumaq::Picture& part, OutputWriter& out);
+
 /// Reads `path` ("-" is standard input), decoding a picture up to `limits`; never throws.
 ReadPicture ReadInput(const std::string& path, const lumaq::PictureLimits& limits);
 

@@ -23,6 +23,7 @@
 #include "engine/tiles/TiledGraphics.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <span>
 
@@ -56,6 +57,11 @@ bool Mapped(const TileOptions& tiles) {
     return tiles.map != lumaq::TileMap::None && tiles.spriteWidth == 0;
 }
 
+// Gives `pixels`' memory back for the steps that follow.
+template <typename T> void Release(std::vector<T>& pixels) {
+    std::vector<T>().swap(pixels);
+}
+
 bool FitsTiles(const lumaq::Picture& picture, const TileOptions& tiles) {
     return picture.width % lumaq::TileSide == 0 && picture.height % lumaq::TileSide == 0 &&
            lumaq::FitsTiledSize(picture.width, picture.height, Mapped(tiles));
@@ -66,10 +72,11 @@ bool FitsTiles(const lumaq::Picture& picture, const TileOptions& tiles) {
 // What the tiles of one picture came to, carried from their making to the files and messages.
 struct TileConversion::Made {
     lumaq::TiledGraphics graphics;
-    lumaq::TileSettings used;                         ///< the settings the graphics were made with
-    std::optional<lumaq::RgbPicture> reductionSource; ///< set when the colours were reduced
-    std::optional<lumaq::MetatileSet> metatiles;      ///< set for a map of metatiles
-    int merged = 0;                                   ///< tiles that --max-tiles merged
+    lumaq::TileSettings used; ///< the settings the graphics were made with
+    /// Set when the colours were reduced; its pixels are kept only for --verbose's score.
+    std::optional<lumaq::RgbPicture> reductionSource;
+    std::optional<lumaq::MetatileSet> metatiles; ///< set for a map of metatiles
+    int merged = 0;                              ///< tiles that --max-tiles merged
 };
 
 // The arrays as they are written.
@@ -80,13 +87,13 @@ struct TileConversion::Packed {
     PackedData packedPalette;
 };
 
-bool TileConversion::Run(const Job& job, const ReadPicture& read) {
+bool TileConversion::Run(const Job& job, ReadPicture& read) {
     OutputWriter out(job, console_);
     lumaq::Picture cropped;
-    const lumaq::Picture* taken = PictureToConvert(read, options_.area, cropped, out);
+    lumaq::Picture* taken = PictureToConvert(read, options_.area, cropped, out);
     if (!taken)
         return false;
-    const lumaq::Picture& given = *taken;
+    lumaq::Picture& given = *taken;
     if (!FitsTiles(given, *options_.tiles) || !given.Decoded())
         return out.Fail("the picture is " + SizeText(given.width, given.height) +
                         "; tiles need a width and a height that are multiples of " +
@@ -106,9 +113,11 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     lumaq::Picture transposed;
     if (tiles_.columnMajor) {
         transposed = TilesColumnByColumn(given);
+        Release(given.rgba);
+        Release(given.indices);
         std::swap(tiles_.spriteWidth, tiles_.spriteHeight);
     }
-    const lumaq::Picture& picture = tiles_.columnMajor ? transposed : given;
+    lumaq::Picture& picture = tiles_.columnMajor ? transposed : given;
     lumaq::TileSettings settings = SettingsOf(tiles_, options_.palette, Rounded());
     if (shared_)
         settings.filePalette = lumaq::FilePalette::Required;
@@ -122,8 +131,11 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     const std::uint16_t transparent = settings.transparent.value_or(
         gba.palette.empty() ? gba.colors.front() : gba.palette.front());
     for (std::size_t i = 0; i < gba.colors.size(); ++i)
-        if (picture.rgba[4 * i + 3] == 0)
+        if (clear_[i])
             gba.colors[i] = transparent;
+    // Past this point only a colour reduction looks at the picture's own pixels.
+    if (!options_.quantize.enabled)
+        Release(picture.rgba);
 
     Made made;
     made.used = settings;
@@ -153,31 +165,45 @@ bool TileConversion::Run(const Job& job, const ReadPicture& read) {
     return written && WritePreviewAndReport(job, picture, made, packed, out);
 }
 
-lumaq::GbaPicture TileConversion::AdjustedPicture(const Job& job, const lumaq::Picture& picture) {
+lumaq::GbaPicture TileConversion::AdjustedPicture(const Job& job, lumaq::Picture& picture) {
     // The same adjustments and noise as the bitmap modes, then each pixel is its GBA colour.
     const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
     bool translucent = false;
+    clear_.assign(pixels, false);
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::uint8_t alpha = picture.rgba[4 * i + 3];
         translucent = translucent || (alpha != 0 && alpha != 255);
+        clear_[i] = alpha == 0;
     }
     if (translucent)
         console_.Warning(job.input, "the picture has pixels that are partly transparent; their "
                                     "colour is taken as it is");
+    lumaq::GbaPicture gba{picture.width, picture.height, {}, {}, {}};
+    if (Rounded() && !options_.quantize.enabled && picture.indices.size() == pixels &&
+        !picture.palette.empty()) {
+        // A file of indices whose colours are rounded as they are: each pixel is its entry's
+        // colour (an index past the palette shows black, as in `rgba`), and no later step reads
+        // the RGBA pixels, which go before the colours take their room.
+        Release(picture.rgba);
+        std::array<std::uint16_t, 256> entries{};
+        for (std::size_t e = 0; e < picture.palette.size() && e < entries.size(); ++e)
+            entries[e] = GbaColorOf(true, lumaq::RgbOfBgrWord(picture.palette[e]));
+        gba.colors.resize(pixels);
+        for (std::size_t i = 0; i < pixels; ++i)
+            gba.colors[i] = entries[picture.indices[i]];
+        return gba;
+    }
     random_.Seed(options_.seed);
-    return {picture.width,
-            picture.height,
-            PictureGbaColors(picture, options_, options_.dither != lumaq::NoiseDithering::None,
-                             random_),
-            {},
-            {}};
+    gba.colors = PictureGbaColors(picture, options_, options_.dither != lumaq::NoiseDithering::None,
+                                  random_);
+    return gba;
 }
 
 bool TileConversion::Rounded() const {
     return RoundsColors(options_, options_.dither != lumaq::NoiseDithering::None);
 }
 
-bool TileConversion::TakeFilePalette(const Job& job, const lumaq::Picture& picture,
+bool TileConversion::TakeFilePalette(const Job& job, lumaq::Picture& picture,
                                      lumaq::GbaPicture& gba, std::string& failure) const {
     const bool unchanged =
         !options_.AdjustsColors() && options_.dither == lumaq::NoiseDithering::None;
@@ -199,10 +225,11 @@ bool TileConversion::TakeFilePalette(const Job& job, const lumaq::Picture& pictu
         return true;
     }
     // The file's own palette order survives where the format lets it.
-    gba.indices = picture.indices;
+    gba.indices = std::move(picture.indices);
+    picture.indices.clear();
     // Fully transparent pixels are index 0 here too, whatever entry the file gave them.
     for (std::size_t i = 0; i < gba.indices.size(); ++i)
-        if (picture.rgba[4 * i + 3] == 0)
+        if (clear_[i])
             gba.indices[i] = 0;
     for (const std::uint32_t entry : picture.palette)
         gba.palette.push_back(GbaColorOf(Rounded(), lumaq::RgbOfBgrWord(entry)));
@@ -236,14 +263,11 @@ bool TileConversion::IndexIntoSharedPalette(const lumaq::Picture& picture, lumaq
         return true;
     // The shared palette stands for the file's: every picture's colours are in it.
     gba.palette = shared_->colors;
-    std::vector<bool> clear(gba.colors.size());
-    for (std::size_t i = 0; i < clear.size(); ++i)
-        clear[i] = picture.rgba[4 * i + 3] == 0;
-    return IndexIntoShared(*shared_, tiles_.bitsPerPixel, gba.colors, clear, picture.width,
+    return IndexIntoShared(*shared_, tiles_.bitsPerPixel, gba.colors, clear_, picture.width,
                            picture.height, gba.indices, failure);
 }
 
-bool TileConversion::MakeGraphics(const lumaq::Picture& picture, const lumaq::GbaPicture& gba,
+bool TileConversion::MakeGraphics(lumaq::Picture& picture, lumaq::GbaPicture& gba,
                                   std::uint16_t transparent, Made& made,
                                   std::string& failure) const {
     const TileOptions& tiles = tiles_;
@@ -367,7 +391,7 @@ lumaq::TiledGraphics TileConversion::MergedTiles(lumaq::GbaPicture&& gba,
     return lumaq::MakeTiledGraphics(gba, with);
 }
 
-bool TileConversion::MakeReduced(const lumaq::Picture& picture, const lumaq::GbaPicture& gba,
+bool TileConversion::MakeReduced(lumaq::Picture& picture, lumaq::GbaPicture& gba,
                                  std::uint16_t transparent, Made& made,
                                  std::string& failure) const {
     // Index 0 is kept for what is transparent: pixels of alpha 0, and those of the colour
@@ -378,10 +402,13 @@ bool TileConversion::MakeReduced(const lumaq::Picture& picture, const lumaq::Gba
         made.reductionSource.emplace(ReductionSource(picture, gba.colors, options_));
     source.opaque.assign(gba.colors.size(), 1);
     for (std::size_t i = 0; i < gba.colors.size(); ++i) {
-        const bool clear = picture.rgba[4 * i + 3] == 0 ||
-                           (tiles.transparentRgb.has_value() && gba.colors[i] == transparent);
+        const bool clear =
+            clear_[i] || (tiles.transparentRgb.has_value() && gba.colors[i] == transparent);
         source.opaque[i] = clear ? 0 : 1;
     }
+    // The reduction works from `source` alone.
+    Release(picture.rgba);
+    Release(gba.colors);
     // --backdrop gives index 0 a colour that the opaque pixels may show too.
     const std::optional<std::uint16_t> backdrop = BackdropColor(options_.quantize);
     const lumaq::IndexZero zero{backdrop.value_or(transparent), backdrop.has_value(),
@@ -391,8 +418,13 @@ bool TileConversion::MakeReduced(const lumaq::Picture& picture, const lumaq::Gba
     made.used.transparent = zero.color;
     made.used.filePalette = lumaq::FilePalette::WhenItFits;
     try {
-        made.graphics = MergedTiles(ReduceTiles(source, made.used, options_.quantize, zero),
-                                    made.used, made.merged);
+        lumaq::GbaPicture reduced = ReduceTiles(source, made.used, options_.quantize, zero);
+        // Kept only for the score that --verbose tells.
+        if (!options_.verbose) {
+            Release(source.pixels);
+            Release(source.opaque);
+        }
+        made.graphics = MergedTiles(std::move(reduced), made.used, made.merged);
     } catch (const lumaq::Exception& error) {
         failure = error.Message();
         return false;

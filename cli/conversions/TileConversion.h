@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumaq {
 struct Picture;
@@ -28,8 +29,8 @@ public:
         : options_(options), shared_(shared), console_(console) {}
 
     /// Converts `read` and writes `job`'s files; reports its own failures and answers whether it
-    /// succeeded.
-    bool Run(const Job& job, const ReadPicture& read);
+    /// succeeded. The picture's pixels are released as the steps no longer need them.
+    bool Run(const Job& job, ReadPicture& read);
 
 private:
     struct Made;
@@ -37,20 +38,24 @@ private:
 
     /// Whether the colours are rounded to the console's levels rather than truncated.
     bool Rounded() const;
-    /// The picture's pixels as GBA colours, adjusted and dithered as the bitmap modes are.
-    lumaq::GbaPicture AdjustedPicture(const Job& job, const lumaq::Picture& picture);
+    /// The picture's pixels as GBA colours, adjusted and dithered as the bitmap modes are; sets
+    /// `clear_`, and releases the RGBA pixels where the file's indices give the colours and
+    /// nothing else needs them.
+    lumaq::GbaPicture AdjustedPicture(const Job& job, lumaq::Picture& picture);
     /// Each step below answers false with `failure` set when the picture cannot be converted.
-    bool TakeFilePalette(const Job& job, const lumaq::Picture& picture, lumaq::GbaPicture& gba,
+    /// Moves the file's indices into `gba` when they are kept.
+    bool TakeFilePalette(const Job& job, lumaq::Picture& picture, lumaq::GbaPicture& gba,
                          std::string& failure) const;
     bool SwapTransparentIndex(lumaq::GbaPicture& gba, std::string& failure) const;
     bool IndexIntoSharedPalette(const lumaq::Picture& picture, lumaq::GbaPicture& gba,
                                 std::string& failure) const;
-    bool MakeGraphics(const lumaq::Picture& picture, const lumaq::GbaPicture& gba,
-                      std::uint16_t transparent, Made& made, std::string& failure) const;
+    /// A colour reduction releases the pixels of `picture` and `gba` once it has taken them.
+    bool MakeGraphics(lumaq::Picture& picture, lumaq::GbaPicture& gba, std::uint16_t transparent,
+                      Made& made, std::string& failure) const;
     bool MakeMetatiles(const lumaq::GbaPicture& gba, std::uint16_t transparent, Made& made,
                        std::string& failure) const;
-    bool MakeReduced(const lumaq::Picture& picture, const lumaq::GbaPicture& gba,
-                     std::uint16_t transparent, Made& made, std::string& failure) const;
+    bool MakeReduced(lumaq::Picture& picture, lumaq::GbaPicture& gba, std::uint16_t transparent,
+                     Made& made, std::string& failure) const;
     /// The tiles of `gba` as `with` lays them out, the most alike merged first where a limit
     /// asks for it; `merged` counts those. A picture that is not merged is not copied.
     lumaq::TiledGraphics MergedTiles(const lumaq::GbaPicture& gba, const lumaq::TileSettings& with,
@@ -72,6 +77,8 @@ private:
     const SharedPalette* shared_;
     Console& console_;
     lumaq::LinearCongruentialRandom random_;
+    /// The run's fully transparent pixels, apart from the RGBA pixels, which can go early.
+    std::vector<bool> clear_;
 };
 
 } // namespace lumaqc

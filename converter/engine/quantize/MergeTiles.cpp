@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <queue>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +58,22 @@ std::array<T, TilePixels> Flip(const std::array<T, TilePixels>& tile, int flip) 
     return out;
 }
 
+// Where pixel i of tile t (row by row) lies in the picture.
+std::size_t PixelOf(const GbaPicture& picture, int t, int i) {
+    const int across = picture.width / TileSide;
+    return std::size_t((t / across) * TileSide + i / TileSide) * std::size_t(picture.width) +
+           std::size_t((t % across) * TileSide + i % TileSide);
+}
+
+// Tile t's colours, row by row, without bit 15.
+TileColors ColorsOf(const GbaPicture& picture, int t) {
+    TileColors colors;
+    for (int i = 0; i < TilePixels; ++i) {
+        colors[std::size_t(i)] = picture.colors[PixelOf(picture, t, i)] & 0x7FFF;
+    }
+    return colors;
+}
+
 std::size_t HashOf(const TileColors& colors) {
     std::uint64_t hash = 14695981039346656037ull;
     for (const std::uint16_t color : colors) {
@@ -66,16 +82,29 @@ std::size_t HashOf(const TileColors& colors) {
     return std::size_t(hash);
 }
 
+// A distinct tile and the tiles merged into it. Its colours and file indices are read from the
+// picture at `firstTile`, which is never redrawn while the group lives: only the shown levels,
+// which the distances compare, are held.
 struct Group {
-    TileColors colors;                              ///< in the group's own orientation
-    std::array<std::uint8_t, TilePixels> indices{}; ///< likewise, when the picture has indices
-    std::array<std::uint8_t, 3 * TilePixels> shown; ///< red, green, blue of each pixel
-    std::array<double, 3> mean{};                   ///< of `shown`, the same in every mirroring
+    std::array<std::uint8_t, 3 * TilePixels> shown; ///< red, green, blue of each pixel, in the
+                                                    ///< orientation of `firstTile`
     long uses = 0;
+    int firstTile = 0;
     int mergedInto = -1;
     int mergeFlip = 0;           ///< this group as drawn from the one it merged into
     std::vector<int> candidates; ///< groups it may merge with, each pair pushed once
 };
+
+// The mean shown colour of a group's pixels, the same in every mirroring.
+std::array<double, 3> MeanOf(const Group& group) {
+    std::array<double, 3> mean{};
+    for (std::size_t i = 0; i < TilePixels; ++i) {
+        mean[0] += group.shown[3 * i] / double(TilePixels);
+        mean[1] += group.shown[3 * i + 1] / double(TilePixels);
+        mean[2] += group.shown[3 * i + 2] / double(TilePixels);
+    }
+    return mean;
+}
 
 // The squared distance of a's pixels to b's mirrored as `flip` says; stops counting once it
 // reaches `bound`, which is then returned.
@@ -115,13 +144,16 @@ Match Closest(const Group& a, const Group& b, bool withFlips, std::int64_t bound
 
 // A pair of groups and what merging them costs: their squared distance times the uses of the
 // one that gives way (the fewer), as it stood when the pair was pushed. Uses only grow, so a
-// pair's cost only grows: one popped at a stale cost is pushed again at its present one.
+// pair's cost only grows: one popped at a stale cost is pushed again at its present one. 16
+// bytes: the distance is counted again when the pair comes up, from the flip kept with b.
 struct Pair {
-    double cost;
-    std::uint32_t distance; ///< at most 64 pixels of 3 * 255^2
-    int a;
-    int b;
-    std::uint8_t flip; ///< b mirrored as this matches a
+    std::uint64_t cost; ///< exact: at most 64 pixels of 3 * 255^2, times the tiles
+    std::uint32_t a;
+    std::uint32_t bAndFlip; ///< b, and in the top two bits b mirrored as it matches a
+
+    static constexpr int FlipShift = 30;
+    int B() const { return int(bAndFlip & ((1u << FlipShift) - 1)); }
+    int Flip() const { return int(bAndFlip >> FlipShift); }
 };
 
 struct CostlierFirst {
@@ -132,39 +164,57 @@ struct CostlierFirst {
         if (x.a != y.a) {
             return x.a > y.a;
         }
-        return x.b > y.b;
+        return x.B() > y.B();
     }
 };
 
-using PairQueue = std::priority_queue<Pair, std::vector<Pair>, CostlierFirst>;
+// The pairs, cheapest on top; room is reserved for all that one search for candidates finds.
+class PairQueue {
+public:
+    bool empty() const { return heap_.empty(); }
+    const Pair& top() const { return heap_.front(); }
+    void push(const Pair& pair) {
+        heap_.push_back(pair);
+        std::push_heap(heap_.begin(), heap_.end(), CostlierFirst{});
+    }
+    void pop() {
+        std::pop_heap(heap_.begin(), heap_.end(), CostlierFirst{});
+        heap_.pop_back();
+    }
+    void reserve(std::size_t more) { heap_.reserve(heap_.size() + more); }
 
-double CostOf(const std::vector<Group>& groups, int a, int b, std::int64_t distance) {
-    return double(distance) *
-           double(std::min(groups[std::size_t(a)].uses, groups[std::size_t(b)].uses));
+private:
+    std::vector<Pair> heap_;
+};
+
+std::uint64_t CostOf(const std::vector<Group>& groups, int a, int b, std::int64_t distance) {
+    return std::uint64_t(distance) *
+           std::uint64_t(std::min(groups[std::size_t(a)].uses, groups[std::size_t(b)].uses));
 }
 
 void PushPair(std::vector<Group>& groups, PairQueue& queue, int a, int b, const Match& match) {
     groups[std::size_t(a)].candidates.push_back(b);
     groups[std::size_t(b)].candidates.push_back(a);
-    queue.push({CostOf(groups, a, b, match.distance), std::uint32_t(match.distance), std::min(a, b),
-                std::max(a, b), std::uint8_t(match.flip)});
+    queue.push({CostOf(groups, a, b, match.distance), std::uint32_t(std::min(a, b)),
+                std::uint32_t(std::max(a, b)) | std::uint32_t(match.flip) << Pair::FlipShift});
 }
 
 // The direction along which the groups' mean colours spread most (power iteration on their
 // covariance), so that the order along it keeps alike tiles near each other.
-std::array<double, 3> SpreadAxis(const std::vector<Group>& groups, const std::vector<int>& alive) {
+std::array<double, 3> SpreadAxis(const std::vector<std::array<double, 3>>& means,
+                                 const std::vector<int>& alive) {
     std::array<double, 3> centre{};
     for (const int g : alive) {
         for (std::size_t c = 0; c < 3; ++c) {
-            centre[c] += groups[std::size_t(g)].mean[c] / double(alive.size());
+            centre[c] += means[std::size_t(g)][c] / double(alive.size());
         }
     }
     std::array<std::array<double, 3>, 3> covariance{};
     for (const int g : alive) {
         for (std::size_t r = 0; r < 3; ++r) {
             for (std::size_t c = 0; c < 3; ++c) {
-                covariance[r][c] += (groups[std::size_t(g)].mean[r] - centre[r]) *
-                                    (groups[std::size_t(g)].mean[c] - centre[c]);
+                covariance[r][c] +=
+                    (means[std::size_t(g)][r] - centre[r]) * (means[std::size_t(g)][c] - centre[c]);
             }
         }
     }
@@ -201,41 +251,59 @@ void FindCandidates(std::vector<Group>& groups, PairQueue& queue, bool withFlips
     const bool everyPair = alive.size() <= EveryPairLimit;
     const std::size_t window = everyPair ? alive.size() : CandidateWindow;
     const std::size_t kept = everyPair ? alive.size() : CandidatesKept;
-    const std::array<double, 3> axis = SpreadAxis(groups, alive);
+    std::vector<std::array<double, 3>> means(groups.size());
+    for (const int g : alive) {
+        means[std::size_t(g)] = MeanOf(groups[std::size_t(g)]);
+    }
+    const std::array<double, 3> axis = SpreadAxis(means, alive);
     std::vector<double> along(groups.size(), 0);
     for (const int g : alive) {
-        const auto& mean = groups[std::size_t(g)].mean;
+        const auto& mean = means[std::size_t(g)];
         along[std::size_t(g)] = mean[0] * axis[0] + mean[1] * axis[1] + mean[2] * axis[2];
     }
+    means = {};
     std::sort(alive.begin(), alive.end(), [&](int x, int y) {
         return along[std::size_t(x)] != along[std::size_t(y)]
                    ? along[std::size_t(x)] < along[std::size_t(y)]
                    : x < y;
     });
-    // Each group's closest so far, the farthest of them first (a max-heap by distance).
+    // Each group's closest so far, the farthest of them first (a max-heap by distance), `kept`
+    // places a group in one array, by the group's place in `alive`.
     struct Near {
-        std::int64_t distance;
-        int other;
-        int flip;
+        std::uint32_t distance;     ///< at most 64 pixels of 3 * 255^2
+        std::uint32_t otherAndFlip; ///< the other group, and the flip in the top two bits
+        int Other() const { return int(otherAndFlip & ((1u << Pair::FlipShift) - 1)); }
+        int Flip() const { return int(otherAndFlip >> Pair::FlipShift); }
         bool operator<(const Near& n) const {
-            return distance != n.distance ? distance < n.distance : other < n.other;
+            return distance != n.distance ? distance < n.distance : Other() < n.Other();
         }
     };
-    std::vector<std::vector<Near>> nearest(groups.size());
+    std::vector<int> place(groups.size(), -1);
+    for (std::size_t p = 0; p < alive.size(); ++p) {
+        place[std::size_t(alive[p])] = int(p);
+    }
+    std::vector<Near> nearest(alive.size() * kept);
+    std::vector<std::uint32_t> nearCount(alive.size(), 0);
+    const auto listOf = [&](int g) {
+        const std::size_t p = std::size_t(place[std::size_t(g)]);
+        return std::span<Near>(nearest.data() + p * kept, nearCount[p]);
+    };
     const auto worst = [&](int g) {
-        const auto& list = nearest[std::size_t(g)];
+        const auto list = listOf(g);
         return list.size() < kept ? std::numeric_limits<std::int64_t>::max()
-                                  : list.front().distance;
+                                  : std::int64_t(list.front().distance);
     };
     const auto offer = [&](int g, const Near& near) {
-        auto& list = nearest[std::size_t(g)];
-        if (list.size() < kept) {
-            list.push_back(near);
-            std::push_heap(list.begin(), list.end());
-        } else if (near < list.front()) {
-            std::pop_heap(list.begin(), list.end());
-            list.back() = near;
-            std::push_heap(list.begin(), list.end());
+        const std::size_t p = std::size_t(place[std::size_t(g)]);
+        Near* const list = nearest.data() + p * kept;
+        std::uint32_t& count = nearCount[p];
+        if (count < kept) {
+            list[count++] = near;
+            std::push_heap(list, list + count);
+        } else if (near < list[0]) {
+            std::pop_heap(list, list + count);
+            list[count - 1] = near;
+            std::push_heap(list, list + count);
         }
     };
     for (std::size_t p = 0; p < alive.size(); ++p) {
@@ -250,19 +318,30 @@ void FindCandidates(std::vector<Group>& groups, PairQueue& queue, bool withFlips
             const Match match =
                 Closest(groups[std::size_t(a)], groups[std::size_t(b)], withFlips, bound);
             if (match.distance < bound) {
-                offer(a, {match.distance, b, match.flip});
-                offer(b, {match.distance, a, match.flip});
+                const auto flip = std::uint32_t(match.flip) << Pair::FlipShift;
+                offer(a, {std::uint32_t(match.distance), std::uint32_t(b) | flip});
+                offer(b, {std::uint32_t(match.distance), std::uint32_t(a) | flip});
             }
         }
     }
+    // A pair both sides kept is pushed once, from its lower group.
+    const auto pushed = [&](int a, const Near& near) {
+        const auto other = listOf(near.Other());
+        const bool both =
+            std::any_of(other.begin(), other.end(), [&](const Near& n) { return n.Other() == a; });
+        return !both || a < near.Other();
+    };
+    std::size_t count = 0;
     for (const int a : alive) {
-        for (const Near& near : nearest[std::size_t(a)]) {
-            // A pair both sides kept is pushed once, from its lower group.
-            const auto& other = nearest[std::size_t(near.other)];
-            const bool both = std::any_of(other.begin(), other.end(),
-                                          [&](const Near& n) { return n.other == a; });
-            if (!both || a < near.other) {
-                PushPair(groups, queue, a, near.other, {near.distance, near.flip});
+        for (const Near& near : listOf(a)) {
+            count += pushed(a, near) ? 1 : 0;
+        }
+    }
+    queue.reserve(count);
+    for (const int a : alive) {
+        for (const Near& near : listOf(a)) {
+            if (pushed(a, near)) {
+                PushPair(groups, queue, a, near.Other(), {near.distance, near.Flip()});
             }
         }
     }
@@ -278,50 +357,36 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
     std::vector<Group> groups;
     std::vector<int> groupOfTile(std::size_t(across) * std::size_t(down));
     std::vector<std::uint8_t> flipOfTile(groupOfTile.size(), 0);
+    groups.reserve(groupOfTile.size());
     std::unordered_multimap<std::size_t, int> known;
-    for (int ty = 0; ty < down; ++ty) {
-        for (int tx = 0; tx < across; ++tx) {
-            TileColors colors;
-            std::array<std::uint8_t, TilePixels> indices{};
-            for (int i = 0; i < TilePixels; ++i) {
-                const std::size_t at =
-                    std::size_t(ty * TileSide + i / TileSide) * std::size_t(picture.width) +
-                    std::size_t(tx * TileSide + i % TileSide);
-                colors[std::size_t(i)] = picture.colors[at] & 0x7FFF;
-                indices[std::size_t(i)] = hasIndices ? picture.indices[at] : 0;
-            }
-            const std::size_t t = std::size_t(ty * across + tx);
-            int found = -1;
-            for (int flip = 0; flip < (withFlips ? 4 : 1) && found < 0; ++flip) {
-                const TileColors flipped = Flip(colors, flip);
-                const auto [first, last] = known.equal_range(HashOf(flipped));
-                for (auto it = first; it != last && found < 0; ++it) {
-                    if (groups[std::size_t(it->second)].colors == flipped) {
-                        found = it->second;
-                        flipOfTile[t] = std::uint8_t(flip); // a flip is its own inverse
-                    }
+    for (int t = 0; t < across * down; ++t) {
+        const TileColors colors = ColorsOf(picture, t);
+        int found = -1;
+        for (int flip = 0; flip < (withFlips ? 4 : 1) && found < 0; ++flip) {
+            const TileColors flipped = Flip(colors, flip);
+            const auto [first, last] = known.equal_range(HashOf(flipped));
+            for (auto it = first; it != last && found < 0; ++it) {
+                if (ColorsOf(picture, groups[std::size_t(it->second)].firstTile) == flipped) {
+                    found = it->second;
+                    flipOfTile[std::size_t(t)] = std::uint8_t(flip); // a flip is its own inverse
                 }
             }
-            if (found < 0) {
-                found = static_cast<int>(groups.size());
-                Group group;
-                group.colors = colors;
-                group.indices = indices;
-                for (std::size_t i = 0; i < TilePixels; ++i) {
-                    const Rgb shown = ShownColor(colors[i]);
-                    group.shown[3 * i] = std::uint8_t(shown.r);
-                    group.shown[3 * i + 1] = std::uint8_t(shown.g);
-                    group.shown[3 * i + 2] = std::uint8_t(shown.b);
-                    group.mean[0] += shown.r / double(TilePixels);
-                    group.mean[1] += shown.g / double(TilePixels);
-                    group.mean[2] += shown.b / double(TilePixels);
-                }
-                groups.push_back(group);
-                known.emplace(HashOf(colors), found);
-            }
-            ++groups[std::size_t(found)].uses;
-            groupOfTile[t] = found;
         }
+        if (found < 0) {
+            found = static_cast<int>(groups.size());
+            Group group;
+            group.firstTile = t;
+            for (std::size_t i = 0; i < TilePixels; ++i) {
+                const Rgb shown = ShownColor(colors[i]);
+                group.shown[3 * i] = std::uint8_t(shown.r);
+                group.shown[3 * i + 1] = std::uint8_t(shown.g);
+                group.shown[3 * i + 2] = std::uint8_t(shown.b);
+            }
+            groups.push_back(std::move(group));
+            known.emplace(HashOf(colors), found);
+        }
+        ++groups[std::size_t(found)].uses;
+        groupOfTile[std::size_t(t)] = found;
     }
     known = {};
     int alive = static_cast<int>(groups.size());
@@ -340,24 +405,27 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
         }
         const Pair pair = queue.top();
         queue.pop();
-        if (groups[std::size_t(pair.a)].mergedInto >= 0 ||
-            groups[std::size_t(pair.b)].mergedInto >= 0) {
+        const int b = pair.B();
+        if (groups[pair.a].mergedInto >= 0 || groups[std::size_t(b)].mergedInto >= 0) {
             continue;
         }
-        const double cost = CostOf(groups, pair.a, pair.b, pair.distance);
+        const std::uint64_t cost =
+            CostOf(groups, int(pair.a), b,
+                   Distance(groups[pair.a], groups[std::size_t(b)], pair.Flip(),
+                            std::numeric_limits<std::int64_t>::max()));
         if (cost > pair.cost) {
             Pair again = pair;
             again.cost = cost;
             queue.push(again);
             continue;
         }
-        std::size_t keeper = std::size_t(pair.a), gone = std::size_t(pair.b);
+        std::size_t keeper = std::size_t(pair.a), gone = std::size_t(b);
         if (groups[gone].uses > groups[keeper].uses ||
             (groups[gone].uses == groups[keeper].uses && gone < keeper)) {
             std::swap(keeper, gone);
         }
         groups[gone].mergedInto = static_cast<int>(keeper);
-        groups[gone].mergeFlip = pair.flip; // a flip is its own inverse
+        groups[gone].mergeFlip = pair.Flip(); // a flip is its own inverse
         groups[keeper].uses += groups[gone].uses;
         --alive;
         // The keeper takes over the candidates of the one that gave way.
@@ -396,13 +464,16 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
             flip ^= groups[g].mergeFlip;
             g = std::size_t(groups[g].mergedInto);
         }
-        const int tx = int(t) % across, ty = int(t) / across;
-        const auto colors = Flip(groups[g].colors, flip);
-        const auto indices = Flip(groups[g].indices, flip);
+        const auto colors = Flip(ColorsOf(picture, groups[g].firstTile), flip);
+        std::array<std::uint8_t, TilePixels> indices{};
+        if (hasIndices) {
+            for (int i = 0; i < TilePixels; ++i) {
+                indices[std::size_t(i)] = picture.indices[PixelOf(picture, groups[g].firstTile, i)];
+            }
+            indices = Flip(indices, flip);
+        }
         for (int i = 0; i < TilePixels; ++i) {
-            const std::size_t at =
-                std::size_t(ty * TileSide + i / TileSide) * std::size_t(picture.width) +
-                std::size_t(tx * TileSide + i % TileSide);
+            const std::size_t at = PixelOf(picture, int(t), i);
             picture.colors[at] = colors[std::size_t(i)];
             if (hasIndices) {
                 picture.indices[at] = indices[std::size_t(i)];
