@@ -90,9 +90,16 @@ void DecodeIndexed(spng_ctx* ctx, const spng_ihdr& ihdr, Picture& picture) {
 
     std::size_t size = 0;
     Check(spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size));
-    std::vector<std::uint8_t> packed(size);
-    Check(spng_decode_image(ctx, packed.data(), size, SPNG_FMT_PNG, 0));
-    UnpackIndices(packed, ihdr.bit_depth, picture);
+    if (ihdr.bit_depth == 8 && size == PixelCount(picture)) {
+        // A byte a pixel and rows without padding: the decoded image is the indices themselves,
+        // and a large sheet holds no second copy of them.
+        picture.indices.resize(size);
+        Check(spng_decode_image(ctx, picture.indices.data(), size, SPNG_FMT_PNG, 0));
+    } else {
+        std::vector<std::uint8_t> packed(size);
+        Check(spng_decode_image(ctx, packed.data(), size, SPNG_FMT_PNG, 0));
+        UnpackIndices(packed, ihdr.bit_depth, picture);
+    }
     picture.indexBits = ihdr.bit_depth;
 
     picture.rgba.resize(PixelCount(picture) * 4);
