@@ -133,7 +133,13 @@ public:
         try {
             if (read.failure.empty() && !TargetsFree(job))
                 return false;
-            return options_.tiles ? tiles_.Run(job, read) : bitmaps_.Run(job, read);
+            OutputWriter out(job, console_);
+            lumaq::Picture cropped;
+            lumaq::Picture* picture = PictureToConvert(read, options_.area, cropped, out);
+            if (!picture)
+                return false;
+            return options_.tiles ? tiles_.Run(job, *picture, out)
+                                  : bitmaps_.Run(job, *picture, out);
         } catch (const lumaq::Exception& error) {
             console_.Error(job.input, error.Message());
         } catch (const std::bad_alloc&) {

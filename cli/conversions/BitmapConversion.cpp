@@ -4,7 +4,6 @@
 #include "cli/Console.h"
 #include "cli/conversions/ColorLevels.h"
 #include "cli/conversions/ColorReduction.h"
-#include "cli/conversions/InputPicture.h"
 #include "cli/conversions/SharedPalette.h"
 #include "cli/grit/GritSummary.h"
 #include "cli/outputs/Outputs.h"
@@ -54,13 +53,7 @@ BitmapConversion::BitmapConversion(const Options& options, const SharedPalette* 
     workspace_->Saturation = options.saturation;
 }
 
-bool BitmapConversion::Run(const Job& job, const ReadPicture& read) {
-    OutputWriter out(job, console_);
-    lumaq::Picture cropped;
-    const lumaq::Picture* taken = PictureToConvert(read, options_.area, cropped, out);
-    if (!taken)
-        return false;
-    const lumaq::Picture& picture = *taken;
+bool BitmapConversion::Run(const Job& job, const lumaq::Picture& picture, OutputWriter& out) {
     for (const std::string& warning : picture.warnings)
         console_.Warning(job.input, warning);
     if (options_.paletteOnly)

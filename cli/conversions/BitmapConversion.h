@@ -23,7 +23,6 @@ namespace lumaqc {
 class Console;
 class OutputWriter;
 struct SharedPalette;
-struct ReadPicture;
 
 /// Holds one workspace for a whole batch; converts and writes one job at a time.
 class BitmapConversion {
@@ -31,9 +30,9 @@ public:
     /// With `shared`, every picture is indexed into that palette and writes none of its own.
     BitmapConversion(const Options& options, const SharedPalette* shared, Console& console);
 
-    /// Converts `read` and writes `job`'s files; reports its own failures and answers whether it
-    /// succeeded.
-    bool Run(const Job& job, const ReadPicture& read);
+    /// Converts `picture` and writes `job`'s files through `out`; reports its own failures and
+    /// answers whether it succeeded.
+    bool Run(const Job& job, const lumaq::Picture& picture, OutputWriter& out);
 
 private:
     /// A picture of one of the screen sizes, through the window's conversion.

@@ -62,19 +62,15 @@ const lumaq::Picture* PictureToConvert(const ReadPicture& read, const std::optio
     return PartOf(read.picture, *area, part, failure) ? &part : nullptr;
 }
 
-const lumaq::Picture* PictureToConvert(const ReadPicture& read, const std::optional<Area>& area,
-                                       lumaq::Picture& part, OutputWriter& out) {
-    std::string failure;
-    const lumaq::Picture* taken = PictureToConvert(read, area, part, failure);
-    if (!taken)
-        out.Fail(failure);
-    return taken;
-}
-
 lumaq::Picture* PictureToConvert(ReadPicture& read, const std::optional<Area>& area,
                                  lumaq::Picture& part, OutputWriter& out) {
-    const lumaq::Picture* taken = PictureToConvert(std::as_const(read), area, part, out);
-    return taken == nullptr ? nullptr : taken == &part ? &part : &read.picture;
+    std::string failure;
+    const lumaq::Picture* taken = PictureToConvert(std::as_const(read), area, part, failure);
+    if (!taken) {
+        out.Fail(failure);
+        return nullptr;
+    }
+    return taken == &part ? &part : &read.picture;
 }
 
 ReadPicture ReadInput(const std::string& path, const lumaq::PictureLimits& limits) {

@@ -23,12 +23,8 @@ struct ReadPicture {
 const lumaq::Picture* PictureToConvert(const ReadPicture& read, const std::optional<Area>& area,
                                        lumaq::Picture& part, std::string& failure);
 
-/// The same for a job's conversion: null once `out` has failed the job with the reason.
-const lumaq::Picture* PictureToConvert(const ReadPicture& read, const std::optional<Area>& area,
-                                       lumaq::Picture& part, OutputWriter& out);
-
-/// The same for a conversion that owns `read` and may release what it no longer needs of the
-/// picture it is given.
+/// The same for a job that owns `read`, whose conversion may release what it no longer needs of
+/// the picture: null once `out` has failed the job with the reason.
 lumaq::Picture* PictureToConvert(ReadPicture& read, const std::optional<Area>& area,
                                  lumaq::Picture& part, OutputWriter& out);
 

@@ -5,7 +5,6 @@
 #include "cli/conversions/BitmapConversion.h"
 #include "cli/conversions/ColorLevels.h"
 #include "cli/conversions/ColorReduction.h"
-#include "cli/conversions/InputPicture.h"
 #include "cli/conversions/SharedPalette.h"
 #include "cli/grit/GritSummary.h"
 #include "cli/outputs/Outputs.h"
@@ -87,13 +86,7 @@ struct TileConversion::Packed {
     PackedData packedPalette;
 };
 
-bool TileConversion::Run(const Job& job, ReadPicture& read) {
-    OutputWriter out(job, console_);
-    lumaq::Picture cropped;
-    lumaq::Picture* taken = PictureToConvert(read, options_.area, cropped, out);
-    if (!taken)
-        return false;
-    lumaq::Picture& given = *taken;
+bool TileConversion::Run(const Job& job, lumaq::Picture& given, OutputWriter& out) {
     if (!FitsTiles(given, *options_.tiles) || !given.Decoded())
         return out.Fail("the picture is " + SizeText(given.width, given.height) +
                         "; tiles need a width and a height that are multiples of " +

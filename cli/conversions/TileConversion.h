@@ -20,7 +20,6 @@ namespace lumaqc {
 class Console;
 class OutputWriter;
 struct SharedPalette;
-struct ReadPicture;
 
 class TileConversion {
 public:
@@ -28,9 +27,10 @@ public:
     TileConversion(const Options& options, const SharedPalette* shared, Console& console)
         : options_(options), shared_(shared), console_(console) {}
 
-    /// Converts `read` and writes `job`'s files; reports its own failures and answers whether it
-    /// succeeded. The picture's pixels are released as the steps no longer need them.
-    bool Run(const Job& job, ReadPicture& read);
+    /// Converts `given` and writes `job`'s files through `out`; reports its own failures and
+    /// answers whether it succeeded. The picture's pixels are released as the steps no longer
+    /// need them.
+    bool Run(const Job& job, lumaq::Picture& given, OutputWriter& out);
 
 private:
     struct Made;
