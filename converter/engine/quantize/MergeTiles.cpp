@@ -237,67 +237,79 @@ std::array<double, 3> SpreadAxis(const std::vector<std::array<double, 3>>& means
     return axis;
 }
 
-// Each living group's closest few among its neighbours along the spread axis, as pairs to merge.
-// Two tiles are at least 64 times their means' squared distance apart, and so at least 64 times
-// the square of their distance along the axis: the scan stops where that rules out the rest.
-void FindCandidates(std::vector<Group>& groups, PairQueue& queue, bool withFlips) {
+// The living groups in the order of their mean colours along the axis they spread most on, each
+// with its place along it; every group's candidates are cleared for a new search.
+struct SpreadOrder {
     std::vector<int> alive;
+    std::vector<double> along; ///< by group
+};
+
+SpreadOrder OrderAlongSpread(std::vector<Group>& groups) {
+    SpreadOrder order;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         groups[g].candidates.clear();
         if (groups[g].mergedInto < 0) {
-            alive.push_back(int(g));
+            order.alive.push_back(int(g));
         }
     }
-    const bool everyPair = alive.size() <= EveryPairLimit;
-    const std::size_t window = everyPair ? alive.size() : CandidateWindow;
-    const std::size_t kept = everyPair ? alive.size() : CandidatesKept;
     std::vector<std::array<double, 3>> means(groups.size());
-    for (const int g : alive) {
+    for (const int g : order.alive) {
         means[std::size_t(g)] = MeanOf(groups[std::size_t(g)]);
     }
-    const std::array<double, 3> axis = SpreadAxis(means, alive);
-    std::vector<double> along(groups.size(), 0);
-    for (const int g : alive) {
+    const std::array<double, 3> axis = SpreadAxis(means, order.alive);
+    order.along.assign(groups.size(), 0);
+    for (const int g : order.alive) {
         const auto& mean = means[std::size_t(g)];
-        along[std::size_t(g)] = mean[0] * axis[0] + mean[1] * axis[1] + mean[2] * axis[2];
+        order.along[std::size_t(g)] = mean[0] * axis[0] + mean[1] * axis[1] + mean[2] * axis[2];
     }
-    means = {};
-    std::sort(alive.begin(), alive.end(), [&](int x, int y) {
+    const std::vector<double>& along = order.along;
+    std::sort(order.alive.begin(), order.alive.end(), [&](int x, int y) {
         return along[std::size_t(x)] != along[std::size_t(y)]
                    ? along[std::size_t(x)] < along[std::size_t(y)]
                    : x < y;
     });
-    // Each group's closest so far, the farthest of them first (a max-heap by distance), `kept`
-    // places a group in one array, by the group's place in `alive`.
-    struct Near {
-        std::uint32_t distance;     ///< at most 64 pixels of 3 * 255^2
-        std::uint32_t otherAndFlip; ///< the other group, and the flip in the top two bits
-        int Other() const { return int(otherAndFlip & ((1u << Pair::FlipShift) - 1)); }
-        int Flip() const { return int(otherAndFlip >> Pair::FlipShift); }
-        bool operator<(const Near& n) const {
-            return distance != n.distance ? distance < n.distance : Other() < n.Other();
-        }
-    };
-    std::vector<int> place(groups.size(), -1);
-    for (std::size_t p = 0; p < alive.size(); ++p) {
-        place[std::size_t(alive[p])] = int(p);
+    return order;
+}
+
+// A group met in the search, as another group's candidate.
+struct Near {
+    std::uint32_t distance;     ///< at most 64 pixels of 3 * 255^2
+    std::uint32_t otherAndFlip; ///< the other group, and the flip in the top two bits
+    int Other() const { return int(otherAndFlip & ((1u << Pair::FlipShift) - 1)); }
+    int Flip() const { return int(otherAndFlip >> Pair::FlipShift); }
+    bool operator<(const Near& n) const {
+        return distance != n.distance ? distance < n.distance : Other() < n.Other();
     }
-    std::vector<Near> nearest(alive.size() * kept);
-    std::vector<std::uint32_t> nearCount(alive.size(), 0);
-    const auto listOf = [&](int g) {
-        const std::size_t p = std::size_t(place[std::size_t(g)]);
-        return std::span<Near>(nearest.data() + p * kept, nearCount[p]);
-    };
-    const auto worst = [&](int g) {
-        const auto list = listOf(g);
-        return list.size() < kept ? std::numeric_limits<std::int64_t>::max()
-                                  : std::int64_t(list.front().distance);
-    };
-    const auto offer = [&](int g, const Near& near) {
-        const std::size_t p = std::size_t(place[std::size_t(g)]);
-        Near* const list = nearest.data() + p * kept;
-        std::uint32_t& count = nearCount[p];
-        if (count < kept) {
+};
+
+// Each living group's closest `kept` so far, the farthest of them first (a max-heap by distance),
+// all in one array, a group's list at its place in the search order.
+class NearestLists {
+public:
+    NearestLists(const std::vector<int>& alive, std::size_t groups, std::size_t kept)
+        : kept_(kept), place_(groups, -1), nearest_(alive.size() * kept), count_(alive.size(), 0) {
+        for (std::size_t p = 0; p < alive.size(); ++p) {
+            place_[std::size_t(alive[p])] = int(p);
+        }
+    }
+
+    std::span<const Near> ListOf(int g) const {
+        const std::size_t p = PlaceOf(g);
+        return {nearest_.data() + p * kept_, count_[p]};
+    }
+
+    /// The distance a group must beat to enter `g`'s list.
+    std::int64_t Worst(int g) const {
+        const auto list = ListOf(g);
+        return list.size() < kept_ ? std::numeric_limits<std::int64_t>::max()
+                                   : std::int64_t(list.front().distance);
+    }
+
+    void Offer(int g, const Near& near) {
+        const std::size_t p = PlaceOf(g);
+        Near* const list = nearest_.data() + p * kept_;
+        std::uint32_t& count = count_[p];
+        if (count < kept_) {
             list[count++] = near;
             std::push_heap(list, list + count);
         } else if (near < list[0]) {
@@ -305,13 +317,41 @@ void FindCandidates(std::vector<Group>& groups, PairQueue& queue, bool withFlips
             list[count - 1] = near;
             std::push_heap(list, list + count);
         }
-    };
+    }
+
+    /// Whether `near`, in `a`'s list, is the copy of its pair to push: a pair both sides kept is
+    /// pushed once, from its lower group.
+    bool PushedFrom(int a, const Near& near) const {
+        const auto other = ListOf(near.Other());
+        const bool both =
+            std::any_of(other.begin(), other.end(), [&](const Near& n) { return n.Other() == a; });
+        return !both || a < near.Other();
+    }
+
+private:
+    std::size_t PlaceOf(int g) const { return std::size_t(place_[std::size_t(g)]); }
+
+    std::size_t kept_;
+    std::vector<int> place_;
+    std::vector<Near> nearest_;
+    std::vector<std::uint32_t> count_;
+};
+
+// Each living group's closest few among its neighbours along the spread axis, as pairs to merge.
+// Two tiles are at least 64 times their means' squared distance apart, and so at least 64 times
+// the square of their distance along the axis: the scan stops where that rules out the rest.
+void FindCandidates(std::vector<Group>& groups, PairQueue& queue, bool withFlips) {
+    const SpreadOrder order = OrderAlongSpread(groups);
+    const std::vector<int>& alive = order.alive;
+    const bool everyPair = alive.size() <= EveryPairLimit;
+    const std::size_t window = everyPair ? alive.size() : CandidateWindow;
+    NearestLists lists(alive, groups.size(), everyPair ? alive.size() : CandidatesKept);
     for (std::size_t p = 0; p < alive.size(); ++p) {
         const int a = alive[p];
         for (std::size_t q = p + 1; q < alive.size() && q <= p + window; ++q) {
             const int b = alive[q];
-            const double apart = along[std::size_t(b)] - along[std::size_t(a)];
-            const std::int64_t bound = std::max(worst(a), worst(b));
+            const double apart = order.along[std::size_t(b)] - order.along[std::size_t(a)];
+            const std::int64_t bound = std::max(lists.Worst(a), lists.Worst(b));
             if (apart * apart * TilePixels >= double(bound)) {
                 break;
             }
@@ -319,47 +359,43 @@ void FindCandidates(std::vector<Group>& groups, PairQueue& queue, bool withFlips
                 Closest(groups[std::size_t(a)], groups[std::size_t(b)], withFlips, bound);
             if (match.distance < bound) {
                 const auto flip = std::uint32_t(match.flip) << Pair::FlipShift;
-                offer(a, {std::uint32_t(match.distance), std::uint32_t(b) | flip});
-                offer(b, {std::uint32_t(match.distance), std::uint32_t(a) | flip});
+                lists.Offer(a, {std::uint32_t(match.distance), std::uint32_t(b) | flip});
+                lists.Offer(b, {std::uint32_t(match.distance), std::uint32_t(a) | flip});
             }
         }
     }
-    // A pair both sides kept is pushed once, from its lower group.
-    const auto pushed = [&](int a, const Near& near) {
-        const auto other = listOf(near.Other());
-        const bool both =
-            std::any_of(other.begin(), other.end(), [&](const Near& n) { return n.Other() == a; });
-        return !both || a < near.Other();
-    };
     std::size_t count = 0;
     for (const int a : alive) {
-        for (const Near& near : listOf(a)) {
-            count += pushed(a, near) ? 1 : 0;
+        for (const Near& near : lists.ListOf(a)) {
+            count += lists.PushedFrom(a, near) ? 1 : 0;
         }
     }
     queue.reserve(count);
     for (const int a : alive) {
-        for (const Near& near : listOf(a)) {
-            if (pushed(a, near)) {
+        for (const Near& near : lists.ListOf(a)) {
+            if (lists.PushedFrom(a, near)) {
                 PushPair(groups, queue, a, near.Other(), {near.distance, near.Flip()});
             }
         }
     }
 }
 
-} // namespace
-
-int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
-    const int across = picture.width / TileSide;
-    const int down = picture.height / TileSide;
-    const bool hasIndices = picture.indices.size() == picture.colors.size();
-    // Each tile's group and the flip that turns the group's orientation into the tile.
+// The distinct tiles of a picture as groups, and which group (in which flip) draws each tile.
+struct Grouping {
     std::vector<Group> groups;
-    std::vector<int> groupOfTile(std::size_t(across) * std::size_t(down));
-    std::vector<std::uint8_t> flipOfTile(groupOfTile.size(), 0);
-    groups.reserve(groupOfTile.size());
+    std::vector<int> groupOfTile;
+    std::vector<std::uint8_t> flipOfTile; ///< turns the group's orientation into the tile's
+};
+
+Grouping GroupDistinctTiles(const GbaPicture& picture, bool withFlips) {
+    const int tiles = (picture.width / TileSide) * (picture.height / TileSide);
+    Grouping grouping;
+    std::vector<Group>& groups = grouping.groups;
+    grouping.groupOfTile.resize(std::size_t(tiles));
+    grouping.flipOfTile.assign(std::size_t(tiles), 0);
+    groups.reserve(std::size_t(tiles));
     std::unordered_multimap<std::size_t, int> known;
-    for (int t = 0; t < across * down; ++t) {
+    for (int t = 0; t < tiles; ++t) {
         const TileColors colors = ColorsOf(picture, t);
         int found = -1;
         for (int flip = 0; flip < (withFlips ? 4 : 1) && found < 0; ++flip) {
@@ -368,7 +404,7 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
             for (auto it = first; it != last && found < 0; ++it) {
                 if (ColorsOf(picture, groups[std::size_t(it->second)].firstTile) == flipped) {
                     found = it->second;
-                    flipOfTile[std::size_t(t)] = std::uint8_t(flip); // a flip is its own inverse
+                    grouping.flipOfTile[std::size_t(t)] = std::uint8_t(flip); // its own inverse
                 }
             }
         }
@@ -386,13 +422,44 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
             known.emplace(HashOf(colors), found);
         }
         ++groups[std::size_t(found)].uses;
-        groupOfTile[std::size_t(t)] = found;
+        grouping.groupOfTile[std::size_t(t)] = found;
     }
-    known = {};
+    return grouping;
+}
+
+// The keeper of a merge takes over the candidates of the group that gave way, each pair new to it
+// pushed once, up to `MostCandidates`.
+void TakeOverCandidates(std::vector<Group>& groups, PairQueue& queue, std::size_t keeper,
+                        std::size_t gone, bool withFlips) {
+    std::vector<int> inherited = std::move(groups[gone].candidates);
+    groups[gone].candidates = {};
+    auto& kept = groups[keeper].candidates;
+    std::erase_if(kept, [&](int g) { return groups[std::size_t(g)].mergedInto >= 0; });
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    std::sort(inherited.begin(), inherited.end());
+    inherited.erase(std::unique(inherited.begin(), inherited.end()), inherited.end());
+    std::vector<int> fresh;
+    for (const int g : inherited) {
+        if (groups[std::size_t(g)].mergedInto < 0 && g != int(keeper) &&
+            !std::binary_search(kept.begin(), kept.end(), g)) {
+            fresh.push_back(g);
+        }
+    }
+    for (const int g : fresh) {
+        if (groups[keeper].candidates.size() >= MostCandidates) {
+            break;
+        }
+        const Match match = Closest(groups[keeper], groups[std::size_t(g)], withFlips,
+                                    std::numeric_limits<std::int64_t>::max());
+        PushPair(groups, queue, int(keeper), g, match);
+    }
+}
+
+// Merges the cheapest pair, again and again, until at most `maxTiles` groups live or no candidate
+// is left; answers how many live.
+int MergeCheapestPairs(std::vector<Group>& groups, int maxTiles, bool withFlips) {
     int alive = static_cast<int>(groups.size());
-    if (alive <= maxTiles) {
-        return 0;
-    }
     PairQueue queue;
     FindCandidates(groups, queue, withFlips);
     while (alive > maxTiles) {
@@ -409,6 +476,7 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
         if (groups[pair.a].mergedInto >= 0 || groups[std::size_t(b)].mergedInto >= 0) {
             continue;
         }
+        // A pair's cost grows as its groups take in more tiles: a stale one goes back in line.
         const std::uint64_t cost =
             CostOf(groups, int(pair.a), b,
                    Distance(groups[pair.a], groups[std::size_t(b)], pair.Flip(),
@@ -428,38 +496,22 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
         groups[gone].mergeFlip = pair.Flip(); // a flip is its own inverse
         groups[keeper].uses += groups[gone].uses;
         --alive;
-        // The keeper takes over the candidates of the one that gave way.
-        std::vector<int> inherited = std::move(groups[gone].candidates);
-        groups[gone].candidates = {};
-        auto& kept = groups[keeper].candidates;
-        std::erase_if(kept, [&](int g) { return groups[std::size_t(g)].mergedInto >= 0; });
-        std::sort(kept.begin(), kept.end());
-        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
-        std::sort(inherited.begin(), inherited.end());
-        inherited.erase(std::unique(inherited.begin(), inherited.end()), inherited.end());
-        std::vector<int> fresh;
-        for (const int g : inherited) {
-            if (groups[std::size_t(g)].mergedInto < 0 && g != int(keeper) &&
-                !std::binary_search(kept.begin(), kept.end(), g)) {
-                fresh.push_back(g);
-            }
-        }
-        for (const int g : fresh) {
-            if (groups[keeper].candidates.size() >= MostCandidates) {
-                break;
-            }
-            const Match match = Closest(groups[keeper], groups[std::size_t(g)], withFlips,
-                                        std::numeric_limits<std::int64_t>::max());
-            PushPair(groups, queue, int(keeper), g, match);
-        }
+        TakeOverCandidates(groups, queue, keeper, gone, withFlips);
     }
-    for (std::size_t t = 0; t < groupOfTile.size(); ++t) {
-        std::size_t g = std::size_t(groupOfTile[t]);
+    return alive;
+}
+
+// Every tile of a group that merged into another drawn as the group that lives, in its flip.
+void RedrawMergedTiles(GbaPicture& picture, const Grouping& grouping) {
+    const std::vector<Group>& groups = grouping.groups;
+    const bool hasIndices = picture.indices.size() == picture.colors.size();
+    for (std::size_t t = 0; t < grouping.groupOfTile.size(); ++t) {
+        std::size_t g = std::size_t(grouping.groupOfTile[t]);
         if (groups[g].mergedInto < 0) {
             continue;
         }
         // Mirrorings commute, so the chain's flips add up bit by bit.
-        int flip = flipOfTile[t];
+        int flip = grouping.flipOfTile[t];
         while (groups[g].mergedInto >= 0) {
             flip ^= groups[g].mergeFlip;
             g = std::size_t(groups[g].mergedInto);
@@ -480,7 +532,19 @@ int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
             }
         }
     }
-    return static_cast<int>(groups.size()) - alive;
+}
+
+} // namespace
+
+int MergeClosestTiles(GbaPicture& picture, int maxTiles, bool withFlips) {
+    Grouping grouping = GroupDistinctTiles(picture, withFlips);
+    const int distinct = static_cast<int>(grouping.groups.size());
+    if (distinct <= maxTiles) {
+        return 0;
+    }
+    const int alive = MergeCheapestPairs(grouping.groups, maxTiles, withFlips);
+    RedrawMergedTiles(picture, grouping);
+    return distinct - alive;
 }
 
 } // namespace lumaq
