@@ -178,8 +178,12 @@ bool BitmapConversion::RunAnySize(const Job& job, const lumaq::Picture& picture,
 bool BitmapConversion::RunColors(const Job& job, const lumaq::Picture& picture, lumaq::GbaMode mode,
                                  const std::vector<std::uint16_t>& colors, int width, int height,
                                  const std::function<lumaq::RgbPicture()>& reductionSource) {
-    std::vector<std::uint32_t> preview(colors.size());
-    std::transform(colors.begin(), colors.end(), preview.begin(), lumaq::PreviewColor);
+    // A build asks for no preview and wants its picture at once: nothing is drawn for nobody.
+    std::vector<std::uint32_t> preview;
+    if (!job.preview.empty()) {
+        preview.resize(colors.size());
+        std::transform(colors.begin(), colors.end(), preview.begin(), lumaq::PreviewColor);
+    }
     std::vector<bool> met(lumaq::GbaColorCount, false);
     int colorCount = 0;
     for (const std::uint16_t color : colors)
