@@ -434,109 +434,138 @@ bool TileConversion::WriteBinary(const Job& job, const Made& made, const Packed&
            (job.palette.empty() || out.WriteBytes(job.palette, packed.packedPalette.bytes));
 }
 
-bool TileConversion::WriteSource(const Job& job, const lumaq::Picture& picture, const Made& made,
-                                 const Packed& packed, OutputWriter& out) const {
+std::vector<lumaq::SourceArray>
+TileConversion::SourceArrays(const Job& job, const Made& made, const Packed& packed,
+                             std::span<const std::uint8_t> metaMap) const {
     const TileOptions& tiles = tiles_;
     const lumaq::TiledGraphics& graphics = made.graphics;
-    const bool hasMap = !graphics.map.empty();
     const std::string depth = std::to_string(tiles.bitsPerPixel) + "bpp";
-    lumaq::SourceFile file;
-    file.origin = lumaq::ExtractFileName(job.input);
-    file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
+    std::vector<lumaq::SourceArray> arrays;
     if (!options_.paletteOnly)
-        file.arrays.push_back({job.label + "Tiles", packed.tiles.bytes, options_.wordBytes,
-                               std::to_string(graphics.tilesAfterDedup) + " " + depth +
-                                   " tiles: " + DataSizeText(packed.tiles, graphics.tiles.size())});
-    if (hasMap && !options_.paletteOnly) {
+        arrays.push_back({job.label + "Tiles", packed.tiles.bytes, options_.wordBytes,
+                          std::to_string(graphics.tilesAfterDedup) + " " + depth +
+                              " tiles: " + DataSizeText(packed.tiles, graphics.tiles.size())});
+    if (!graphics.map.empty() && !options_.paletteOnly) {
         const bool affine = made.used.map == lumaq::TileMap::Affine;
-        file.arrays.push_back({job.label + (made.metatiles ? "MetaTiles" : "Map"), packed.map.bytes,
-                               options_.mapWordBytes.value_or(
-                                   affine && packed.map.kind == lumaq::Compression::None ? 1 : 2),
-                               std::string(affine ? "affine" : "regular") + " map of " +
-                                   SizeText(graphics.mapWidth, graphics.mapHeight) +
-                                   " entries: " + DataSizeText(packed.map, graphics.map.size())});
+        arrays.push_back({job.label + (made.metatiles ? "MetaTiles" : "Map"), packed.map.bytes,
+                          options_.mapWordBytes.value_or(
+                              affine && packed.map.kind == lumaq::Compression::None ? 1 : 2),
+                          std::string(affine ? "affine" : "regular") + " map of " +
+                              SizeText(graphics.mapWidth, graphics.mapHeight) +
+                              " entries: " + DataSizeText(packed.map, graphics.map.size())});
     }
-    // Kept while the file refers to it.
-    const std::vector<std::uint8_t> metaMap = made.metatiles
-                                                  ? lumaq::HalfwordBytes(made.metatiles->metaMap)
-                                                  : std::vector<std::uint8_t>{};
     if (made.metatiles && !options_.paletteOnly)
-        file.arrays.push_back({job.label + "MetaMap", metaMap, 2,
-                               "map of " +
-                                   SizeText(made.metatiles->mapWidth, made.metatiles->mapHeight) +
-                                   " metatiles, each its index in " + job.label + "MetaTiles"});
+        arrays.push_back({job.label + "MetaMap", metaMap, 2,
+                          "map of " +
+                              SizeText(made.metatiles->mapWidth, made.metatiles->mapHeight) +
+                              " metatiles, each its index in " + job.label + "MetaTiles"});
     // Unmapped tiles of an indexed picture over several banks: the program picks each one's.
     const bool banked = std::any_of(graphics.tileBanks.begin(), graphics.tileBanks.end(),
                                     [](std::uint8_t bank) { return bank != 0; });
     if (banked && !options_.paletteOnly)
-        file.arrays.push_back({job.label + "TileBanks", graphics.tileBanks, 1,
-                               "the palette bank of each tile, counted from the offset"});
+        arrays.push_back({job.label + "TileBanks", graphics.tileBanks, 1,
+                          "the palette bank of each tile, counted from the offset"});
     if (!shared_ && !options_.noPalette)
-        file.arrays.push_back({job.label + "Pal", packed.packedPalette.bytes, 2,
-                               std::to_string(packed.palette.size() / 2) + " GBA colours: " +
-                                   DataSizeText(packed.packedPalette, packed.palette.size())});
-    file.constants = {{job.label + "Width", picture.width},
-                      {job.label + "Height", picture.height},
-                      {job.label + "BitsPerPixel", tiles.bitsPerPixel},
-                      {job.label + "TileCount", graphics.tilesAfterDedup},
-                      {job.label + "PaletteOffset", tiles.paletteOffset},
-                      {job.label + "BanksUsed", graphics.banksUsed},
-                      {job.label + "TilesCompression", lumaq::StreamType(packed.tiles.kind)},
-                      {job.label + "PalCompression", lumaq::StreamType(packed.packedPalette.kind)}};
-    if (shared_ || options_.noPalette)
-        file.constants.pop_back();
+        arrays.push_back({job.label + "Pal", packed.packedPalette.bytes, 2,
+                          std::to_string(packed.palette.size() / 2) + " GBA colours: " +
+                              DataSizeText(packed.packedPalette, packed.palette.size())});
+    return arrays;
+}
+
+std::vector<std::pair<std::string, std::int64_t>>
+TileConversion::SourceConstants(const Job& job, const lumaq::Picture& picture, const Made& made,
+                                const Packed& packed) const {
+    const TileOptions& tiles = tiles_;
+    const lumaq::TiledGraphics& graphics = made.graphics;
     if (options_.paletteOnly)
-        file.constants = {
-            {job.label + "PalCompression", lumaq::StreamType(packed.packedPalette.kind)}};
-    else if (hasMap) {
-        file.constants.push_back({job.label + "MapWidth", graphics.mapWidth});
-        file.constants.push_back({job.label + "MapHeight", graphics.mapHeight});
-        file.constants.push_back(
-            {job.label + "MapCompression", lumaq::StreamType(packed.map.kind)});
+        return {{job.label + "PalCompression", lumaq::StreamType(packed.packedPalette.kind)}};
+    std::vector<std::pair<std::string, std::int64_t>> constants = {
+        {job.label + "Width", picture.width},
+        {job.label + "Height", picture.height},
+        {job.label + "BitsPerPixel", tiles.bitsPerPixel},
+        {job.label + "TileCount", graphics.tilesAfterDedup},
+        {job.label + "PaletteOffset", tiles.paletteOffset},
+        {job.label + "BanksUsed", graphics.banksUsed},
+        {job.label + "TilesCompression", lumaq::StreamType(packed.tiles.kind)},
+        {job.label + "PalCompression", lumaq::StreamType(packed.packedPalette.kind)}};
+    if (shared_ || options_.noPalette)
+        constants.pop_back();
+    if (!graphics.map.empty()) {
+        constants.push_back({job.label + "MapWidth", graphics.mapWidth});
+        constants.push_back({job.label + "MapHeight", graphics.mapHeight});
+        constants.push_back({job.label + "MapCompression", lumaq::StreamType(packed.map.kind)});
     }
+    return constants;
+}
+
+GritSummary TileConversion::GritSummaryOf(const Job& job, const lumaq::Picture& picture,
+                                          const Made& made, const Packed& packed,
+                                          std::size_t metaMapBytes) const {
+    const TileOptions& tiles = tiles_;
+    GritSummary summary(job.label, picture.width, picture.height, tiles.bitsPerPixel);
+    if (!shared_ && !options_.noPalette)
+        summary.palette = {packed.packedPalette.kind, packed.packedPalette.bytes.size()};
+    if (options_.paletteOnly)
+        return summary;
+    summary.graphics = {packed.tiles.kind, packed.tiles.bytes.size()};
+    summary.tiles = int(made.graphics.tiles.size() / std::size_t(tiles.bitsPerPixel * 8));
+    if (tiles.reduction != lumaq::TileReduction::None) {
+        // 4bpp tiles alike but for their bank became one tile, each map entry keeping its bank:
+        // grit's palette reduction, its p.
+        const bool banks = tiles.bitsPerPixel == 4 && !tiles.foldBanks && !tiles.mapBank;
+        summary.reduction = std::string("(t") +
+                            (tiles.reduction == lumaq::TileReduction::Flips ? "|f" : "") +
+                            (banks ? "|p" : "") + " reduced)";
+    }
+    if (tiles.spriteWidth != 0) {
+        summary.metatileAcross = tiles.spriteWidth / lumaq::TileSide;
+        summary.metatileDown = tiles.spriteHeight / lumaq::TileSide;
+    }
+    if (!made.graphics.map.empty())
+        summary.map = GritSummaryMapOf(picture, made, packed, metaMapBytes);
+    return summary;
+}
+
+GritSummaryMap TileConversion::GritSummaryMapOf(const lumaq::Picture& picture, const Made& made,
+                                                const Packed& packed,
+                                                std::size_t metaMapBytes) const {
+    const TileOptions& tiles = tiles_;
+    GritSummaryMap map;
+    map.layout = made.used.map == lumaq::TileMap::Affine ? GritSummaryMap::Layout::Affine
+                 : tiles.arrangement == lumaq::MapArrangement::Flat
+                     ? GritSummaryMap::Layout::Flat
+                     : GritSummaryMap::Layout::Screenblocks;
+    map.array = {packed.map.kind, packed.map.bytes.size()};
+    if (made.metatiles) {
+        // grit counts the metatiles' entries as the map, then the map of metatiles.
+        map.across = made.metatiles->mapWidth;
+        map.down = made.metatiles->mapHeight;
+        map.metatileAcross = tiles.spriteWidth / lumaq::TileSide;
+        map.metatileDown = tiles.spriteHeight / lumaq::TileSide;
+        map.metatileBytes = metaMapBytes;
+    } else {
+        map.across = picture.width / lumaq::TileSide;
+        map.down = picture.height / lumaq::TileSide;
+    }
+    return map;
+}
+
+bool TileConversion::WriteSource(const Job& job, const lumaq::Picture& picture, const Made& made,
+                                 const Packed& packed, OutputWriter& out) const {
+    // Kept while the file refers to it.
+    const std::vector<std::uint8_t> metaMap = made.metatiles
+                                                  ? lumaq::HalfwordBytes(made.metatiles->metaMap)
+                                                  : std::vector<std::uint8_t>{};
+    lumaq::SourceFile file;
+    file.origin = lumaq::ExtractFileName(job.input);
+    file.headerName = job.header.empty() ? "" : lumaq::ExtractFileName(job.header);
+    file.arrays = SourceArrays(job, made, packed, metaMap);
+    file.constants = SourceConstants(job, picture, made, packed);
     std::string text = options_.format == OutputFormat::C ? lumaq::CSourceText(file)
                                                           : lumaq::GnuAssemblerText(file);
     std::string header = job.header.empty() ? "" : lumaq::CHeaderText(file);
     if (options_.gritSummary) {
-        GritSummary summary(job.label, picture.width, picture.height, tiles.bitsPerPixel);
-        if (!shared_ && !options_.noPalette)
-            summary.palette = {packed.packedPalette.kind, packed.packedPalette.bytes.size()};
-        if (!options_.paletteOnly) {
-            summary.graphics = {packed.tiles.kind, packed.tiles.bytes.size()};
-            summary.tiles = int(graphics.tiles.size() / std::size_t(tiles.bitsPerPixel * 8));
-            if (tiles.reduction != lumaq::TileReduction::None) {
-                // 4bpp tiles alike but for their bank became one tile, each map entry keeping
-                // its bank: grit's palette reduction, its p.
-                const bool banks = tiles.bitsPerPixel == 4 && !tiles.foldBanks && !tiles.mapBank;
-                summary.reduction = std::string("(t") +
-                                    (tiles.reduction == lumaq::TileReduction::Flips ? "|f" : "") +
-                                    (banks ? "|p" : "") + " reduced)";
-            }
-            if (tiles.spriteWidth != 0) {
-                summary.metatileAcross = tiles.spriteWidth / lumaq::TileSide;
-                summary.metatileDown = tiles.spriteHeight / lumaq::TileSide;
-            }
-        }
-        if (hasMap && !options_.paletteOnly) {
-            GritSummaryMap map;
-            map.layout = made.used.map == lumaq::TileMap::Affine ? GritSummaryMap::Layout::Affine
-                         : tiles.arrangement == lumaq::MapArrangement::Flat
-                             ? GritSummaryMap::Layout::Flat
-                             : GritSummaryMap::Layout::Screenblocks;
-            map.array = {packed.map.kind, packed.map.bytes.size()};
-            if (made.metatiles) {
-                // grit counts the metatiles' entries as the map, then the map of metatiles.
-                map.across = made.metatiles->mapWidth;
-                map.down = made.metatiles->mapHeight;
-                map.metatileAcross = tiles.spriteWidth / lumaq::TileSide;
-                map.metatileDown = tiles.spriteHeight / lumaq::TileSide;
-                map.metatileBytes = metaMap.size();
-            } else {
-                map.across = picture.width / lumaq::TileSide;
-                map.down = picture.height / lumaq::TileSide;
-            }
-            summary.map = map;
-        }
+        const GritSummary summary = GritSummaryOf(job, picture, made, packed, metaMap.size());
         text = GritSummaryText(summary, options_.format == OutputFormat::C ? "//" : "@") + text;
         if (!header.empty())
             header = GritSummaryText(summary, "//") + header;

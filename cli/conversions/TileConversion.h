@@ -6,13 +6,17 @@
 #include "engine/RandomSource.h"
 #include "engine/tiles/TiledGraphics.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumaq {
 struct Picture;
 struct GbaPicture;
+struct SourceArray;
 } // namespace lumaq
 
 namespace lumaqc {
@@ -20,6 +24,8 @@ namespace lumaqc {
 class Console;
 class OutputWriter;
 struct SharedPalette;
+struct GritSummary;
+struct GritSummaryMap;
 
 class TileConversion {
 public:
@@ -66,8 +72,26 @@ private:
     int MergeLimit(const lumaq::TileSettings& with) const;
     bool WriteBinary(const Job& job, const Made& made, const Packed& packed,
                      OutputWriter& out) const;
+    /// The source and its header: the arrays, the header's constants, and grit's summary
+    /// above both for --summary.
     bool WriteSource(const Job& job, const lumaq::Picture& picture, const Made& made,
                      const Packed& packed, OutputWriter& out) const;
+    /// The source's arrays, in the order they are written; they refer to `packed`, `made` and
+    /// `metaMap` (the map of metatiles as bytes), which must outlive them.
+    std::vector<lumaq::SourceArray> SourceArrays(const Job& job, const Made& made,
+                                                 const Packed& packed,
+                                                 std::span<const std::uint8_t> metaMap) const;
+    /// The header's constants: only the palette's compression for --palette-only.
+    std::vector<std::pair<std::string, std::int64_t>> SourceConstants(const Job& job,
+                                                                      const lumaq::Picture& picture,
+                                                                      const Made& made,
+                                                                      const Packed& packed) const;
+    /// What grit's summary says of the arrays written; `metaMapBytes` is the map of metatiles'
+    /// size, 0 for none.
+    GritSummary GritSummaryOf(const Job& job, const lumaq::Picture& picture, const Made& made,
+                              const Packed& packed, std::size_t metaMapBytes) const;
+    GritSummaryMap GritSummaryMapOf(const lumaq::Picture& picture, const Made& made,
+                                    const Packed& packed, std::size_t metaMapBytes) const;
     /// The preview and the verbose lines, once every file is written.
     bool WritePreviewAndReport(const Job& job, const lumaq::Picture& picture, const Made& made,
                                const Packed& packed, OutputWriter& out) const;

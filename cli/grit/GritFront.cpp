@@ -140,6 +140,75 @@ PicturePlan PlanPicture(const std::string& picture, const std::vector<std::strin
     return plan;
 }
 
+// What the run's pictures have written and read so far, carried from each picture to the next and
+// to the dependency file.
+struct GritRun {
+    int status = 0;
+    /// Every picture's files so far, and those of sources: the run's pictures are held apart as
+    /// lumaqc's own inputs are, though each is planned with options of its own.
+    std::vector<Job> written, sources;
+    std::vector<std::string> outputs; ///< the dependency file's targets
+    std::vector<std::string> read;    ///< and what they depend on
+    std::optional<Job> firstJob;      ///< names the dependency file
+};
+
+// Adds `jobs` to the run's, held with the earlier pictures' to one run's rules (a `source` also to
+// names that do not clash); throws `PlanError`, and then adds none.
+void KeepApartFromEarlier(const std::vector<Job>& jobs, bool source, GritRun& run) {
+    std::vector<Job> all = run.written;
+    all.insert(all.end(), jobs.begin(), jobs.end());
+    CheckJobsApart(all, false);
+    if (source) {
+        std::vector<Job> named = run.sources;
+        named.insert(named.end(), jobs.begin(), jobs.end());
+        CheckJobsApart(named, true);
+        run.sources = std::move(named);
+    }
+    run.written = std::move(all);
+}
+
+// Converts one planned picture with lumaqc's own options; answers why it could not, or nothing
+// once its jobs ran (their own failures told by them and counted in `run.status`).
+std::string ConvertPlannedPicture(const PicturePlan& plan, GritRun& run, std::FILE* errors) {
+    if (!plan.failure.empty())
+        return plan.failure;
+    const ParsedCommandLine parsed = ParseCommandLine(plan.arguments);
+    if (parsed.action != ParsedCommandLine::Action::Run)
+        return parsed.text;
+    Console own(parsed.options.quiet, parsed.options.verbose, false, errors, stdout);
+    try {
+        const std::vector<Job> jobs = PlanJobs(parsed.options);
+        KeepApartFromEarlier(jobs, parsed.options.format != OutputFormat::Binary, run);
+        run.status = std::max(run.status, RunJobs(parsed.options, jobs, own));
+        if (!run.firstJob && !jobs.empty())
+            run.firstJob = jobs.front();
+        const std::vector<std::string> written = OutputsOfRun(parsed.options, jobs);
+        run.outputs.insert(run.outputs.end(), written.begin(), written.end());
+        run.read.push_back(plan.picture);
+        if (!plan.optionFile.empty())
+            run.read.push_back(plan.optionFile);
+    } catch (const Failure& error) {
+        return error.message;
+    }
+    return {};
+}
+
+// The dependency file of a run whose every picture was converted; `fromEnvironment`
+// (LUMAQC_DEPFILE) names it where the line does not, each '%' standing for the first output
+// without its extension. Answers false once the failure is told.
+bool WriteRunDependencies(DependencyOptions dependencies, const std::string& fromEnvironment,
+                          const GritRun& run, Console& console) {
+    if (dependencies.file.empty() && !fromEnvironment.empty()) {
+        dependencies.file = fromEnvironment;
+        const std::string stem = lumaq::ChangeFileExt(run.firstJob->output, "");
+        for (std::size_t at = dependencies.file.find('%'); at != std::string::npos;
+             at = dependencies.file.find('%', at + stem.size()))
+            dependencies.file.replace(at, 1, stem);
+    }
+    return WriteDependencyFile(DependencyFilePath(dependencies, *run.firstJob), dependencies,
+                               run.outputs, run.read, console);
+}
+
 } // namespace
 
 std::vector<PicturePlan> PlanGritRun(const std::vector<std::string>& words) {
@@ -224,74 +293,27 @@ int RunGrit(const std::vector<std::string>& words, std::FILE* errors) {
     const std::string fromEnvironment = environment != nullptr ? environment : "";
     if (!fromEnvironment.empty() && dependencies.file.empty())
         dependencies.write = true;
-    std::vector<std::string> outputs;
-    std::vector<std::string> read;
-    std::optional<Job> firstJob;
     const std::vector<PicturePlan> plans = PlanGritRun(gritWords);
     if (plans.empty()) {
         Console(false, false, false, errors, stdout)
             .Error({}, "no pictures: grit's line starts with them, before its flags");
         return 1;
     }
-    int status = 0;
     Console console(false, false, false, errors, stdout);
-    // Every picture's files so far, and those of sources: the run's pictures are held apart as
-    // lumaqc's own inputs are, though each is planned with options of its own.
-    std::vector<Job> written, sources;
+    GritRun run;
     for (const PicturePlan& plan : plans) {
-        std::string failure = plan.failure;
         for (const std::string& warning : plan.warnings)
             console.Warning(plan.picture, warning);
-        if (failure.empty()) {
-            const ParsedCommandLine parsed = ParseCommandLine(plan.arguments);
-            if (parsed.action != ParsedCommandLine::Action::Run) {
-                failure = parsed.text;
-            } else {
-                Console own(parsed.options.quiet, parsed.options.verbose, false, errors, stdout);
-                try {
-                    const std::vector<Job> jobs = PlanJobs(parsed.options);
-                    const bool source = parsed.options.format != OutputFormat::Binary;
-                    std::vector<Job> all = written;
-                    all.insert(all.end(), jobs.begin(), jobs.end());
-                    CheckJobsApart(all, false);
-                    if (source) {
-                        std::vector<Job> named = sources;
-                        named.insert(named.end(), jobs.begin(), jobs.end());
-                        CheckJobsApart(named, true);
-                        sources = std::move(named);
-                    }
-                    written = std::move(all);
-                    status = std::max(status, RunJobs(parsed.options, jobs, own));
-                    if (!firstJob && !jobs.empty())
-                        firstJob = jobs.front();
-                    const std::vector<std::string> written = OutputsOfRun(parsed.options, jobs);
-                    outputs.insert(outputs.end(), written.begin(), written.end());
-                    read.push_back(plan.picture);
-                    if (!plan.optionFile.empty())
-                        read.push_back(plan.optionFile);
-                } catch (const Failure& error) {
-                    failure = error.message;
-                }
-            }
-        }
+        const std::string failure = ConvertPlannedPicture(plan, run, errors);
         if (!failure.empty()) {
             console.Error(plan.picture, failure);
-            status = 1;
+            run.status = 1;
         }
     }
-    if (status == 0 && dependencies.write && firstJob) {
-        if (dependencies.file.empty() && !fromEnvironment.empty()) {
-            dependencies.file = fromEnvironment;
-            const std::string stem = lumaq::ChangeFileExt(firstJob->output, "");
-            for (std::size_t at = dependencies.file.find('%'); at != std::string::npos;
-                 at = dependencies.file.find('%', at + stem.size()))
-                dependencies.file.replace(at, 1, stem);
-        }
-        if (!WriteDependencyFile(DependencyFilePath(dependencies, *firstJob), dependencies, outputs,
-                                 read, console))
-            status = 1;
-    }
-    return status;
+    if (run.status == 0 && dependencies.write && run.firstJob &&
+        !WriteRunDependencies(dependencies, fromEnvironment, run, console))
+        run.status = 1;
+    return run.status;
 }
 
 } // namespace lumaqc::grit

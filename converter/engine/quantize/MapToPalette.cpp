@@ -84,47 +84,95 @@ private:
     std::vector<std::uint8_t> known_;
 };
 
-} // namespace
+// The palette of pixel `i`: the first for all when `paletteOfPixel` is empty.
+inline std::size_t PaletteAt(std::span<const std::uint8_t> paletteOfPixel, std::size_t i) {
+    return paletteOfPixel.empty() ? 0 : paletteOfPixel[i];
+}
 
-std::vector<std::uint8_t> MapToPalettes(const RgbPicture& picture,
-                                        std::span<const std::vector<std::uint16_t>> palettes,
-                                        std::span<const std::uint8_t> paletteOfPixel,
-                                        Dithering dithering) {
-    const std::size_t count = std::size_t(picture.width) * std::size_t(picture.height);
-    std::vector<std::uint8_t> indices(count, 0);
-    std::vector<PaletteLookup> lookups;
-    lookups.reserve(palettes.size());
-    for (const auto& palette : palettes) {
-        lookups.emplace_back(palette);
+// What the Bayer matrix adds to each channel of pixel (x, y): one step of the 15-bit grid across
+// the 16 cells, centred on 0.
+inline double OrderedOffset(int x, int y) {
+    return ((Bayer4[std::size_t(y & 3)][std::size_t(x & 3)] + 0.5) / 16.0 - 0.5) * GridStep;
+}
+
+// Each opaque pixel's nearest entry, its colour first offset by the Bayer matrix when `ordered`:
+// no pixel depends on another, so the same colour at the same place always gets the same entry.
+void MapEachPixel(const RgbPicture& picture, std::vector<PaletteLookup>& lookups,
+                  std::span<const std::uint8_t> paletteOfPixel, bool ordered,
+                  std::vector<std::uint8_t>& indices) {
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(picture.width) + std::size_t(x);
+            if (!picture.IsOpaque(i)) {
+                continue;
+            }
+            Rgb color = picture.pixels[i];
+            if (ordered) {
+                const double offset = OrderedOffset(x, y);
+                color = {Clamp(color.r + offset), Clamp(color.g + offset), Clamp(color.b + offset)};
+            }
+            indices[i] =
+                static_cast<std::uint8_t>(lookups[PaletteAt(paletteOfPixel, i)].Nearest(color));
+        }
     }
-    auto paletteAt = [&](std::size_t i) -> std::size_t {
-        return paletteOfPixel.empty() ? 0 : paletteOfPixel[i];
-    };
+}
 
-    if (dithering != Dithering::Diffuse) {
-        for (int y = 0; y < picture.height; ++y) {
-            for (int x = 0; x < picture.width; ++x) {
-                const std::size_t i = std::size_t(y) * std::size_t(picture.width) + std::size_t(x);
-                if (!picture.IsOpaque(i)) {
-                    continue;
-                }
-                Rgb color = picture.pixels[i];
-                if (dithering == Dithering::Ordered) {
-                    const double offset =
-                        ((Bayer4[std::size_t(y & 3)][std::size_t(x & 3)] + 0.5) / 16.0 - 0.5) *
-                        GridStep;
-                    color = {Clamp(color.r + offset), Clamp(color.g + offset),
-                             Clamp(color.b + offset)};
-                }
-                indices[i] = static_cast<std::uint8_t>(lookups[paletteAt(i)].Nearest(color));
+// The entry shown for a pixel of colour `source` that the carried error makes `wanted`: the entry
+// nearest `wanted`, or the pixel's own nearest entry where the first would stray too far.
+inline int DiffusedChoice(const Rgb& source, const Rgb& wanted,
+                          const std::vector<std::uint16_t>& palette, PaletteLookup& lookup) {
+    int index = lookup.Nearest(wanted);
+    // A choice much farther from the pixel's own colour than its nearest entry would be a
+    // speck of another hue: the nearest entry shows it instead.
+    const int own = lookup.Nearest(source);
+    if (index != own) {
+        const double nearest = std::sqrt(double(SquaredDistance(source, ShownColor(palette[own]))));
+        const double chosen =
+            std::sqrt(double(SquaredDistance(source, ShownColor(palette[index]))));
+        if (chosen > nearest + DiffusionReach) {
+            index = own;
+        }
+    }
+    // Near in RGB can still look like another colour (a teal beside a pale blue): a pixel
+    // its nearest entry shows as its own colour is never shown as another one; where no
+    // entry is near, the entries mixed are about as far as the nearest.
+    if (index != own) {
+        const LabColor sourceLab = ToLab(source);
+        const double chosen = Ciede2000(sourceLab, lookup.Lab(index));
+        if (chosen > FarOffDifference) {
+            const double nearest = Ciede2000(sourceLab, lookup.Lab(own));
+            if (nearest <= FarOffDifference || chosen > nearest + FarMixReach) {
+                index = own;
             }
         }
-        return indices;
     }
+    return index;
+}
 
+using CarriedRow = std::vector<std::array<double, 3>>;
+
+// Floyd-Steinberg: `error` shared among the pixel ahead on this row (`at` is the pixel's place in
+// the rows, margin included) and the three below it, ahead and behind as the row runs.
+inline void CarryError(const std::array<double, 3>& error, std::size_t at, bool leftward,
+                       CarriedRow& current, CarriedRow& next) {
+    const std::size_t ahead = leftward ? at - 1 : at + 1;
+    const std::size_t behind = leftward ? at + 1 : at - 1;
+    for (std::size_t c = 0; c < 3; ++c) {
+        current[ahead][c] += error[c] * 7.0 / 16.0;
+        next[behind][c] += error[c] * 3.0 / 16.0;
+        next[at][c] += error[c] * 5.0 / 16.0;
+        next[ahead][c] += error[c] * 1.0 / 16.0;
+    }
+}
+
+// Error diffusion in serpentine order: each opaque pixel takes the error carried to it, bounded,
+// and passes on what its entry leaves unshown; transparent pixels neither take nor pass any.
+void MapDiffused(const RgbPicture& picture, std::span<const std::vector<std::uint16_t>> palettes,
+                 std::vector<PaletteLookup>& lookups, std::span<const std::uint8_t> paletteOfPixel,
+                 std::vector<std::uint8_t>& indices) {
     // Two rows of carried error, three channels each, with a pixel of margin at either side.
     const std::size_t stride = std::size_t(picture.width) + 2;
-    std::vector<std::array<double, 3>> current(stride), next(stride);
+    CarriedRow current(stride), next(stride);
     for (int y = 0; y < picture.height; ++y) {
         std::fill(next.begin(), next.end(), std::array<double, 3>{});
         const bool leftward = (y & 1) != 0;
@@ -142,48 +190,36 @@ std::vector<std::uint8_t> MapToPalettes(const RgbPicture& picture,
             const std::array<double, 3> wanted{source.r + current[at][0], source.g + current[at][1],
                                                source.b + current[at][2]};
             const Rgb clamped{Clamp(wanted[0]), Clamp(wanted[1]), Clamp(wanted[2])};
-            const std::size_t palette = paletteAt(i);
-            int index = lookups[palette].Nearest(clamped);
-            // A choice much farther from the pixel's own colour than its nearest entry would be a
-            // speck of another hue: the nearest entry shows it instead.
-            const int own = lookups[palette].Nearest(source);
-            if (index != own) {
-                const double nearest =
-                    std::sqrt(double(SquaredDistance(source, ShownColor(palettes[palette][own]))));
-                const double chosen = std::sqrt(
-                    double(SquaredDistance(source, ShownColor(palettes[palette][index]))));
-                if (chosen > nearest + DiffusionReach) {
-                    index = own;
-                }
-            }
-            // Near in RGB can still look like another colour (a teal beside a pale blue): a pixel
-            // its nearest entry shows as its own colour is never shown as another one; where no
-            // entry is near, the entries mixed are about as far as the nearest.
-            if (index != own) {
-                const LabColor sourceLab = ToLab(source);
-                const double chosen = Ciede2000(sourceLab, lookups[palette].Lab(index));
-                if (chosen > FarOffDifference) {
-                    const double nearest = Ciede2000(sourceLab, lookups[palette].Lab(own));
-                    if (nearest <= FarOffDifference || chosen > nearest + FarMixReach) {
-                        index = own;
-                    }
-                }
-            }
+            const std::size_t palette = PaletteAt(paletteOfPixel, i);
+            const int index = DiffusedChoice(source, clamped, palettes[palette], lookups[palette]);
             indices[i] = static_cast<std::uint8_t>(index);
             const Rgb shown = ShownColor(palettes[palette][std::size_t(index)]);
             const std::array<double, 3> error{clamped.r - double(shown.r),
                                               clamped.g - double(shown.g),
                                               clamped.b - double(shown.b)};
-            const std::size_t ahead = leftward ? at - 1 : at + 1;
-            const std::size_t behind = leftward ? at + 1 : at - 1;
-            for (std::size_t c = 0; c < 3; ++c) {
-                current[ahead][c] += error[c] * 7.0 / 16.0;
-                next[behind][c] += error[c] * 3.0 / 16.0;
-                next[at][c] += error[c] * 5.0 / 16.0;
-                next[ahead][c] += error[c] * 1.0 / 16.0;
-            }
+            CarryError(error, at, leftward, current, next);
         }
         std::swap(current, next);
+    }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> MapToPalettes(const RgbPicture& picture,
+                                        std::span<const std::vector<std::uint16_t>> palettes,
+                                        std::span<const std::uint8_t> paletteOfPixel,
+                                        Dithering dithering) {
+    const std::size_t count = std::size_t(picture.width) * std::size_t(picture.height);
+    std::vector<std::uint8_t> indices(count, 0);
+    std::vector<PaletteLookup> lookups;
+    lookups.reserve(palettes.size());
+    for (const auto& palette : palettes) {
+        lookups.emplace_back(palette);
+    }
+    if (dithering == Dithering::Diffuse) {
+        MapDiffused(picture, palettes, lookups, paletteOfPixel, indices);
+    } else {
+        MapEachPixel(picture, lookups, paletteOfPixel, dithering == Dithering::Ordered, indices);
     }
     return indices;
 }

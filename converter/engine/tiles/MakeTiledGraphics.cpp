@@ -73,99 +73,145 @@ private:
                     std::to_string(first.y) + ")");
 }
 
-void StoreRegularMap(const GbaPicture& picture, const TileSettings& settings,
-                     const std::vector<TileOrigin>& order, const IndexedTiles& indexed,
-                     TiledGraphics& out) {
-    MapTiles kept(settings.reduction, true, settings.gritOrder);
-    if (settings.blankFirstTile)
-        kept.Add(TileIndices{});
-    const int across = picture.width / TileSide;
-    const int down = picture.height / TileSide;
-    const bool flat = settings.arrangement == MapArrangement::Flat;
-    const auto roundUp = [](int entries) {
-        return (entries + ScreenblockSide - 1) / ScreenblockSide * ScreenblockSide;
-    };
-    out.mapWidth = flat ? across : roundUp(across);
-    out.mapHeight = flat ? down : roundUp(down);
-    const auto at = [&](int x, int y) {
-        return static_cast<std::size_t>(flat ? y * out.mapWidth + x
-                                             : ScreenblockEntryIndex(x, y, out.mapWidth));
-    };
-    std::vector<std::uint16_t> entries(static_cast<std::size_t>(out.mapWidth) * out.mapHeight, 0);
-    // A file's folded indices tell tiles apart by their banks too; the entries leave the bank to
-    // the program.
-    const bool folded = !indexed.fileTiles.empty();
-    const std::vector<TileIndices>& keys = folded ? indexed.fileTiles : indexed.tiles;
-    // 8bpp tiles ignore the bank bits, so they stay 0 there unless a bank is forced.
-    const int bankBase = settings.bitsPerPixel == 4 ? settings.paletteOffset : 0;
-    const auto bankOf = [&](int ownBank) {
-        return settings.mapBank.value_or(settings.bitsPerPixel == 4 && !folded ? bankBase + ownBank
-                                                                               : bankBase);
-    };
-    // All the tiles are counted for the message before giving up.
-    std::optional<TileOrigin> firstOver;
-    // A padding tile kept past the limit (grit's, unreduced) wraps to tile 0, blank as well.
-    const auto enter = [&](const TileIndices& key, int ownBank, int x, int y) {
-        const TileMatch match = kept.Add(key);
-        const bool wrapsToBlank = settings.blankFirstTile && settings.tileOffset == 0 &&
-                                  match.tile == RegularTileLimit && (x >= across || y >= down);
-        if (match.added && match.tile + settings.tileOffset >= RegularTileLimit && !firstOver &&
+// A regular map as its entries are filled in, with the tiles they name; the first tile past what
+// an entry can name is kept for the message, which waits until every tile is counted.
+class RegularMap {
+public:
+    /// `folded`: the tiles are told apart by a file's indices, banks included, and the entries
+    /// leave the bank to the program.
+    RegularMap(const GbaPicture& picture, const TileSettings& settings, bool folded)
+        : settings_(settings), kept_(settings.reduction, true, settings.gritOrder),
+          across_(picture.width / TileSide), down_(picture.height / TileSide),
+          flat_(settings.arrangement == MapArrangement::Flat),
+          width_(flat_ ? across_ : RoundedToScreenblocks(across_)),
+          height_(flat_ ? down_ : RoundedToScreenblocks(down_)), folded_(folded),
+          entries_(static_cast<std::size_t>(width_) * height_, 0) {
+        if (settings.blankFirstTile)
+            kept_.Add(TileIndices{});
+    }
+
+    int Across() const { return across_; } ///< the picture's tiles, without the padding
+    int Down() const { return down_; }
+    int Width() const { return width_; } ///< the map's entries, padding included
+    int Height() const { return height_; }
+
+    /// Keeps `key`'s tile (of bank `ownBank` in the picture) and names it at entry (x, y).
+    void Enter(const TileIndices& key, int ownBank, int x, int y) {
+        const TileMatch match = kept_.Add(key);
+        // A padding tile kept past the limit (grit's, unreduced) wraps to tile 0, blank as well.
+        const bool wrapsToBlank = settings_.blankFirstTile && settings_.tileOffset == 0 &&
+                                  match.tile == RegularTileLimit && (x >= across_ || y >= down_);
+        if (match.added && match.tile + settings_.tileOffset >= RegularTileLimit && !firstOver_ &&
             !wrapsToBlank) {
-            firstOver = TileOrigin{x * TileSide, y * TileSide};
+            firstOver_ = TileOrigin{x * TileSide, y * TileSide};
         }
-        entries[at(x, y)] =
-            EncodeScreenEntry({match.tile + settings.tileOffset, match.flipHorizontal,
-                               match.flipVertical, bankOf(ownBank)});
-    };
-    if (settings.gritOrder && !flat) {
-        // Every entry in the map's own order, the padding's blank tiles too, as grit reduces a
-        // picture cut into screenblocks.
-        std::vector<int> tileAt(static_cast<std::size_t>(across) * down, -1);
-        for (std::size_t t = 0; t < order.size(); ++t) {
-            tileAt[static_cast<std::size_t>(order[t].y / TileSide * across +
-                                            order[t].x / TileSide)] = static_cast<int>(t);
-        }
-        const int blocksAcross = out.mapWidth / ScreenblockSide;
-        const int blockEntries = ScreenblockSide * ScreenblockSide;
-        for (int n = 0; n < out.mapWidth * out.mapHeight; ++n) {
-            const int block = n / blockEntries;
-            const int x = block % blocksAcross * ScreenblockSide + n % ScreenblockSide;
-            const int y =
-                block / blocksAcross * ScreenblockSide + n % blockEntries / ScreenblockSide;
-            if (x < across && y < down) {
-                const auto t =
-                    static_cast<std::size_t>(tileAt[static_cast<std::size_t>(y * across + x)]);
-                enter(keys[t], indexed.banks[t], x, y);
-            } else {
-                enter(TileIndices{}, 0, x, y);
-            }
-        }
-    } else {
-        for (std::size_t t = 0; t < order.size(); ++t) {
-            enter(keys[t], indexed.banks[t], order[t].x / TileSide, order[t].y / TileSide);
-        }
-        // Padding entries point at tile 0 unflipped, in the first bank of the picture.
-        for (int y = 0; y < out.mapHeight; ++y) {
-            for (int x = 0; x < out.mapWidth; ++x) {
-                if (x >= across || y >= down) {
-                    entries[at(x, y)] =
-                        EncodeScreenEntry({settings.tileOffset, false, false, bankOf(0)});
+        entries_[At(x, y)] =
+            EncodeScreenEntry({match.tile + settings_.tileOffset, match.flipHorizontal,
+                               match.flipVertical, BankOf(ownBank)});
+    }
+
+    /// Padding entries point at tile 0 unflipped, in the first bank of the picture.
+    void PadWithFirstTile() {
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                if (x >= across_ || y >= down_) {
+                    entries_[At(x, y)] =
+                        EncodeScreenEntry({settings_.tileOffset, false, false, BankOf(0)});
                 }
             }
         }
     }
-    if (firstOver) {
-        ThrowTooManyTiles("a regular map", RegularTileLimit, settings, kept.Tiles().size(),
-                          *firstOver);
+
+    /// The map and its tiles into `out`; throws when the tiles pass what an entry can name.
+    void Store(TiledGraphics& out) const {
+        out.mapWidth = width_;
+        out.mapHeight = height_;
+        if (firstOver_) {
+            ThrowTooManyTiles("a regular map", RegularTileLimit, settings_, kept_.Tiles().size(),
+                              *firstOver_);
+        }
+        out.map = HalfwordBytes(entries_);
+        for (const TileIndices& tile : kept_.Tiles()) {
+            AppendTile(settings_.bitsPerPixel == 8 ? WithOffset(tile, settings_.paletteOffset)
+                       : folded_                   ? Folded(tile)
+                                                   : tile,
+                       settings_.bitsPerPixel, out.tiles);
+        }
+        out.tilesAfterDedup = static_cast<int>(kept_.Tiles().size());
     }
-    out.map = HalfwordBytes(entries);
-    for (const TileIndices& tile : kept.Tiles()) {
-        AppendTile(settings.bitsPerPixel == 8 ? WithOffset(tile, settings.paletteOffset)
-                   : folded                   ? Folded(tile)
-                                              : tile,
-                   settings.bitsPerPixel, out.tiles);
+
+private:
+    static int RoundedToScreenblocks(int entries) {
+        return (entries + ScreenblockSide - 1) / ScreenblockSide * ScreenblockSide;
     }
-    out.tilesAfterDedup = static_cast<int>(kept.Tiles().size());
+    std::size_t At(int x, int y) const {
+        return static_cast<std::size_t>(flat_ ? y * width_ + x
+                                              : ScreenblockEntryIndex(x, y, width_));
+    }
+    // 8bpp tiles ignore the bank bits, so they stay 0 there unless a bank is forced.
+    int BankOf(int ownBank) const {
+        const int bankBase = settings_.bitsPerPixel == 4 ? settings_.paletteOffset : 0;
+        return settings_.mapBank.value_or(
+            settings_.bitsPerPixel == 4 && !folded_ ? bankBase + ownBank : bankBase);
+    }
+
+    const TileSettings& settings_;
+    MapTiles kept_;
+    int across_;
+    int down_;
+    bool flat_;
+    int width_;
+    int height_;
+    bool folded_;
+    std::vector<std::uint16_t> entries_;
+    std::optional<TileOrigin> firstOver_;
+};
+
+// Every entry in the map's own order, screenblock by screenblock, the padding's blank tiles too,
+// as grit reduces a picture cut into screenblocks: the tiles are numbered in that order.
+void EnterInScreenblockOrder(RegularMap& map, const std::vector<TileOrigin>& order,
+                             const std::vector<TileIndices>& keys,
+                             const std::vector<std::uint8_t>& banks) {
+    const int across = map.Across();
+    const int down = map.Down();
+    std::vector<int> tileAt(static_cast<std::size_t>(across) * down, -1);
+    for (std::size_t t = 0; t < order.size(); ++t) {
+        tileAt[static_cast<std::size_t>(order[t].y / TileSide * across + order[t].x / TileSide)] =
+            static_cast<int>(t);
+    }
+    const int blocksAcross = map.Width() / ScreenblockSide;
+    const int blockEntries = ScreenblockSide * ScreenblockSide;
+    for (int n = 0; n < map.Width() * map.Height(); ++n) {
+        const int block = n / blockEntries;
+        const int x = block % blocksAcross * ScreenblockSide + n % ScreenblockSide;
+        const int y = block / blocksAcross * ScreenblockSide + n % blockEntries / ScreenblockSide;
+        if (x < across && y < down) {
+            const auto t =
+                static_cast<std::size_t>(tileAt[static_cast<std::size_t>(y * across + x)]);
+            map.Enter(keys[t], banks[t], x, y);
+        } else {
+            map.Enter(TileIndices{}, 0, x, y);
+        }
+    }
+}
+
+void StoreRegularMap(const GbaPicture& picture, const TileSettings& settings,
+                     const std::vector<TileOrigin>& order, const IndexedTiles& indexed,
+                     TiledGraphics& out) {
+    // A file's folded indices tell tiles apart by their banks too; the entries leave the bank to
+    // the program.
+    const bool folded = !indexed.fileTiles.empty();
+    const std::vector<TileIndices>& keys = folded ? indexed.fileTiles : indexed.tiles;
+    RegularMap map(picture, settings, folded);
+    if (settings.gritOrder && settings.arrangement != MapArrangement::Flat) {
+        EnterInScreenblockOrder(map, order, keys, indexed.banks);
+    } else {
+        for (std::size_t t = 0; t < order.size(); ++t) {
+            map.Enter(keys[t], indexed.banks[t], order[t].x / TileSide, order[t].y / TileSide);
+        }
+        map.PadWithFirstTile();
+    }
+    map.Store(out);
 }
 
 void StoreAffineMap(const GbaPicture& picture, const TileSettings& settings,
