@@ -86,7 +86,7 @@ struct TileConversion::Packed {
     PackedData packedPalette;
 };
 
-bool TileConversion::Run(const Job& job, lumaq::Picture& given, OutputWriter& out) {
+bool TileConversion::TakesPicture(const Job& job, const lumaq::Picture& given, OutputWriter& out) {
     if (!FitsTiles(given, *options_.tiles) || !given.Decoded())
         return out.Fail("the picture is " + SizeText(given.width, given.height) +
                         "; tiles need a width and a height that are multiples of " +
@@ -100,6 +100,32 @@ bool TileConversion::Run(const Job& job, lumaq::Picture& given, OutputWriter& ou
                                         " pixels a side, square; a " +
                                         SizeText(given.width, given.height) +
                                         " one is for a program that copies from it");
+    return true;
+}
+
+TileConversion::Packed TileConversion::PackedArrays(const Made& made, const lumaq::GbaPicture& gba,
+                                                    const lumaq::Picture& given) const {
+    Packed packed;
+    packed.tiles = Pack(made.graphics.tiles, options_.compression);
+    if (!made.graphics.map.empty())
+        packed.map = Pack(made.graphics.map, options_.mapCompression);
+    // grit writes as many entries as the file's indices can name, and no more than that, whatever
+    // range is asked for.
+    const bool wholePalette =
+        options_.wholePalette && !made.reductionSource && !gba.indices.empty();
+    const std::vector<std::uint16_t> palette =
+        wholePalette ? PaletteOfFileDepth(made.graphics.palette, GritIndexBits(given))
+                     : made.graphics.palette;
+    packed.palette =
+        PaletteArray(palette, wholePalette ? RangeOfCount(options_.paletteRange, palette.size())
+                                           : options_.paletteRange);
+    packed.packedPalette = Pack(packed.palette, options_.paletteCompression);
+    return packed;
+}
+
+bool TileConversion::Run(const Job& job, lumaq::Picture& given, OutputWriter& out) {
+    if (!TakesPicture(job, given, out))
+        return false;
     // Column by column is row by row over the transposed tile grid, whose blocks are transposed
     // too; the preview turns it back.
     tiles_ = *options_.tiles;
@@ -137,21 +163,7 @@ bool TileConversion::Run(const Job& job, lumaq::Picture& given, OutputWriter& ou
     for (const std::string& warning : made.graphics.warnings)
         console_.Warning(job.input, warning);
 
-    Packed packed;
-    packed.tiles = Pack(made.graphics.tiles, options_.compression);
-    if (!made.graphics.map.empty())
-        packed.map = Pack(made.graphics.map, options_.mapCompression);
-    // grit writes as many entries as the file's indices can name, and no more than that, whatever
-    // range is asked for.
-    const bool wholePalette =
-        options_.wholePalette && !made.reductionSource && !gba.indices.empty();
-    const std::vector<std::uint16_t> palette =
-        wholePalette ? PaletteOfFileDepth(made.graphics.palette, GritIndexBits(given))
-                     : made.graphics.palette;
-    packed.palette =
-        PaletteArray(palette, wholePalette ? RangeOfCount(options_.paletteRange, palette.size())
-                                           : options_.paletteRange);
-    packed.packedPalette = Pack(packed.palette, options_.paletteCompression);
+    const Packed packed = PackedArrays(made, gba, given);
     const bool written = options_.format == OutputFormat::Binary
                              ? WriteBinary(job, made, packed, out)
                              : WriteSource(job, picture, made, packed, out);

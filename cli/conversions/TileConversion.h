@@ -42,6 +42,13 @@ private:
     struct Made;
     struct Packed;
 
+    /// Whether `given` can be laid out in tiles (failing the job through `out` if not); tells its
+    /// warnings and an affine map's size that the console does not show.
+    bool TakesPicture(const Job& job, const lumaq::Picture& given, OutputWriter& out);
+    /// The arrays as they are written: packed as asked, the palette over the range asked for, or
+    /// over as many entries as the file's indices can name where grit's whole palette is asked.
+    Packed PackedArrays(const Made& made, const lumaq::GbaPicture& gba,
+                        const lumaq::Picture& given) const;
     /// Whether the colours are rounded to the console's levels rather than truncated.
     bool Rounded() const;
     /// The picture's pixels as GBA colours, adjusted and dithered as the bitmap modes are; sets
