@@ -9,6 +9,7 @@
 #include "cli/conversions/SharedPalette.h"
 #include "cli/conversions/TileConversion.h"
 #include "cli/outputs/DependencyFile.h"
+#include "cli/outputs/InterruptCleanup.h"
 #include "cli/outputs/Outputs.h"
 #include "engine/Exception.h"
 #include "engine/PathNames.h"
@@ -436,6 +437,8 @@ int RunJobsIn(const Options& options, const std::vector<Job>& jobs, Console& con
     const std::size_t threads =
         std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, jobs.size());
     std::vector<std::unique_ptr<Worker>> workers(threads);
+    // The threads inherit the blocked interruptions, so their taker starts first.
+    WatchInterruptions();
     OrderedWork<Outcome> work(jobs.size(), threads, [&](std::size_t index, std::size_t thread) {
         if (!workers[thread])
             workers[thread] = std::make_unique<Worker>(options, shared, console);

@@ -1,11 +1,7 @@
 // lumaqc's own process on POSIX systems.
 #include "cli/PosixProcess.h"
 
-#include "cli/outputs/InterruptCleanup.h"
-
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,13 +9,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -153,44 +146,6 @@ void KeepFreedMemory() {
     if (end > boundary)
         madvise(reinterpret_cast<void*>(boundary), end - boundary, MADV_HUGEPAGE);
 #endif
-}
-
-void HandleInterruptions() {
-    std::signal(SIGPIPE, SIG_IGN);
-    sigset_t handled;
-    sigemptyset(&handled);
-    bool any = false;
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction action {};
-        // nohup, or a shell's background job, starts the process with the signal ignored.
-        if (sigaction(number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
-            sigaddset(&handled, number);
-            any = true;
-        }
-    }
-    if (!any)
-        return;
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &handled, &before);
-    try {
-        std::thread([handled] {
-            int number = 0;
-            while (sigwait(&handled, &number) != 0) {
-            }
-            RemoveTemporariesForGood();
-            std::signal(number, SIG_DFL);
-            sigset_t only;
-            sigemptyset(&only);
-            sigaddset(&only, number);
-            pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-            raise(number);
-            _exit(128 + number); // only if the signal did not end the process
-        }).detach();
-    } catch (const std::system_error&) {
-        // No room for the thread: an interruption ends the process at once, and the unnamed files
-        // vanish with it.
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    }
 }
 
 } // namespace lumaqc

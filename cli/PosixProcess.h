@@ -1,5 +1,4 @@
-// lumaqc's own process as POSIX gives it: its standard streams, the heap's habits, and the
-// thread that takes interruptions.
+// lumaqc's own process as POSIX gives it: its standard streams and the heap's habits.
 #pragma once
 
 #include <optional>
@@ -32,12 +31,5 @@ bool ReadStandardInput(std::vector<unsigned char>& bytes, unsigned long long lim
 /// picture allocates the same few buffers of some 100 KiB, and fresh pages from the system cost
 /// more than the conversion itself. Does nothing where the library has no such setting.
 void KeepFreedMemory();
-
-/// Hands the interruptions (Ctrl-C, a build tool stopping its job, a closed terminal) to one thread
-/// of their own, which removes every temporary file and then ends the process as interrupted; an
-/// interruption the process was started to ignore stays ignored. A reader that went away (a pipe
-/// into `head`) makes writes fail instead of ending the process. Call in `main` before any other
-/// thread starts, since threads inherit the blocked signals.
-void HandleInterruptions();
 
 } // namespace lumaqc

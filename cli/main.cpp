@@ -6,6 +6,7 @@
 #include "cli/grit/GritFront.h"
 #include "cli/options/Options.h"
 #include "cli/outputs/DependencyFile.h"
+#include "cli/outputs/InterruptCleanup.h"
 
 #include <cstdio>
 #include <new>

@@ -1,5 +1,5 @@
-// The temporary names that an interruption removes before the process ends, and the stretches of
-// work that create or rename them, which an interruption waits for.
+// The temporary names that an interruption removes before the process ends, the stretches of work
+// that create or rename them, which an interruption waits for, and the thread that takes it.
 #pragma once
 
 #include <string>
@@ -23,8 +23,18 @@ void RemoveOnInterrupt(const std::string& path);
 /// Takes `path` off that list again, once it is renamed or removed.
 void ForgetOnInterrupt(const std::string& path);
 
-/// For the thread that takes an interruption: waits for every `TemporaryNaming` to end, lets no new
-/// one begin, and removes every registered name. The process must end right after.
-void RemoveTemporariesForGood();
+/// Hands the interruptions (Ctrl-C, a build tool stopping its job, a closed terminal) to one thread
+/// of their own, which removes every temporary file and then ends the process as interrupted; an
+/// interruption the process was started to ignore stays ignored. A reader that went away (a pipe
+/// into `head`) makes writes fail instead of ending the process. Call in `main` before any other
+/// thread starts. The thread itself starts with `WatchInterruptions`.
+void HandleInterruptions();
+
+/// Blocks the handled interruptions in the calling thread and starts the thread that takes them,
+/// once. The first `TemporaryNaming` calls it; a run that starts threads of its own calls it
+/// before, since threads inherit the blocked signals. Until then no temporary name exists, and an
+/// interruption ends the process as it ends any program: a run that replaces no file (its outputs
+/// unchanged, or its input refused) starts no thread at all.
+void WatchInterruptions();
 
 } // namespace lumaqc
