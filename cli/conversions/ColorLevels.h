@@ -21,7 +21,8 @@ std::uint16_t GbaColorOf(bool rounded, const lumaq::Rgb& color);
 
 /// Every pixel of `picture`, row by row, as its GBA colour: rounded when `RoundsColors`, else with
 /// the window's adjustments and, with `noise`, its noise drawn from `random` (seeded by the
-/// caller).
+/// caller). Rounded, a file of indices (as many as pixels, with a palette) is read through its
+/// palette alone: its RGBA pixels may already be gone.
 std::vector<std::uint16_t> PictureGbaColors(const lumaq::Picture& picture, const Options& options,
                                             bool noise, lumaq::RandomSource& random);
 

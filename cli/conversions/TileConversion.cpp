@@ -22,7 +22,6 @@
 #include "engine/tiles/TiledGraphics.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <span>
 
@@ -184,20 +183,12 @@ lumaq::GbaPicture TileConversion::AdjustedPicture(const Job& job, lumaq::Picture
         console_.Warning(job.input, "the picture has pixels that are partly transparent; their "
                                     "colour is taken as it is");
     lumaq::GbaPicture gba{picture.width, picture.height, {}, {}, {}};
+    // A file of indices whose colours are rounded as they are takes its colours from its palette
+    // (see `PictureGbaColors`), and no later step reads the RGBA pixels: they go before the
+    // colours take their room.
     if (Rounded() && !options_.quantize.enabled && picture.indices.size() == pixels &&
-        !picture.palette.empty()) {
-        // A file of indices whose colours are rounded as they are: each pixel is its entry's
-        // colour (an index past the palette shows black, as in `rgba`), and no later step reads
-        // the RGBA pixels, which go before the colours take their room.
+        !picture.palette.empty())
         Release(picture.rgba);
-        std::array<std::uint16_t, 256> entries{};
-        for (std::size_t e = 0; e < picture.palette.size() && e < entries.size(); ++e)
-            entries[e] = GbaColorOf(true, lumaq::RgbOfBgrWord(picture.palette[e]));
-        gba.colors.resize(pixels);
-        for (std::size_t i = 0; i < pixels; ++i)
-            gba.colors[i] = entries[picture.indices[i]];
-        return gba;
-    }
     random_.Seed(options_.seed);
     gba.colors = PictureGbaColors(picture, options_, options_.dither != lumaq::NoiseDithering::None,
                                   random_);
